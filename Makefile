@@ -1,0 +1,34 @@
+# The two commands: `make run` starts the reader, `make test` runs the whole suite.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: run test build deps asan test-asan fuzz bench clean
+
+deps:
+	@scripts/install-deps.sh
+
+$(BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The reader looks for its data file in the current directory: run it where data/ holds it.
+run: build
+	cd data && ../$(BUILD)/driver/programs/pelvan37
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+
+test-asan: asan
+	ctest --preset asan -j $(JOBS)
+
+bench: build
+	$(BUILD)/bench/pelvan37_bench
+
+clean:
+	rm -rf $(BUILD) build-asan

@@ -1,0 +1,112 @@
+// The program driver: the start-up checks, the phases in their fixed order, and the exit path.
+#include "driver.h"
+
+#include "../pager/line_index.h"
+#include "../pager/pager.h"
+#include "../pager/text_reader.h"
+#include "../platform/console.h"
+#include "../platform/video.h"
+#include "../platform/dos.h"
+#include "../scroller/scroller.h"
+#include "../scroller/wave.h"
+#include "banners.h"
+#include "failure.h"
+#include "seal.h"
+
+#ifndef PELVAN37_EXPECTED_SIZE
+#error "the build sets PELVAN37_EXPECTED_SIZE to the size of data/Pelvan37.Dat"
+#endif
+static_assert(PELVAN37_EXPECTED_SIZE != 0, "the data file is never empty");
+
+uint32_t ExpectedDataSize = PELVAN37_EXPECTED_SIZE;
+uint16_t SavedAttribute = 0;
+
+namespace {
+
+constexpr char DataFileName[] = "Pelvan37.Dat";
+constexpr uint8_t SearchAttributes = 0x3F;  // read-only, hidden, system, label, directory, archive
+constexpr uint8_t BannerMode = 0x13;        // 320x200, 256 colours
+constexpr uint8_t TextMode = 0x03;          // 80x25, 16 colours
+
+bool DataCheckPasses()
+{
+    bool found = false;
+    uint32_t size = 0;
+    // Any failure of the search, a device error included, counts as nothing found.
+    if (FindDirectoryEntry(DataFileName, SearchAttributes, &found, &size) != 0) return false;
+    return found && size == ExpectedDataSize;
+}
+
+[[noreturn]] void FailureSequence()
+{
+    BannerText = FailureBanner;
+    ShowBanner();
+    ProgramEnd(0);
+}
+
+void PagerSetUp()
+{
+    SavedAttribute = CurrentAttribute;
+    SetForeground(2);
+    SetBackground(0);
+    AssignShortString(StatusText, " <-Line       KEYS: (\x18) (\x19)  PgUp/PgDn   Home   End   [ESC]");
+    ReaderOpen(DataFile, DataFileName);
+    TestPendingError();
+    LineCount = -1;
+    ClearScreen();
+    HideCursor();
+}
+
+// A refused document: the refusal text stays until a key that was pressed after it.
+[[noreturn]] void ShowRefusal()
+{
+    while (KeyWaiting()) NextKey();
+    NextKey();
+    RestoreAndExit(1);
+}
+
+}  // namespace
+
+void ShowBanner()
+{
+    BuildWaveTable();
+    FetchGlyphTable();
+    SetVideoMode(BannerMode);
+    WaveScroller();
+    SetVideoMode(TextMode);
+}
+
+void RestoreAndExit(uint8_t exitCode)
+{
+    ReaderClose(DataFile);
+    TestPendingError();
+    CurrentAttribute = static_cast<uint8_t>(SavedAttribute);
+    ShowCursor();
+    ClearScreen();
+    ProgramEnd(exitCode);
+}
+
+void ProgramMain()
+{
+    ConsoleStart();
+    if (!DataCheckPasses()) FailureSequence();
+    if (!ExecutableIsUnaltered()) FailureSequence();
+    ShowBanner();
+    PagerSetUp();
+    if (!CheckDocumentSize(DataFile)) ShowRefusal();
+    if (!BuildLineIndex(DataFile)) ShowRefusal();
+    RunPager();
+    BannerText = FarewellBanner;
+    ShowBanner();
+    RestoreAndExit(0);
+}
+
+void DriverReset()
+{
+    BannerText = TitleBanner;
+    SavedAttribute = 0;
+    PendingError = 0;
+    CurrentAttribute = 0x07;
+    DataFile = TextReader{};
+    LineCount = -1;
+}

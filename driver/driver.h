@@ -1,0 +1,13 @@
+// The program driver: start-up checks, title, pager, farewell, and the one exit path.
+#pragma once
+#include <cstdint>
+
+extern uint32_t ExpectedDataSize;  // the size of the data file that ships with the program
+extern uint16_t SavedAttribute;    // the attribute in force when the pager is set up
+
+[[noreturn]] void ProgramMain();
+void ShowBanner();
+[[noreturn]] void RestoreAndExit(uint8_t exitCode);
+
+// Puts the driver's program-wide objects back to their state at program start.
+void DriverReset();

@@ -1,0 +1,31 @@
+// The integrity seal: the build stamps a digest of the linked executable into a reserved slot
+// inside it (computed with the slot's offset and digest zeroed); at start the program checks it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr char SealMagic[16] = {'P', 'E', 'L', 'V', 'A', 'N', '3', '7', '-', 'S', 'E', 'A', 'L', '-', 'v', '1'};
+
+struct SealSlot {
+    char Magic[16];
+    uint64_t FileOffset;  // where the slot lies in the executable; 0 until sealed
+    uint8_t Digest[32];   // SHA-256 of the file with FileOffset and Digest zeroed
+};
+static_assert(sizeof(SealSlot) == 56, "the slot's layout is part of the file format");
+
+struct Sha256 {
+    uint32_t State[8];
+    uint64_t Bytes;
+    uint8_t Block[64];
+    std::size_t Fill;
+};
+void Sha256Start(Sha256& h);
+void Sha256Add(Sha256& h, const uint8_t* data, std::size_t length);
+void Sha256Finish(Sha256& h, uint8_t digest[32]);
+
+// Digest of the file at `path` with the slot fields at `slotOffset` zeroed. False when the
+// file cannot be read.
+bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32]);
+
+// True when this running executable carries a seal that matches its file.
+bool ExecutableIsUnaltered();

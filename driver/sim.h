@@ -1,0 +1,25 @@
+// pelvan37-sim: the whole program on the headless host, in virtual time, with a JSON report.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct SimOptions {
+    std::string Script;
+    std::optional<uint32_t> ExpectedSize;  // replaces ExpectedDataSize for this run
+    uint32_t FailOperation = 0;            // the Nth file operation fails (0: none)
+    int FailErrno = 0;
+    std::string SnapDir;                   // where NAME.png and NAME.fb go; empty for none
+};
+
+struct SimResult {
+    int ExitCode;
+    std::string End;     // "exit", "runtime_error", "break" or "stalled"
+    std::string Report;  // the JSON object
+};
+
+// Runs the program once from power-on. False when the script does not parse (why in error).
+bool SimRun(const SimOptions& options, SimResult* result, std::string* error);
+
+// The operating system's error number for a name such as EIO, or a decimal number; -1 if unknown.
+int SimErrnoByName(const std::string& name);

@@ -1,0 +1,1 @@
+// line_index: being written.

@@ -1,0 +1,17 @@
+// The line index: where every line of the document starts, built once in one pass.
+#pragma once
+#include <cstdint>
+
+#include "text_reader.h"
+
+constexpr int32_t MaxDocumentSize = 750000;
+constexpr int32_t LineStartCapacity = 15001;
+
+extern int32_t LineCount;  // -1 before the build, then the number of lines
+extern int32_t LineStart[LineStartCapacity];
+
+// True when the document may be shown; false after the refusal text has been written.
+bool CheckDocumentSize(TextReader& reader);
+// Fills LineStart and sets LineCount. False after the refusal text has been written, when
+// the document has more lines than the table holds.
+bool BuildLineIndex(TextReader& reader);

@@ -1,0 +1,1 @@
+// pager: being written.

@@ -1,0 +1,1 @@
+// text_reader: being written.

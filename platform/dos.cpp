@@ -1,0 +1,205 @@
+// DOS file and process services on POSIX: names are matched as DOS matches them, without
+// regard to case, files are opened read-only, and OS errors become DOS error numbers.
+#include "dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "internal.h"
+
+namespace {
+
+constexpr int HandleCount = 20;   // FILES=20
+constexpr int FirstFileHandle = 5; // 0-4 are the standard devices
+int HandleFd[HandleCount];         // -1 when free; 0 is never a file's fd here
+bool HandlesReady = false;
+
+uint32_t FaultCountdown = 0;
+int FaultErrno = 0;
+
+void ReadyHandles()
+{
+    if (HandlesReady) return;
+    for (int& fd : HandleFd) fd = -1;
+    HandlesReady = true;
+}
+
+// Counts one file operation; true when the test switch makes this one fail.
+bool FaultFires()
+{
+    PollForget();
+    if (FaultCountdown == 0) return false;
+    return --FaultCountdown == 0;
+}
+
+int FdOf(uint16_t handle)
+{
+    ReadyHandles();
+    if (handle < FirstFileHandle || handle >= HandleCount) return -1;
+    return HandleFd[handle];
+}
+
+// The directory entry DOS would find for `name`: an exact match first, otherwise the
+// alphabetically first entry equal to it without regard to case.
+bool ResolveName(const char* name, char* resolved, std::size_t capacity, int* osError)
+{
+    *osError = 0;
+    if (std::strchr(name, '/') != nullptr) {
+        *osError = ENOENT;  // DOS names here never reach into other directories
+        return false;
+    }
+    DIR* dir = opendir(".");
+    if (dir == nullptr) {
+        *osError = errno;
+        return false;
+    }
+    bool found = false;
+    while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, name) != 0 || std::strlen(entry->d_name) >= capacity) continue;
+        if (std::strcmp(entry->d_name, name) == 0) {
+            std::strcpy(resolved, entry->d_name);
+            found = true;
+            break;
+        }
+        if (!found || std::strcmp(entry->d_name, resolved) < 0) {
+            std::strcpy(resolved, entry->d_name);
+            found = true;
+        }
+    }
+    closedir(dir);
+    if (!found) *osError = ENOENT;
+    return found;
+}
+
+}  // namespace
+
+uint16_t DosErrorFromErrno(int osError)
+{
+    switch (osError) {
+    case 0: return 0;
+    case ENOENT: return 2;                               // file not found
+    case ENOTDIR: case ELOOP: case ENAMETOOLONG: return 3;  // path not found
+    case EMFILE: case ENFILE: return 4;                  // too many open files
+    case EACCES: case EPERM: case EISDIR: case EROFS: case ETXTBSY: case EBUSY: return 5;  // access denied
+    case EBADF: return 6;                                // invalid handle
+    case ENOMEM: return 8;                               // insufficient memory
+    case ESPIPE: case EINVAL: case EOVERFLOW: return 25; // seek error
+    case EIO: return 150 + 11;                           // device: read fault
+    case ENXIO: case ENODEV: case ENOMEDIUM: case ETIMEDOUT: case ESTALE: case ENOLINK:
+    case EHOSTDOWN: case EHOSTUNREACH: case ECOMM: case EAGAIN: return 150 + 2;  // device: drive not ready
+    case EMEDIUMTYPE: return 150 + 7;                    // device: unknown media
+    default: return 150 + 12;                            // device: general failure
+    }
+}
+
+uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found, uint32_t* size)
+{
+    *found = false;
+    *size = 0;
+    if (FaultFires()) return DosErrorFromErrno(FaultErrno);
+    char resolved[256];
+    int osError;
+    if (!ResolveName(name, resolved, sizeof resolved, &osError)) return osError == ENOENT ? 18 : DosErrorFromErrno(osError);
+    struct stat info;
+    if (stat(resolved, &info) != 0) return 18;  // a dangling link lists as nothing
+    bool isDirectory = S_ISDIR(info.st_mode);
+    if (isDirectory && (attributeMask & 0x10) == 0) return 18;  // no more files
+    *found = true;
+    if (isDirectory) return 0;  // a directory's entry reports size 0
+    // DOS sizes are 32 bits; a larger file reports the largest size, never a wrapped one.
+    *size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(info.st_size);
+    return 0;
+}
+
+uint16_t FileOpenRead(const char* name, uint16_t* handle)
+{
+    *handle = 0;
+    if (FaultFires()) return DosErrorFromErrno(FaultErrno);
+    ReadyHandles();
+    char resolved[256];
+    int osError;
+    if (!ResolveName(name, resolved, sizeof resolved, &osError)) return DosErrorFromErrno(osError);
+    int slot = FirstFileHandle;
+    while (slot < HandleCount && HandleFd[slot] != -1) ++slot;
+    if (slot == HandleCount) return 4;
+    // Non-blocking for the open itself, so that a FIFO in the file's place cannot hang us.
+    int fd = open(resolved, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return DosErrorFromErrno(errno);
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return 5;  // only a regular file can be opened for reading
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    HandleFd[slot] = fd;
+    *handle = static_cast<uint16_t>(slot);
+    return 0;
+}
+
+uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* bytesRead)
+{
+    *bytesRead = 0;
+    if (FaultFires()) return DosErrorFromErrno(FaultErrno);
+    int fd = FdOf(handle);
+    if (fd < 0) return 6;
+    ssize_t got;
+    do got = read(fd, buffer, count);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) return DosErrorFromErrno(errno);
+    *bytesRead = static_cast<uint16_t>(got);
+    return 0;
+}
+
+uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* newPosition)
+{
+    *newPosition = 0;
+    if (FaultFires()) return DosErrorFromErrno(FaultErrno);
+    int fd = FdOf(handle);
+    if (fd < 0) return 6;
+    int whence = origin == SeekFromStart ? SEEK_SET : origin == SeekFromCurrent ? SEEK_CUR : origin == SeekFromEnd ? SEEK_END : -1;
+    if (whence < 0) return 1;  // invalid function
+    off_t at = lseek(fd, distance, whence);
+    if (at < 0) return DosErrorFromErrno(errno);
+    // Positions beyond what a signed 32-bit offset holds report the largest one.
+    *newPosition = at > off_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(at);
+    return 0;
+}
+
+uint16_t FileClose(uint16_t handle)
+{
+    if (FaultFires()) return DosErrorFromErrno(FaultErrno);
+    int fd = FdOf(handle);
+    if (fd < 0) return 6;
+    HandleFd[handle] = -1;
+    if (close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
+    return 0;
+}
+
+void DosWriteStdout(uint8_t character) { HostWriteStdout(character); }
+
+void EndProgram(uint8_t exitCode, EndKind kind) { HostExit(exitCode, kind); }
+
+void DosFailFileOperation(uint32_t nth, int osError)
+{
+    FaultCountdown = nth;
+    FaultErrno = osError;
+}
+
+void DosReset()
+{
+    ReadyHandles();
+    for (int& fd : HandleFd)
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    FaultCountdown = 0;
+    FaultErrno = 0;
+}

@@ -1,0 +1,136 @@
+// The headless host: virtual time, scripted input and snapshots, for the simulator and tests.
+#include "headless.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+#include "../console.h"
+
+namespace {
+
+enum class EventKind { Key, Break, Snap };
+
+struct ScriptEvent {
+    int64_t AtNs;
+    EventKind Kind;
+    uint8_t Char, Scan;
+    std::string Name;
+};
+
+int64_t Now = 0;
+std::deque<ScriptEvent> Events;   // in time order
+int64_t LastEventNs = 0;
+std::deque<HostEvent> Input;      // delivered, not yet taken by the keyboard
+std::vector<HeadlessSnapshot> Snapshots;
+std::string Stdout;
+uint32_t Bells = 0;
+
+void Queue(ScriptEvent event)
+{
+    auto at = std::upper_bound(Events.begin(), Events.end(), event.AtNs,
+                               [](int64_t t, const ScriptEvent& e) { return t < e.AtNs; });
+    LastEventNs = std::max(LastEventNs, event.AtNs);
+    Events.insert(at, std::move(event));
+}
+
+void FireDueEvents()
+{
+    while (!Events.empty() && Events.front().AtNs <= Now) {
+        ScriptEvent event = std::move(Events.front());
+        Events.pop_front();
+        switch (event.Kind) {
+        case EventKind::Key: Input.push_back({HostEventKind::Key, event.Char, event.Scan}); break;
+        case EventKind::Break: Input.push_back({HostEventKind::Break, 0, 0}); break;
+        case EventKind::Snap: Snapshots.push_back(HeadlessTakeSnapshot(event.Name)); break;
+        }
+    }
+}
+
+}  // namespace
+
+void HeadlessReset()
+{
+    Now = 0;
+    Events.clear();
+    LastEventNs = 0;
+    Input.clear();
+    Snapshots.clear();
+    Stdout.clear();
+    Bells = 0;
+}
+
+void HeadlessAddKey(int64_t atNs, uint8_t character, uint8_t scan) { Queue({atNs, EventKind::Key, character, scan, {}}); }
+void HeadlessAddBreak(int64_t atNs) { Queue({atNs, EventKind::Break, 0, 0, {}}); }
+void HeadlessAddSnap(int64_t atNs, const std::string& name) { Queue({atNs, EventKind::Snap, 0, 0, name}); }
+
+const std::vector<HeadlessSnapshot>& HeadlessSnapshots() { return Snapshots; }
+const std::string& HeadlessStdout() { return Stdout; }
+uint32_t HeadlessBells() { return Bells; }
+
+int HeadlessKeysLeft()
+{
+    int left = Machine.KeyCount + (Machine.ScanPending ? 1 : 0);
+    for (const HostEvent& e : Input) left += e.Kind == HostEventKind::Key;
+    return left;
+}
+
+HeadlessSnapshot HeadlessTakeSnapshot(const std::string& name)
+{
+    HeadlessSnapshot s;
+    s.Name = name;
+    s.Retraces = RetracesSoFar();
+    s.Mode = Machine.VideoMode;
+    s.CursorCol = static_cast<uint8_t>(Machine.CursorCol + 1);
+    s.CursorRow = static_cast<uint8_t>(Machine.CursorRow + 1);
+    s.CursorStart = Machine.CursorStart;
+    s.CursorEnd = Machine.CursorEnd;
+    std::memcpy(s.Text, Machine.Text, sizeof s.Text);
+    std::memcpy(s.Frame, FrameBuffer, sizeof s.Frame);
+    std::memcpy(s.Palette, Machine.Palette, sizeof s.Palette);
+    return s;
+}
+
+bool HostStart() { return true; }
+void HostStop() {}
+void HostPresent() {}
+int64_t HostNow() { return Now; }
+void HostBell() { ++Bells; }
+
+bool HostPollInput(HostEvent* event)
+{
+    FireDueEvents();
+    if (Input.empty()) return false;
+    *event = Input.front();
+    Input.pop_front();
+    return true;
+}
+
+void HostSleepUntil(int64_t deadlineNs)
+{
+    FireDueEvents();
+    int64_t stallAt = LastEventNs + StallGuardNs;
+    int64_t target = deadlineNs;
+    if (!Events.empty()) target = std::min(target, Events.front().AtNs);
+    if (Events.empty() && target > stallAt) {
+        Now = std::max(Now, stallAt);
+        throw ProgramEnded{124, EndKind::Exit, true};
+    }
+    Now = std::max(Now, target);
+    FireDueEvents();
+}
+
+void HostWriteStdout(uint8_t character)
+{
+    Stdout.push_back(static_cast<char>(character));
+    ssize_t ignored = write(STDOUT_FILENO, &character, 1);
+    (void)ignored;
+}
+
+void HostExit(int exitCode, EndKind kind)
+{
+    FireDueEvents();
+    throw ProgramEnded{exitCode, kind, false};
+}

@@ -1,0 +1,48 @@
+// The headless host: a virtual clock that moves only while the program waits, scripted
+// input, and snapshots of the machine. The simulator and the tests run the program on it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../host.h"
+#include "../machine.h"
+
+struct HeadlessSnapshot {
+    std::string Name;
+    int64_t Retraces;
+    uint8_t Mode;
+    uint8_t CursorCol, CursorRow, CursorStart, CursorEnd;  // 1-based position
+    TextCell Text[TextRows][TextColumns];
+    uint8_t Frame[FrameBufferSize];
+    uint8_t Palette[256][3];
+};
+
+// Thrown by HostExit on this host: the program has ended.
+struct ProgramEnded {
+    int ExitCode;
+    EndKind Kind;
+    bool Stalled;
+};
+
+constexpr int64_t StallGuardNs = 60LL * 1000000000;  // 60 virtual seconds after the last event
+
+// Clears the clock, the script, the input and the snapshots.
+void HeadlessReset();
+// Parses a script (one event a line, '#' starts a comment) and queues its events after any
+// already queued. On a fault returns false and says why, naming the line.
+bool HeadlessLoadScript(const std::string& script, std::string* error);
+// Programmatic events, at an absolute virtual time in nanoseconds.
+void HeadlessAddKey(int64_t atNs, uint8_t character, uint8_t scan);
+void HeadlessAddBreak(int64_t atNs);
+void HeadlessAddSnap(int64_t atNs, const std::string& name);
+
+const std::vector<HeadlessSnapshot>& HeadlessSnapshots();
+HeadlessSnapshot HeadlessTakeSnapshot(const std::string& name);
+const std::string& HeadlessStdout();
+int HeadlessKeysLeft();
+uint32_t HeadlessBells();
+
+// Key names of the script: Esc Enter Tab Backspace Up Down Left Right PgUp PgDn Home End
+// Ins Del F1..F12, 'c' for one character, or a code 0-255. False for an unknown name.
+bool HeadlessKeyByName(const std::string& name, uint8_t* character, uint8_t* scan);

@@ -1,0 +1,138 @@
+// The simulator's script: one event a line at the script's time, which `frames` and `ms` move on.
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+#include "../machine.h"
+#include "../pc_tables.h"
+#include "headless.h"
+
+namespace {
+
+struct NamedKey {
+    const char* Name;
+    uint8_t Char, Scan;
+};
+
+constexpr NamedKey NamedKeys[] = {
+    {"Esc", 27, 1},    {"Enter", 13, 28},  {"Tab", 9, 15},    {"Backspace", 8, 14}, {"Up", 0, 72},
+    {"Down", 0, 80},   {"Left", 0, 75},    {"Right", 0, 77},  {"PgUp", 0, 73},      {"PgDn", 0, 81},
+    {"Home", 0, 71},   {"End", 0, 79},     {"Ins", 0, 82},    {"Del", 0, 83},       {"F1", 0, 59},
+    {"F2", 0, 60},     {"F3", 0, 61},      {"F4", 0, 62},     {"F5", 0, 63},        {"F6", 0, 64},
+    {"F7", 0, 65},     {"F8", 0, 66},      {"F9", 0, 67},     {"F10", 0, 68},       {"F11", 0, 133},
+    {"F12", 0, 134},
+};
+
+bool EqualNoCase(const std::string& a, const char* b)
+{
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return i == a.size() && b[i] == 0;
+}
+
+// One UTF-8 character as its code-page-437 code.
+bool Cp437FromUtf8(const std::string& text, uint8_t* code)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size();
+    uint32_t scalar;
+    std::size_t length;
+    if (n >= 1 && s[0] < 0x80) scalar = s[0], length = 1;
+    else if (n >= 2 && (s[0] & 0xE0) == 0xC0) scalar = (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu), length = 2;
+    else if (n >= 3 && (s[0] & 0xF0) == 0xE0) scalar = (s[0] & 0x0Fu) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu), length = 3;
+    else return false;
+    if (length != n) return false;
+    for (int c = 1; c < 255; ++c)
+        if (Cp437Unicode[c] == scalar) {
+            *code = static_cast<uint8_t>(c);
+            return true;
+        }
+    return false;
+}
+
+bool ParseCount(const std::string& word, int64_t limit, int64_t* value)
+{
+    if (word.empty() || word.size() > 12) return false;
+    for (char c : word)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    *value = std::strtoll(word.c_str(), nullptr, 10);
+    return *value <= limit;
+}
+
+}  // namespace
+
+bool HeadlessKeyByName(const std::string& name, uint8_t* character, uint8_t* scan)
+{
+    for (const NamedKey& key : NamedKeys)
+        if (EqualNoCase(name, key.Name)) {
+            *character = key.Char;
+            *scan = key.Scan;
+            return true;
+        }
+    if (name.size() >= 3 && name.front() == '\'' && name.back() == '\'') {
+        *scan = 0;
+        return Cp437FromUtf8(name.substr(1, name.size() - 2), character);
+    }
+    int64_t code;
+    if (ParseCount(name, 255, &code)) {
+        *character = static_cast<uint8_t>(code);
+        *scan = 0;
+        return true;
+    }
+    return false;
+}
+
+bool HeadlessLoadScript(const std::string& script, std::string* error)
+{
+    constexpr int64_t Limit = 100000000;  // a day and more of frames or milliseconds
+    std::istringstream lines(script);
+    std::string line;
+    int64_t at = 0;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        // '#' starts a comment, except inside a quoted character.
+        std::size_t hash = std::string::npos;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '\'') {
+                std::size_t close = line.find('\'', i + 1);
+                if (close != std::string::npos && close > i + 1) { i = close; continue; }
+            }
+            if (line[i] == '#') { hash = i; break; }
+        }
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::string verb, argument, extra;
+        if (!(words >> verb)) continue;
+        std::getline(words >> std::ws, argument);
+        while (!argument.empty() && std::isspace(static_cast<unsigned char>(argument.back()))) argument.pop_back();
+        auto fail = [&](const std::string& why) {
+            *error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        };
+        int64_t count;
+        if (verb == "frames") {
+            if (!ParseCount(argument, Limit, &count)) return fail("frames takes a count");
+            at += count * 1000000000000LL / RetraceRateMilliHz;
+        } else if (verb == "ms") {
+            if (!ParseCount(argument, Limit, &count)) return fail("ms takes a count");
+            at += count * 1000000;
+        } else if (verb == "key") {
+            uint8_t character, scan;
+            if (!HeadlessKeyByName(argument, &character, &scan)) return fail("unknown key '" + argument + "'");
+            HeadlessAddKey(at, character, scan);
+        } else if (verb == "break") {
+            if (!argument.empty()) return fail("break takes nothing");
+            HeadlessAddBreak(at);
+        } else if (verb == "snap") {
+            bool plain = !argument.empty() && argument.size() <= 64;
+            for (char c : argument) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.');
+            if (!plain || argument[0] == '.') return fail("snap takes a name of letters, digits, '-', '_' and '.'");
+            HeadlessAddSnap(at, argument);
+        } else {
+            return fail("unknown verb '" + verb + "'");
+        }
+    }
+    return true;
+}

@@ -1,0 +1,55 @@
+// The one machine state of the emulated PC: text memory, VGA, keyboard queue and clock.
+// Written only by platform/; hosts read it to show the screen.
+#pragma once
+#include <cstdint>
+
+constexpr int TextColumns = 80;
+constexpr int TextRows = 25;
+constexpr int GraphicsWidth = 320;
+constexpr int GraphicsHeight = 200;
+constexpr int FrameBufferSize = GraphicsWidth * GraphicsHeight;
+constexpr int KeyBufferSize = 15;  // the BIOS keyboard buffer holds 15 keys
+
+// A retrace starts every 1/70.086 s: start k lies at FirstRetraceNs + k * 10^12 / 70086 ns.
+constexpr int64_t RetraceRateMilliHz = 70086;
+constexpr int64_t FirstRetraceNs = 13090000;  // line 412 of the first frame
+constexpr int64_t RetraceLengthNs = 63600;    // scan lines 412-414, 2 lines
+
+struct TextCell {
+    uint8_t Char;
+    uint8_t Attr;
+};
+
+struct KeyStroke {
+    uint8_t Char;  // 0 for a key without a character
+    uint8_t Scan;
+};
+
+struct PcMachine {
+    uint8_t VideoMode;                      // 03h or 13h
+    TextCell Text[TextRows][TextColumns];   // text memory at B800h
+    uint8_t CursorCol, CursorRow;           // 0-based
+    uint8_t CursorStart, CursorEnd;         // shape; bit 5 of the start line hides it
+    uint8_t Palette[256][3];                // DAC, 6-bit values
+    KeyStroke Keys[KeyBufferSize];          // ring buffer
+    uint8_t KeyHead, KeyCount;
+    bool ScanPending;                       // a 0 was read; its scan code comes next
+    uint8_t PendingScan;
+    bool BreakPending;
+    uint32_t TextChanges;                   // bumped on every change of text memory or cursor
+    uint32_t BellCount;                     // BELs written so far
+};
+static_assert(sizeof(PcMachine::Text) == 4000, "80x25 cells of two bytes");
+
+extern PcMachine Machine;
+// The mode-13h frame buffer at A000h: pixel (x, y) is byte 320*y + x, a palette index.
+extern uint8_t FrameBuffer[FrameBufferSize];
+
+// Puts the machine into its power-on state: text mode 03h, blank in 07h, cursor 1,1,
+// default palette, empty keyboard, the clock's retrace count starting again.
+void MachineReset();
+
+// Retrace arithmetic on the host's clock (nanoseconds since the host started).
+int64_t RetraceStartNs(int64_t index);
+int64_t RetraceIndexAt(int64_t ns);  // the latest retrace started at or before ns; -1 if none
+int64_t RetracesSoFar();             // retrace starts up to the host's now

@@ -1,0 +1,20 @@
+// What the VGA puts on the monitor: text mode as 720x400 dots of 9x16 cells, mode 13h as
+// 320x200 pixels through the DAC. Pixels are 0xRRGGBB.
+#pragma once
+#include <cstdint>
+
+#include "machine.h"
+
+constexpr int TextDotsWide = 720;
+constexpr int TextDotsHigh = 400;
+
+// The 8-bit value of a 6-bit DAC level: round(v * 255 / 63).
+constexpr uint8_t DacTo8Bit(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
+
+uint32_t TextColourRgb(uint8_t colour);  // one of the 16 text colours
+uint32_t PaletteRgb(const PcMachine& machine, uint8_t index);  // an entry of the DAC
+
+// Renders the text screen as it looks in retrace `frame` (blink and cursor phases follow it).
+void VgaRenderText(const PcMachine& machine, int64_t frame, uint32_t* dots /* 720 x 400 */);
+// Renders a mode-13h frame buffer through the machine's palette.
+void VgaRenderGraphics(const PcMachine& machine, const uint8_t* frameBuffer, uint32_t* pixels /* 320 x 200 */);

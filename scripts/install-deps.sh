@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs the Debian packages that building, running and testing pelvan37 need, when missing.
+set -eu
+packages="cmake make g++ pkg-config libsdl2-dev libncurses-dev libfreetype-dev zlib1g-dev fonts-pc
+libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xauth xdotool x11-apps valgrind strace clang libclang-rt-14-dev"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+# shellcheck disable=SC2086
+$sudo apt-get install -y -q --no-install-recommends $missing

@@ -1,0 +1,13 @@
+# platform_desktop: the binding that pelvan37 links, over whichever of the two hosts exist.
+if(TARGET platform_window OR TARGET platform_terminal)
+  add_library(platform_desktop OBJECT desktop.cpp)
+  target_link_libraries(platform_desktop PUBLIC platform)
+  if(TARGET platform_window)
+    target_compile_definitions(platform_desktop PRIVATE PELVAN37_HAVE_WINDOW)
+    target_link_libraries(platform_desktop PUBLIC platform_window)
+  endif()
+  if(TARGET platform_terminal)
+    target_compile_definitions(platform_desktop PRIVATE PELVAN37_HAVE_TERMINAL)
+    target_link_libraries(platform_desktop PUBLIC platform_terminal)
+  endif()
+endif()

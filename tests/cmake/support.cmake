@@ -1,0 +1,3 @@
+# Helpers every test executable may link.
+add_library(test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/test_support.cpp)
+target_include_directories(test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

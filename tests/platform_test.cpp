@@ -1,0 +1,501 @@
+// The emulated PC on the headless host: console, keyboard, break, retrace clock, DOS on POSIX.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "dos.h"
+#include "hosts/headless.h"
+#include "machine.h"
+#include "test_support.h"
+#include "video.h"
+
+namespace {
+
+void PowerOn()
+{
+    HeadlessReset();
+    DosReset();
+    MachineReset();
+    ConsoleStart();
+}
+
+void Write(const std::string& text) { WriteText(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
+
+std::string RowText(int row)
+{
+    std::string s;
+    for (const TextCell& c : Machine.Text[row - 1]) s.push_back(static_cast<char>(c.Char));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+int Col() { return Machine.CursorCol + 1; }
+int Row() { return Machine.CursorRow + 1; }
+
+TEST(Console, PowerOnIsModeThreeBlankInLightGrey)
+{
+    PowerOn();
+    EXPECT_EQ(Machine.VideoMode, 0x03);
+    EXPECT_EQ(CurrentAttribute, 0x07);
+    EXPECT_EQ(Col(), 1);
+    EXPECT_EQ(Row(), 1);
+    EXPECT_EQ(Machine.CursorStart, 0x06);
+    EXPECT_EQ(Machine.CursorEnd, 0x07);
+    for (const auto& row : Machine.Text)
+        for (const TextCell& c : row) ASSERT_TRUE(c.Char == 0x20 && c.Attr == 0x07);
+}
+
+TEST(Console, StartTakesTheAttributeUnderTheCursorWithoutBlink)
+{
+    PowerOn();
+    Machine.Text[0][0].Attr = 0x9E;
+    ConsoleStart();
+    EXPECT_EQ(CurrentAttribute, 0x1E);
+}
+
+struct WriteCase {
+    const char* Name;
+    uint8_t StartCol, StartRow;
+    std::string Text;
+    int Col, Row;
+    std::string Row1;  // expected text of the start row afterwards
+};
+
+TEST(Console, ControlCodesWrapAndScroll)
+{
+    const WriteCase cases[] = {
+        {"plain", 1, 1, "abc", 4, 1, "abc"},
+        {"carriage return", 5, 1, "ab\rX", 2, 1, "X   ab"},
+        {"line feed keeps the column", 3, 1, "ab\ncd", 7, 2, "  ab"},
+        {"backspace", 1, 1, "abc\b\bX", 3, 1, "aXc"},
+        {"backspace stops at column 1", 1, 1, "\b\bA", 2, 1, "A"},
+        {"bell is not shown", 1, 1, "a\ab", 3, 1, "ab"},
+        {"tab and ctrl-z are glyphs", 1, 1, "\t\x1a", 3, 1, "\t\x1a"},
+        {"wrap after column 80", 79, 1, "abc", 2, 2, std::string(78, ' ') + "ab"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PowerOn();
+        MoveCursor(c.StartCol, c.StartRow);
+        Write(c.Text);
+        EXPECT_EQ(Col(), c.Col);
+        EXPECT_EQ(Row(), c.Row);
+        EXPECT_EQ(RowText(c.StartRow), c.Row1);
+    }
+}
+
+TEST(Console, WrapLastCellKeepsWriting)
+{
+    PowerOn();
+    MoveCursor(79, 1);
+    Write("abc");
+    EXPECT_EQ(RowText(2), "c");
+}
+
+TEST(Console, MovingDownFromRow25ScrollsWithANewRowInTheCurrentAttribute)
+{
+    PowerOn();
+    Write("top");
+    MoveCursor(1, 2);
+    Write("second");
+    CurrentAttribute = 0x1F;
+    MoveCursor(10, 25);
+    Write("last\n");
+    EXPECT_EQ(RowText(1), "second");
+    EXPECT_EQ(RowText(24), std::string(9, ' ') + "last");
+    EXPECT_EQ(Row(), 25);
+    EXPECT_EQ(Col(), 14);
+    for (const TextCell& c : Machine.Text[24]) ASSERT_TRUE(c.Char == 0x20 && c.Attr == 0x1F);
+    // The wrap at the very last cell scrolls too.
+    MoveCursor(80, 25);
+    Write("Z");
+    EXPECT_EQ(Machine.Text[23][79].Char, 'Z');
+    EXPECT_EQ(Row(), 25);
+    EXPECT_EQ(Col(), 1);
+}
+
+TEST(Console, MoveCursorIgnoresPositionsOutsideTheWindow)
+{
+    PowerOn();
+    MoveCursor(5, 6);
+    for (auto [c, r] : {std::pair{0, 1}, {81, 1}, {1, 0}, {1, 26}, {255, 255}}) MoveCursor(static_cast<uint8_t>(c), static_cast<uint8_t>(r));
+    EXPECT_EQ(Col(), 5);
+    EXPECT_EQ(Row(), 6);
+    MoveCursor(80, 25);
+    EXPECT_EQ(Col(), 80);
+    EXPECT_EQ(Row(), 25);
+}
+
+TEST(Console, ColourRules)
+{
+    struct Case {
+        uint8_t Start;
+        bool Foreground;
+        uint8_t Colour;
+        uint8_t Result;
+    };
+    const Case cases[] = {
+        {0x07, true, 2, 0x02},    {0x17, true, 15, 0x1F},   {0x17, true, 16, 0x90},  {0x17, true, 27, 0x9B},
+        {0x97, true, 3, 0x13},    {0x07, false, 1, 0x17},   {0x87, false, 9, 0x97},  {0x7F, false, 0, 0x0F},
+        {0x8A, false, 255, 0xFA},
+    };
+    for (const Case& c : cases) {
+        CurrentAttribute = c.Start;
+        if (c.Foreground) SetForeground(c.Colour);
+        else SetBackground(c.Colour);
+        EXPECT_EQ(CurrentAttribute, c.Result) << "start " << int(c.Start) << " colour " << int(c.Colour);
+    }
+}
+
+TEST(Console, ClearScreenAndClearToLineEnd)
+{
+    PowerOn();
+    Write("hello world");
+    CurrentAttribute = 0x02;
+    MoveCursor(6, 1);
+    ClearToLineEnd();
+    EXPECT_EQ(RowText(1), "hello");
+    EXPECT_EQ(Machine.Text[0][4].Attr, 0x07);
+    EXPECT_EQ(Machine.Text[0][5].Attr, 0x02);
+    EXPECT_EQ(Col(), 6);
+    ClearScreen();
+    EXPECT_EQ(Col(), 1);
+    EXPECT_EQ(Row(), 1);
+    for (const auto& row : Machine.Text)
+        for (const TextCell& c : row) ASSERT_TRUE(c.Char == 0x20 && c.Attr == 0x02);
+}
+
+TEST(Keyboard, KeysWithoutACharacterComeAsZeroThenTheScanCode)
+{
+    PowerOn();
+    HeadlessAddKey(0, 'a', 30);
+    HeadlessAddKey(0, 0, 72);
+    HeadlessAddKey(0, 27, 1);
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_EQ(NextKey(), 'a');
+    EXPECT_EQ(NextKey(), 0);
+    EXPECT_TRUE(KeyWaiting());  // still true between the two codes
+    EXPECT_EQ(NextKey(), 72);
+    EXPECT_EQ(NextKey(), 27);
+    EXPECT_EQ(HeadlessKeysLeft(), 0);
+}
+
+TEST(Keyboard, AFullBufferLeavesKeysWithTheHostInsteadOfLosingThem)
+{
+    PowerOn();
+    for (int i = 0; i < 20; ++i) HeadlessAddKey(0, static_cast<uint8_t>('a' + i), 0);
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_EQ(Machine.KeyCount, KeyBufferSize);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(NextKey(), 'a' + i);
+}
+
+TEST(Keyboard, NextKeyWaitsForTheKeyInVirtualTime)
+{
+    PowerOn();
+    HeadlessAddKey(2000000000, 'x', 45);
+    EXPECT_EQ(NextKey(), 'x');
+    EXPECT_EQ(HostNow(), 2000000000);
+}
+
+TEST(Keyboard, PollingForAKeySleepsUntilItArrives)
+{
+    PowerOn();
+    HeadlessAddKey(500000000, 'k', 37);
+    int polls = 0;
+    while (!KeyWaiting()) ++polls;
+    EXPECT_LE(polls, 2);  // the second poll of a spin sleeps until the key
+    EXPECT_EQ(HostNow(), 500000000);
+}
+
+TEST(Keyboard, WaitMillisecondsTakesVirtualTime)
+{
+    PowerOn();
+    WaitMilliseconds(0);
+    EXPECT_EQ(HostNow(), 0);
+    WaitMilliseconds(250);
+    EXPECT_EQ(HostNow(), 250000000);
+}
+
+// Runs `body` and gives the exit code and kind that ended it.
+template <typename Body>
+ProgramEnded RunUntilEnd(Body body)
+{
+    try {
+        body();
+    } catch (const ProgramEnded& end) {
+        return end;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return {};
+}
+
+TEST(Break, ActsAtTheNextKeyReadDiscardingWaitingKeys)
+{
+    PowerOn();
+    MoveCursor(3, 4);
+    HeadlessAddKey(0, 'a', 30);
+    HeadlessAddBreak(0);
+    HeadlessAddKey(0, 'b', 48);
+    EXPECT_TRUE(KeyWaiting());
+    ProgramEnded end = RunUntilEnd([] { NextKey(); });
+    EXPECT_EQ(end.ExitCode, 255);
+    EXPECT_EQ(end.Kind, EndKind::Break);
+    EXPECT_EQ(RowText(4), "  ^C");
+    EXPECT_EQ(Col(), 1);
+    EXPECT_EQ(Row(), 5);
+    EXPECT_EQ(Machine.KeyCount, 0);
+}
+
+TEST(Break, CountsAsAWaitingKeyAndActsAtTheNextTextWrite)
+{
+    PowerOn();
+    HeadlessAddBreak(0);
+    EXPECT_TRUE(KeyWaiting());
+    ClearScreen();  // not a text write
+    ProgramEnded end = RunUntilEnd([] { Write("text"); });
+    EXPECT_EQ(end.ExitCode, 255);
+    EXPECT_EQ(RowText(1), "^C");
+    EXPECT_EQ(Row(), 2);
+}
+
+TEST(Break, ActsAtProgramEndAtTheLatest)
+{
+    PowerOn();
+    HeadlessAddBreak(0);
+    KeyboardPump();
+    ProgramEnded end = RunUntilEnd([] {
+        ConsoleClose();
+        EndProgram(0);
+    });
+    EXPECT_EQ(end.ExitCode, 255);
+    EXPECT_EQ(end.Kind, EndKind::Break);
+    EXPECT_EQ(RowText(1), "^C");
+}
+
+TEST(Video, ModeSwitchesClearAndLoadTheDefaultPalette)
+{
+    PowerOn();
+    Write("x");
+    Machine.Palette[40][0] = 0;
+    BiosSetVideoMode(0x13);
+    EXPECT_EQ(Machine.VideoMode, 0x13);
+    EXPECT_EQ(std::memcmp(Machine.Palette, DefaultPalette, sizeof Machine.Palette), 0);
+    FrameBuffer[100] = 7;
+    BiosSetVideoMode(0x13);
+    EXPECT_EQ(FrameBuffer[100], 0);
+    CurrentAttribute = 0x02;
+    BiosSetVideoMode(0x03);
+    EXPECT_EQ(CurrentAttribute, 0x02);  // the console is not told
+    EXPECT_EQ(RowText(1), "");
+    EXPECT_EQ(Machine.Text[0][0].Attr, 0x07);
+    EXPECT_EQ(Machine.CursorStart, 0x06);
+    HideCursor();
+    EXPECT_EQ(Machine.CursorStart, 0x20);
+    EXPECT_EQ(Machine.CursorEnd, 0x00);
+}
+
+TEST(Video, PaletteAndFontFigures)
+{
+    // Entries 248-255 are black; 32 is the bright blue that starts the hue rings.
+    for (int i = 248; i < 256; ++i) EXPECT_EQ(DefaultPalette[i][0] + DefaultPalette[i][1] + DefaultPalette[i][2], 0);
+    EXPECT_EQ(DefaultPalette[32][2], 63);
+    const uint8_t* font = BiosGraphicsFont8x8();
+    const uint8_t letterA[8] = {0x30, 0x78, 0xCC, 0xCC, 0xFC, 0xCC, 0xCC, 0x00};
+    EXPECT_EQ(std::memcmp(font + 8 * 'A', letterA, 8), 0);
+    for (int r = 0; r < 8; ++r) EXPECT_EQ(font[8 * 0xDB + r], 0xFF);  // full block
+    for (int r = 0; r < 8; ++r) EXPECT_EQ(font[8 * ' ' + r], 0x00);
+}
+
+TEST(Retrace, TheClocksFiguresHold)
+{
+    EXPECT_EQ(RetraceIndexAt(0), -1);
+    EXPECT_EQ(RetraceIndexAt(FirstRetraceNs), 0);
+    // 70,086 retraces start in every 1,000 seconds.
+    EXPECT_EQ(RetraceIndexAt(FirstRetraceNs + 1000LL * 1000000000) , 70086);
+    for (int64_t k : {1, 2, 69, 70, 12345, 999999}) {
+        EXPECT_EQ(RetraceIndexAt(RetraceStartNs(k)), k);
+        EXPECT_EQ(RetraceIndexAt(RetraceStartNs(k) - 1), k - 1);
+    }
+    EXPECT_NEAR(double(RetraceStartNs(1) - RetraceStartNs(0)), 14268184.8, 1.0);
+}
+
+TEST(Retrace, WaitingOutAndWaitingForStepsOncePerFrame)
+{
+    PowerOn();
+    int64_t previous = -1;
+    for (int step = 0; step < 200; ++step) {
+        while (InVerticalRetrace()) {}
+        while (!InVerticalRetrace()) {}
+        int64_t index = RetraceIndexAt(HostNow());
+        ASSERT_EQ(HostNow(), RetraceStartNs(index));
+        if (previous >= 0) {
+            ASSERT_EQ(index, previous + 1);
+        }
+        previous = index;
+    }
+}
+
+TEST(Retrace, AWaitForRetraceInProgressGoesOnAtOnce)
+{
+    PowerOn();
+    while (!InVerticalRetrace()) {}
+    int64_t at = HostNow();
+    MoveCursor(1, 1);  // the pager draws between its waits
+    while (!InVerticalRetrace()) {}  // still in the same retrace: no time passes
+    EXPECT_EQ(HostNow(), at);
+}
+
+class Dos : public ::testing::Test {
+protected:
+    void SetUp() override { PowerOn(); }
+    ScratchDir dir;
+};
+
+TEST_F(Dos, FindsNamesWithoutRegardToCaseAndOpensThatEntry)
+{
+    WriteFile("PELVAN37.DAT", "upper");
+    for (const char* name : {"Pelvan37.Dat", "pelvan37.dat", "PELVAN37.DAT"}) {
+        bool found = false;
+        uint32_t size = 0;
+        EXPECT_EQ(FindDirectoryEntry(name, 0x3F, &found, &size), 0);
+        EXPECT_TRUE(found) << name;
+        EXPECT_EQ(size, 5u);
+        uint16_t handle = 0;
+        ASSERT_EQ(FileOpenRead(name, &handle), 0);
+        uint8_t buffer[8];
+        uint16_t got = 0;
+        EXPECT_EQ(FileRead(handle, buffer, 8, &got), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "upper");
+        EXPECT_EQ(FileClose(handle), 0);
+    }
+    // An exact match wins over one that differs in case.
+    WriteFile("Pelvan37.Dat", "exact!");
+    bool found;
+    uint32_t size;
+    FindDirectoryEntry("Pelvan37.Dat", 0x3F, &found, &size);
+    EXPECT_EQ(size, 6u);
+}
+
+TEST_F(Dos, EntriesThatAreNotPlainFiles)
+{
+    bool found = true;
+    uint32_t size = 1;
+    FindDirectoryEntry("Pelvan37.Dat", 0x3F, &found, &size);
+    EXPECT_FALSE(found);
+
+    mkdir("Pelvan37.Dat", 0755);
+    EXPECT_EQ(FindDirectoryEntry("Pelvan37.Dat", 0x3F, &found, &size), 0);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(size, 0u);  // a directory reports size 0
+    uint16_t handle;
+    EXPECT_EQ(FileOpenRead("Pelvan37.Dat", &handle), 5);
+    rmdir("Pelvan37.Dat");
+
+    // A FIFO in the file's place never blocks the open, and is refused.
+    ASSERT_EQ(mkfifo("Pelvan37.Dat", 0644), 0);
+    EXPECT_EQ(FileOpenRead("Pelvan37.Dat", &handle), 5);
+    unlink("Pelvan37.Dat");
+
+    ASSERT_EQ(symlink("nowhere", "Pelvan37.Dat"), 0);
+    FindDirectoryEntry("Pelvan37.Dat", 0x3F, &found, &size);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(FileOpenRead("Pelvan37.Dat", &handle), 2);
+    unlink("Pelvan37.Dat");
+
+    EXPECT_EQ(FileOpenRead("../etc/passwd", &handle), 2);  // names never leave the directory
+}
+
+TEST_F(Dos, ASizeBeyond32BitsReportsTheLargestSize)
+{
+    int fd = open("big", O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    if (ftruncate(fd, off_t(5) << 30) != 0) GTEST_SKIP() << "no sparse files here";
+    close(fd);
+    bool found;
+    uint32_t size;
+    FindDirectoryEntry("BIG", 0x3F, &found, &size);
+    EXPECT_EQ(size, 4294967295u);
+}
+
+TEST_F(Dos, SeekReadAndHandles)
+{
+    WriteFile("f", "0123456789");
+    uint16_t handle;
+    ASSERT_EQ(FileOpenRead("f", &handle), 0);
+    EXPECT_GE(handle, 5);
+    int32_t at;
+    EXPECT_EQ(FileSeek(handle, 0, SeekFromEnd, &at), 0);
+    EXPECT_EQ(at, 10);
+    EXPECT_EQ(FileSeek(handle, 25, SeekFromStart, &at), 0);  // past the end is accepted
+    uint8_t b[4];
+    uint16_t got = 9;
+    EXPECT_EQ(FileRead(handle, b, 4, &got), 0);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(FileSeek(handle, -3, SeekFromCurrent, &at), 0);
+    EXPECT_EQ(at, 22);
+    EXPECT_EQ(FileClose(handle), 0);
+    EXPECT_EQ(FileClose(handle), 6);
+    EXPECT_EQ(FileRead(handle, b, 4, &got), 6);
+    EXPECT_EQ(FileRead(77, b, 4, &got), 6);
+    // The file was opened read-only and close-on-exec.
+    ASSERT_EQ(FileOpenRead("f", &handle), 0);
+    bool cloexec = false;
+    for (int fd = 3; fd < 64; ++fd) {
+        int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0 && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) cloexec = cloexec || (flags & FD_CLOEXEC);
+    }
+
+    EXPECT_TRUE(cloexec);
+}
+
+TEST_F(Dos, TooManyOpenFiles)
+{
+    WriteFile("f", "x");
+    uint16_t handle;
+    int opened = 0;
+    while (FileOpenRead("f", &handle) == 0) ++opened;
+    EXPECT_EQ(opened, 15);  // handles 5-19
+    EXPECT_EQ(FileOpenRead("f", &handle), 4);
+}
+
+TEST(DosErrors, OperatingSystemErrorsBecomeDosNumbers)
+{
+    const std::pair<int, int> table[] = {
+        {ENOENT, 2}, {ENOTDIR, 3}, {ELOOP, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5}, {EPERM, 5}, {EISDIR, 5},
+        {EBADF, 6}, {EIO, 161}, {ENXIO, 152}, {ENODEV, 152}, {ENOMEDIUM, 152}, {ETIMEDOUT, 152}, {EMEDIUMTYPE, 157},
+        {ESPIPE, 25}, {EPROTO, 162},
+    };
+    for (auto [os, dos] : table) EXPECT_EQ(DosErrorFromErrno(os), dos) << std::strerror(os);
+}
+
+TEST_F(Dos, TheFaultSwitchFailsTheNthFileOperation)
+{
+    WriteFile("f", "abc");
+    uint16_t handle;
+    ASSERT_EQ(FileOpenRead("f", &handle), 0);
+    DosFailFileOperation(2, EIO);
+    int32_t at;
+    uint8_t b[4];
+    uint16_t got;
+    EXPECT_EQ(FileSeek(handle, 0, SeekFromStart, &at), 0);
+    EXPECT_EQ(FileRead(handle, b, 4, &got), 161);
+    EXPECT_EQ(FileRead(handle, b, 4, &got), 0);  // only that one
+    EXPECT_EQ(got, 3);
+    DosFailFileOperation(1, ENXIO);
+    bool found = true;
+    uint32_t size;
+    EXPECT_EQ(FindDirectoryEntry("f", 0x3F, &found, &size), 152);
+    EXPECT_FALSE(found);
+    DosFailFileOperation(1, EACCES);
+    EXPECT_EQ(FileOpenRead("f", &handle), 5);
+}
+
+}  // namespace

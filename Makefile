@@ -27,8 +27,15 @@ asan: deps
 test-asan: asan
 	ctest --preset asan -j $(JOBS)
 
+# Each fuzzer runs FUZZ_SECONDS over a copy of its seed corpus (the seeds stay as committed).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
 bench: build
 	$(BUILD)/bench/pelvan37_bench
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz

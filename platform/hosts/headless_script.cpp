@@ -85,7 +85,8 @@ bool HeadlessKeyByName(const std::string& name, uint8_t* character, uint8_t* sca
 
 bool HeadlessLoadScript(const std::string& script, std::string* error)
 {
-    constexpr int64_t Limit = 100000000;  // a day and more of frames or milliseconds
+    constexpr int64_t Limit = 100000000;            // a day and more of frames or milliseconds
+    constexpr int64_t LongestScriptNs = 1LL << 56;  // over two years: no sum of steps overflows
     std::istringstream lines(script);
     std::string line;
     int64_t at = 0;
@@ -114,7 +115,8 @@ bool HeadlessLoadScript(const std::string& script, std::string* error)
         int64_t count;
         if (verb == "frames") {
             if (!ParseCount(argument, Limit, &count)) return fail("frames takes a count");
-            at += count * 1000000000000LL / RetraceRateMilliHz;
+            // count * 10^12 / 70086, split so that the product never overflows 64 bits.
+            at += count / RetraceRateMilliHz * 1000000000000LL + count % RetraceRateMilliHz * 1000000000000LL / RetraceRateMilliHz;
         } else if (verb == "ms") {
             if (!ParseCount(argument, Limit, &count)) return fail("ms takes a count");
             at += count * 1000000;
@@ -133,6 +135,7 @@ bool HeadlessLoadScript(const std::string& script, std::string* error)
         } else {
             return fail("unknown verb '" + verb + "'");
         }
+        if (at > LongestScriptNs) return fail("the script runs longer than two years");
     }
     return true;
 }

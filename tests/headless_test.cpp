@@ -1,0 +1,110 @@
+// The headless host's script: verbs, key names, comments, times, and the faults it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console.h"
+#include "hosts/headless.h"
+#include "machine.h"
+
+namespace {
+
+struct Key {
+    int64_t At;
+    uint8_t Char, Scan;
+};
+
+// Loads a script and reads its keys back through the keyboard, waiting for each.
+std::vector<Key> KeysOf(const std::string& script)
+{
+    HeadlessReset();
+    MachineReset();
+    std::string error;
+    EXPECT_TRUE(HeadlessLoadScript(script, &error)) << error;
+    std::vector<Key> keys;
+    try {
+        for (;;) {
+            uint8_t c = NextKey();
+            uint8_t scan = c == 0 ? NextKey() : 0;
+            keys.push_back({HostNow(), c, scan});
+        }
+    } catch (const ProgramEnded& end) {
+        EXPECT_TRUE(end.Stalled);  // no more keys: the stall guard ends the wait
+    }
+    return keys;
+}
+
+TEST(Script, VerbsKeysAndTimes)
+{
+    auto keys = KeysOf(
+        "# a comment line\n"
+        "key Esc\n"
+        "frames 2   # two retrace periods\n"
+        "key up\n"  // names are read without regard to case
+        "ms 5\n"
+        "key 'a'\n"
+        "key '#'\n"
+        "key 'é'\n"
+        "key 130\n"
+        "key F11\n"
+        "\n"
+        "frames 99999999\n"
+        "key Enter\n");
+    ASSERT_EQ(keys.size(), 8u);
+    EXPECT_EQ(keys[0].Char, 27);
+    EXPECT_EQ(keys[0].At, 0);
+    EXPECT_EQ(keys[1].Scan, 72);
+    EXPECT_EQ(keys[1].At, 2000000000000LL / 70086);
+    EXPECT_EQ(keys[2].Char, 'a');
+    EXPECT_EQ(keys[2].At, 2000000000000LL / 70086 + 5000000);
+    EXPECT_EQ(keys[3].Char, '#');
+    EXPECT_EQ(keys[4].Char, 130);
+    EXPECT_EQ(keys[5].Char, 130);
+    EXPECT_EQ(keys[6].Scan, 133);
+    // 99,999,999 frames of 10^12/70086 ns each, without overflow.
+    EXPECT_EQ(keys[7].At - keys[6].At, 99999999LL / 70086 * 1000000000000LL + 99999999LL % 70086 * 1000000000000LL / 70086);
+}
+
+TEST(Script, FaultsNameTheirLine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"key Esc\njump 3\n", "line 2: unknown verb 'jump'"},
+        {"key Space\n", "line 1: unknown key 'Space'"},
+        {"key 256\n", "line 1: unknown key '256'"},
+        {"key 'ab'\n", "line 1: unknown key ''ab''"},
+        {"key '€'\n", "line 1: unknown key ''€''"},  // not in code page 437
+        {"frames -1\n", "line 1: frames takes a count"},
+        {"ms\n", "line 1: ms takes a count"},
+        {"frames 100000001\n", "line 1: frames takes a count"},
+        {"break now\n", "line 1: break takes nothing"},
+        {"snap ../x\n", "line 1: snap takes a name of letters, digits, '-', '_' and '.'"},
+        {"snap\n", "line 1: snap takes a name of letters, digits, '-', '_' and '.'"},
+    };
+    for (auto [script, why] : cases) {
+        HeadlessReset();
+        std::string error;
+        EXPECT_FALSE(HeadlessLoadScript(script, &error)) << script;
+        EXPECT_EQ(error, why);
+    }
+    std::string longScript;
+    for (int i = 0; i < 60; ++i) longScript += "frames 100000000\n";
+    std::string error;
+    HeadlessReset();
+    EXPECT_FALSE(HeadlessLoadScript(longScript, &error));
+    EXPECT_EQ(error, "line 51: the script runs longer than two years");
+}
+
+TEST(Script, SnapshotsAreTakenWhenTheClockReachesThem)
+{
+    HeadlessReset();
+    MachineReset();
+    std::string error;
+    ASSERT_TRUE(HeadlessLoadScript("ms 10\nsnap early\nms 10\nsnap late\n", &error));
+    WaitMilliseconds(15);
+    ASSERT_EQ(HeadlessSnapshots().size(), 1u);
+    EXPECT_EQ(HeadlessSnapshots()[0].Name, "early");
+    WaitMilliseconds(10);
+    ASSERT_EQ(HeadlessSnapshots().size(), 2u);
+}
+
+}  // namespace

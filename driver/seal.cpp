@@ -44,7 +44,7 @@ void Compress(uint32_t state[8], const uint8_t block[64])
 
 // The slot this executable carries. Reads go through volatile so that the compiler never
 // folds in the zeros it was compiled with: the sealer changes them in the file.
-[[gnu::used, gnu::section(".pelvan37_seal")]] SealSlot ThisSeal = {
+[[gnu::used, gnu::section(PELVAN37_SEAL_SECTION)]] SealSlot ThisSeal = {
     {'P', 'E', 'L', 'V', 'A', 'N', '3', '7', '-', 'S', 'E', 'A', 'L', '-', 'v', '1'}, 0, {}};
 
 uint8_t FileChunk[65536];  // the executable is read through this one buffer

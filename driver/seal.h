@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr char SealMagic[16] = {'P', 'E', 'L', 'V', 'A', 'N', '3', '7', '-', 'S', 'E', 'A', 'L', '-', 'v', '1'};
+// The slot lives in the executable's own ELF section of this name, first thing in it.
+#define PELVAN37_SEAL_SECTION ".pelvan37_seal"
 
 struct SealSlot {
     char Magic[16];

@@ -1,0 +1,63 @@
+#!/bin/sh
+# The simulator as a command: snapshots on disk, the seal, addr2line on the error location,
+# scripts from standard input, and its exit statuses.
+# usage: sim_cli.sh SIM DATAFILE
+set -eu
+sim=$1
+data=$2
+work=$(mktemp -d /tmp/pelvan37-cli-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+run() { timeout 60 "$@"; }
+
+mkdir "$work/ok" "$work/missing" "$work/altered"
+cp "$data" "$work/ok/Pelvan37.Dat"
+cp "$data" "$work/altered/Pelvan37.Dat"
+script='frames 61
+snap banner
+key Enter
+ms 300
+snap page
+key Esc
+frames 40
+key Enter'
+
+# A normal run: the title, then the pager; snapshots as PNG and, in mode 13h, raw frames.
+(cd "$work/ok" && printf '%s\n' "$script" | run "$sim" --report r.json --snap-dir .) || fail "normal run"
+[ "$(head -c 8 "$work/ok/banner.png" | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] || fail "banner.png is not a PNG"
+[ "$(wc -c < "$work/ok/banner.fb")" -eq 64000 ] || fail "banner.fb is not 64,000 bytes"
+[ -f "$work/ok/page.png" ] && [ ! -f "$work/ok/page.fb" ] || fail "text snapshots have a PNG and no .fb"
+grep -q '"page": {"retraces": [0-9]*, "mode": 3' "$work/ok/r.json" || fail "the page snapshot is in text mode"
+
+# No data file: the failure banner.
+(cd "$work/missing" && printf '%s\n' "$script" | run "$sim" --snap-dir .) || fail "missing run"
+cmp -s "$work/ok/banner.fb" "$work/missing/banner.fb" && fail "the failure banner looks like the title"
+
+# An altered executable shows the failure banner too, and never reaches the pager.
+cp "$sim" "$work/altered/sim"
+printf 'x' >> "$work/altered/sim"
+(cd "$work/altered" && printf '%s\n' "$script" | run ./sim --report r.json --snap-dir .) || fail "altered run"
+cmp -s "$work/altered/banner.fb" "$work/missing/banner.fb" || fail "an altered executable must show the failure banner"
+grep -q '"page"' "$work/altered/r.json" && fail "an altered executable reached the pager"
+
+# A run-time error: the message on standard output, the code as exit status, and a location
+# that addr2line turns into the driver's source line.
+set +e
+out=$(cd "$work/ok" && printf '%s\n' "$script" | run "$sim" --fail-file-op 2:EACCES)
+status=$?
+set -e
+[ "$status" -eq 5 ] || fail "exit status $status, not 5"
+printf '%s' "$out" | grep -q '^Runtime error 005 at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.' || fail "message: $out"
+if command -v addr2line >/dev/null; then
+  location=$(printf '%s' "$out" | sed -n 's/.* at \([0-9A-F]\{4\}\):\([0-9A-F]\{4\}\)\..*/\1\2/p')
+  addr2line -e "$sim" "0x$location" | grep -q 'driver\.cpp' || fail "addr2line does not name driver.cpp for $location"
+fi
+
+# Exit statuses of the simulator itself: a stall, and a script that does not parse.
+set +e
+(cd "$work/ok" && printf 'frames 10\n' | run "$sim" >/dev/null); status=$?
+[ "$status" -eq 124 ] || fail "a stalled run gives $status, not 124"
+(cd "$work/ok" && printf 'jump 3\n' | run "$sim" 2>/dev/null); status=$?
+[ "$status" -eq 125 ] || fail "a bad script gives $status, not 125"
+set -e
+echo "sim_cli: all passed"

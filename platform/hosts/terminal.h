@@ -1,0 +1,83 @@
+// The terminal host's pure parts, shared by the host and its tests: the key decoder, and the
+// picture of the emulated screen as terminal cells with the encoder that draws it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "../host.h"
+#include "../machine.h"
+
+// A lone ESC is the ESC key once this long has passed without the rest of a sequence.
+constexpr int64_t TerminalEscapeTimeoutNs = 25000000;
+
+// Decodes the bytes a terminal sends into PC keys. Returns how many bytes were used; an
+// unfinished sequence at the end is left unused unless `final` (the ESC timeout has passed).
+// Writes at most outCapacity events; never reads past bytes[n - 1].
+std::size_t TerminalDecodeKeys(const uint8_t* bytes, std::size_t n, bool final, HostEvent* out,
+                               std::size_t outCapacity, std::size_t* outCount);
+
+// What the terminal can show, from its environment (TERM, COLORTERM, PELVAN37_BLOCKS).
+struct TerminalCaps {
+    bool TrueColour;   // exact VGA colours through 24-bit SGR
+    bool Braille;      // mode 13h in braille; else half blocks
+    bool CursorShape;  // DECSCUSR is understood
+};
+TerminalCaps TerminalCapsFrom(const char* term, const char* colorterm, const char* blocks);
+
+// A colour as SGR sends it: a palette index 0-255, or TerminalRgb | 0xRRGGBB.
+constexpr uint32_t TerminalRgb = 1u << 24;
+
+struct TerminalCell {
+    uint32_t Glyph;  // a Unicode scalar, never a control
+    uint32_t Fg, Bg;
+    bool Blink;
+    bool operator==(const TerminalCell&) const = default;
+};
+
+struct TerminalCursor {
+    bool Visible;
+    bool Block;  // a shape from near the top of the cell; otherwise the underline
+    uint8_t Col, Row;
+    bool operator==(const TerminalCursor&) const = default;
+};
+
+struct TerminalPicture {
+    TerminalCell Cells[TextRows][TextColumns];
+    TerminalCursor Cursor;
+};
+
+// The emulated screen as the terminal should show it: text cells as their code-page-437
+// glyphs, mode 13h as braille (or half blocks) of 4x8 pixels a cell.
+void TerminalCompose(const PcMachine& machine, const uint8_t* frameBuffer, const TerminalCaps& caps,
+                     TerminalPicture* picture);
+// The index of the 256-colour palette (16-255, the fixed cube and grey ramp) nearest to rgb.
+uint8_t TerminalNearest256(uint32_t rgb);
+
+// What the terminal shows, as far as this host has drawn it.
+struct TerminalView {
+    int Cols, Rows;            // the terminal's size
+    int OriginCol, OriginRow;  // where the 80x25 picture starts, 0-based
+    bool Valid;                // false: nothing known, the next frame repaints everything
+    bool Notice;               // the "too small" notice is up
+    TerminalPicture Shown;
+    bool PenKnown;
+    uint32_t PenFg, PenBg;
+    bool PenBlink;
+    int CursorCol, CursorRow;  // the terminal's cursor; -1 when unknown
+    int CursorShown;           // -1 unknown, 0 hidden, 1 shown
+    int ShapeShown;            // -1 unknown, else the DECSCUSR number sent last
+};
+
+bool TerminalFits(int cols, int rows);
+// A view of a terminal of that size, picture centred, nothing known.
+void TerminalViewReset(TerminalView* view, int cols, int rows);
+// Appends what turns the view into the picture, and updates the view to match.
+void TerminalEncodeFrame(const TerminalPicture& want, const TerminalCaps& caps, TerminalView* view,
+                         std::string* out);
+// Appends a notice that the terminal is smaller than 80x25 (once per size).
+void TerminalEncodeTooSmall(TerminalView* view, std::string* out);
+
+// Entering: alternate screen, no autowrap, cursor hidden, cleared. Leaving undoes all of it.
+std::string TerminalEnterSequence();
+std::string TerminalLeaveSequence(const TerminalCaps& caps);

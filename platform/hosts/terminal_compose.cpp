@@ -1,0 +1,155 @@
+// The emulated screen as terminal cells: text as code-page-437 glyphs in the VGA's colours,
+// mode 13h as braille or half blocks, and what the terminal's environment says it can show.
+#include <cstdlib>
+#include <cstring>
+
+#include "../pc_tables.h"
+#include "../vga_render.h"
+#include "terminal.h"
+
+namespace {
+
+// VGA colour numbers run blue-green-red; ANSI's run red-green-blue.
+constexpr uint8_t VgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr uint32_t Space = 0x20;
+
+uint32_t TextColour(uint8_t colour, bool trueColour)
+{
+    if (trueColour) return TerminalRgb | TextColourRgb(colour);
+    return VgaToAnsi[colour & 7] + ((colour & 8) ? 8u : 0u);
+}
+
+uint32_t GraphicsColour(const PcMachine& machine, uint8_t index, bool trueColour)
+{
+    uint32_t rgb = PaletteRgb(machine, index);
+    return trueColour ? TerminalRgb | rgb : TerminalNearest256(rgb);
+}
+
+// A glyph that is safe to send: a document byte never becomes a control on the terminal.
+uint32_t SafeGlyph(uint8_t code)
+{
+    uint32_t scalar = Cp437Unicode[code];
+    if (code == 0x00 || code == 0xFF || scalar < 0x20 || (scalar >= 0x7F && scalar < 0xA0)) return Space;
+    return scalar;
+}
+
+void ComposeText(const PcMachine& machine, const TerminalCaps& caps, TerminalPicture* picture)
+{
+    for (int row = 0; row < TextRows; ++row)
+        for (int col = 0; col < TextColumns; ++col) {
+            TextCell cell = machine.Text[row][col];
+            picture->Cells[row][col] = {SafeGlyph(cell.Char), TextColour(cell.Attr & 15, caps.TrueColour),
+                                        TextColour((cell.Attr >> 4) & 7, caps.TrueColour), (cell.Attr & 0x80) != 0};
+        }
+    // The BIOS scales 8-line shapes to the 16-line cell; bit 5 of the start line hides it.
+    int first = machine.CursorStart & 0x1F, last = machine.CursorEnd & 0x1F;
+    bool visible = !(machine.CursorStart & 0x20) && first <= last;
+    if (last < 8) {
+        first = first * 2 + (first > 0 ? 1 : 0);
+        last = last * 2;
+    }
+    if (last > 15) last = 15;
+    picture->Cursor = {visible, visible && last - first + 1 >= 8, machine.CursorCol, machine.CursorRow};
+}
+
+// The colour most of the cell's lit dots have; each dot takes its first lit pixel's colour.
+uint8_t Majority(const uint8_t* colours, int count)
+{
+    uint8_t best = colours[0];
+    int bestCount = 0;
+    for (int i = 0; i < count; ++i) {
+        int n = 0;
+        for (int j = 0; j < count; ++j) n += colours[j] == colours[i];
+        if (n > bestCount) best = colours[i], bestCount = n;
+    }
+    return best;
+}
+
+// The first non-zero pixel of a w x h block at (x, y), or 0.
+uint8_t FirstLit(const uint8_t* frame, int x, int y, int w, int h)
+{
+    for (int dy = 0; dy < h; ++dy)
+        for (int dx = 0; dx < w; ++dx)
+            if (uint8_t p = frame[(y + dy) * GraphicsWidth + x + dx]) return p;
+    return 0;
+}
+
+void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const TerminalCaps& caps, TerminalPicture* picture)
+{
+    // A cell is 4x8 pixels: 80x25 cells hold the 320x200 screen exactly.
+    static_assert(TextColumns * 4 == GraphicsWidth && TextRows * 8 == GraphicsHeight, "cells of 4x8 pixels");
+    // Braille dots 1-3 and 7 run down the left column, 4-6 and 8 down the right.
+    static constexpr uint8_t DotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    uint32_t background = GraphicsColour(machine, 0, caps.TrueColour);
+    for (int row = 0; row < TextRows; ++row)
+        for (int col = 0; col < TextColumns; ++col) {
+            int x = col * 4, y = row * 8;
+            uint8_t colours[8];
+            int lit = 0;
+            uint32_t glyph = Space;
+            if (caps.Braille) {
+                // One dot for each 2x2 pixels, lit when any of the four is: the banner's dots
+                // are single pixels two apart, so "most" would lose them.
+                uint8_t bits = 0;
+                for (int dy = 0; dy < 4; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        if (uint8_t p = FirstLit(frame, x + 2 * dx, y + 2 * dy, 2, 2)) {
+                            bits |= DotBit[dy][dx];
+                            colours[lit++] = p;
+                        }
+                if (bits) glyph = 0x2800 + bits;
+            } else {
+                uint8_t upper = FirstLit(frame, x, y, 4, 4), lower = FirstLit(frame, x, y + 4, 4, 4);
+                if (upper) colours[lit++] = upper;
+                if (lower) colours[lit++] = lower;
+                glyph = upper && lower ? 0x2588 : upper ? 0x2580 : lower ? 0x2584 : Space;
+            }
+            uint32_t fg = lit ? GraphicsColour(machine, Majority(colours, lit), caps.TrueColour) : background;
+            picture->Cells[row][col] = {glyph, fg, background, false};
+        }
+    picture->Cursor = {false, false, 0, 0};  // mode 13h shows no cursor
+}
+
+bool Named(const char* value, const char* name) { return value && std::strcmp(value, name) == 0; }
+
+}  // namespace
+
+uint8_t TerminalNearest256(uint32_t rgb)
+{
+    static constexpr int Levels[6] = {0, 95, 135, 175, 215, 255};
+    int channel[3] = {int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255)};
+    int cube[3];
+    long cubeDistance = 0;
+    for (int c = 0; c < 3; ++c) {
+        int best = 0;
+        for (int i = 1; i < 6; ++i)
+            if (std::abs(Levels[i] - channel[c]) < std::abs(Levels[best] - channel[c])) best = i;
+        cube[c] = best;
+        long d = Levels[best] - channel[c];
+        cubeDistance += d * d;
+    }
+    // The grey ramp 232-255 runs 8, 18, ..., 238.
+    int mean = (channel[0] + channel[1] + channel[2]) / 3;
+    int grey = mean < 8 ? 0 : mean > 238 ? 23 : (mean - 8 + 5) / 10;
+    long greyDistance = 0;
+    for (int c = 0; c < 3; ++c) {
+        long d = 8 + 10 * grey - channel[c];
+        greyDistance += d * d;
+    }
+    if (greyDistance < cubeDistance) return static_cast<uint8_t>(232 + grey);
+    return static_cast<uint8_t>(16 + 36 * cube[0] + 6 * cube[1] + cube[2]);
+}
+
+TerminalCaps TerminalCapsFrom(const char* term, const char* colorterm, const char* blocks)
+{
+    // The Linux console's fonts have no braille, and it takes no DECSCUSR.
+    bool linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
+    bool blocksAsked = blocks && *blocks && !Named(blocks, "0");
+    return {Named(colorterm, "truecolor") || Named(colorterm, "24bit"), !linuxConsole && !blocksAsked, !linuxConsole};
+}
+
+void TerminalCompose(const PcMachine& machine, const uint8_t* frameBuffer, const TerminalCaps& caps, TerminalPicture* picture)
+{
+    if (machine.VideoMode == 0x13) ComposeGraphics(machine, frameBuffer, caps, picture);
+    else ComposeText(machine, caps, picture);
+}

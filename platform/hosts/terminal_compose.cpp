@@ -52,7 +52,7 @@ void ComposeText(const PcMachine& machine, const TerminalCaps& caps, TerminalPic
     picture->Cursor = {visible, visible && last - first + 1 >= 8, machine.CursorCol, machine.CursorRow};
 }
 
-// The colour most of the cell's lit dots have; each dot takes its first lit pixel's colour.
+// The colour most of the lit entries have; the first of them on a tie.
 uint8_t Majority(const uint8_t* colours, int count)
 {
     uint8_t best = colours[0];
@@ -65,13 +65,15 @@ uint8_t Majority(const uint8_t* colours, int count)
     return best;
 }
 
-// The first non-zero pixel of a w x h block at (x, y), or 0.
-uint8_t FirstLit(const uint8_t* frame, int x, int y, int w, int h)
+// The colour of a lit w x h block at (x, y): the one most of its non-zero pixels have; 0 unlit.
+uint8_t BlockColour(const uint8_t* frame, int x, int y, int w, int h)
 {
+    uint8_t lit[16];
+    int count = 0;
     for (int dy = 0; dy < h; ++dy)
         for (int dx = 0; dx < w; ++dx)
-            if (uint8_t p = frame[(y + dy) * GraphicsWidth + x + dx]) return p;
-    return 0;
+            if (uint8_t p = frame[(y + dy) * GraphicsWidth + x + dx]) lit[count++] = p;
+    return count ? Majority(lit, count) : 0;
 }
 
 void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const TerminalCaps& caps, TerminalPicture* picture)
@@ -93,13 +95,13 @@ void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const Termi
                 uint8_t bits = 0;
                 for (int dy = 0; dy < 4; ++dy)
                     for (int dx = 0; dx < 2; ++dx)
-                        if (uint8_t p = FirstLit(frame, x + 2 * dx, y + 2 * dy, 2, 2)) {
+                        if (uint8_t p = BlockColour(frame, x + 2 * dx, y + 2 * dy, 2, 2)) {
                             bits |= DotBit[dy][dx];
                             colours[lit++] = p;
                         }
                 if (bits) glyph = 0x2800 + bits;
             } else {
-                uint8_t upper = FirstLit(frame, x, y, 4, 4), lower = FirstLit(frame, x, y + 4, 4, 4);
+                uint8_t upper = BlockColour(frame, x, y, 4, 4), lower = BlockColour(frame, x, y + 4, 4, 4);
                 if (upper) colours[lit++] = upper;
                 if (lower) colours[lit++] = lower;
                 glyph = upper && lower ? 0x2588 : upper ? 0x2580 : lower ? 0x2584 : Space;

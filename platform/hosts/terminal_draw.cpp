@@ -11,11 +11,12 @@ constexpr uint32_t Space = 0x20;
 constexpr uint32_t UnknownGlyph = 0xFFFFFFFF;  // a cell whose content the host does not know
 constexpr int ScrollOverheadCells = 12;        // a scroll's bytes, in cells' worth
 
-// Two cells look the same: a space shows neither its foreground nor its blink.
+// Two cells look the same: a space does not show its foreground. (Blink still counts: some
+// consoles show it as a bright background.)
 bool SameLook(const TerminalCell& want, const TerminalCell& shown)
 {
-    if (want.Glyph != shown.Glyph || want.Bg != shown.Bg) return false;
-    return want.Glyph == Space || (want.Fg == shown.Fg && want.Blink == shown.Blink);
+    if (want.Glyph != shown.Glyph || want.Bg != shown.Bg || want.Blink != shown.Blink) return false;
+    return want.Glyph == Space || want.Fg == shown.Fg;
 }
 
 uint64_t RowHash(const TerminalCell* row)
@@ -25,8 +26,8 @@ uint64_t RowHash(const TerminalCell* row)
     for (int c = 0; c < TextColumns; ++c) {
         const TerminalCell& cell = row[c];
         mix(cell.Glyph);
-        mix(cell.Bg);
-        if (cell.Glyph != Space) mix(uint64_t(cell.Fg) << 1 | cell.Blink);
+        mix(uint64_t(cell.Bg) << 1 | cell.Blink);
+        if (cell.Glyph != Space) mix(cell.Fg);
     }
     return h;
 }
@@ -110,8 +111,8 @@ void MoveTo(TerminalView* v, std::string* out, int row, int col)
 // True when the cell can be written with the pen as it is.
 bool PenFits(const TerminalView* v, const TerminalCell& cell)
 {
-    if (!v->PenKnown || cell.Bg != v->PenBg) return false;
-    return cell.Glyph == Space || (cell.Fg == v->PenFg && cell.Blink == v->PenBlink);
+    if (!v->PenKnown || cell.Bg != v->PenBg || cell.Blink != v->PenBlink) return false;
+    return cell.Glyph == Space || cell.Fg == v->PenFg;
 }
 
 void SetPen(TerminalView* v, std::string* out, const TerminalCell& cell)
@@ -142,7 +143,7 @@ void SetPen(TerminalView* v, std::string* out, const TerminalCell& cell)
             part();
             AppendColour(out, cell.Bg, true);
         }
-        if (ink && cell.Blink != v->PenBlink) {
+        if (cell.Blink != v->PenBlink) {
             part();
             out->append(cell.Blink ? "5" : "25");
             v->PenBlink = cell.Blink;

@@ -80,17 +80,24 @@ PcKey KeypadKey(uint8_t final)
     }
 }
 
+// The first number of a CSI sequence's parameter bytes; -1 when absent.
+int FirstParameter(const uint8_t* params, size_t count)
+{
+    int first = -1;
+    for (size_t i = 0; i < count && params[i] >= '0' && params[i] <= '9'; ++i) {
+        first = (first < 0 ? 0 : first) * 10 + (params[i] - '0');
+        if (first > 9999) first = 9999;
+    }
+    return first;
+}
+
 // The key of a complete CSI sequence: parameter bytes params[0..count), then `final`.
 PcKey CsiKey(const uint8_t* params, size_t count, bool intermediates, uint8_t final)
 {
     if (intermediates) return NoKey;
     if (count > 0 && params[0] >= '<' && params[0] <= '?') return NoKey;  // private: reports
-    int first = -1;  // the first parameter; -1 when absent
-    for (size_t i = 0; i < count && params[i] >= '0' && params[i] <= '9'; ++i) {
-        first = (first < 0 ? 0 : first) * 10 + (params[i] - '0');
-        if (first > 9999) first = 9999;
-    }
-    if (final == '~' || final == '^' || final == '$' || final == '@') return TildeKey(first);
+    int first = FirstParameter(params, count);
+    if (final == '~' || final == '^' || final == '@') return TildeKey(first);
     if (final == 'Z') return ShiftTab;
     if (first > 1) return NoKey;  // "CSI 1;5A" is a modified key; "CSI 12;40R" is a report
     return FinalKey(final);
@@ -128,8 +135,13 @@ Step DecodeEscape(const uint8_t* s, size_t n, bool final)
     bool intermediates = false;
     for (; i < n && i < LongestSequence; ++i) {
         uint8_t c = s[i];
+        bool privateSequence = s[2] >= '<' && s[2] <= '?';
         if (c >= 0x30 && c <= 0x3F && !intermediates) {
             paramEnd = i + 1;
+        } else if (c == '$' && kind == '[' && !privateSequence && !intermediates) {
+            // rxvt's shifted editing keys end in '$', elsewhere an intermediate byte.
+            PcKey key = TildeKey(FirstParameter(s + 2, paramEnd - 2));
+            return {IsKey(key) ? Outcome::Key : Outcome::Skip, i + 1, key};
         } else if (c >= 0x20 && c <= 0x2F) {
             intermediates = true;
         } else if (c >= 0x40 && c <= 0x7E) {

@@ -1,0 +1,502 @@
+// The terminal host's pure parts: the key decoder over byte tables, and the frame encoder
+// checked against a real terminal (libvterm).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../platform/hosts/terminal.h"
+#include "../platform/machine.h"
+#include "../platform/pc_tables.h"
+#include "../platform/vga_render.h"
+#include "terminal_vterm.h"
+
+namespace {
+
+// ---- keys ----
+
+struct Ev {
+    bool Break;
+    uint8_t Char, Scan;
+    bool operator==(const Ev&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Ev& e)
+{
+    return e.Break ? os << "Break" : os << "{" << int(e.Char) << "," << int(e.Scan) << "}";
+}
+
+constexpr Ev K(uint8_t c, uint8_t s) { return {false, c, s}; }
+constexpr Ev Brk{true, 0, 0};
+
+std::vector<Ev> Decode(const std::string& bytes, bool final, std::size_t* used = nullptr)
+{
+    // An exact-size copy, so that a read past the end is caught by the sanitizers.
+    std::vector<uint8_t> copy(bytes.begin(), bytes.end());
+    std::vector<HostEvent> out(copy.size() + 1);
+    std::size_t count = 0;
+    std::size_t n = TerminalDecodeKeys(copy.data(), copy.size(), final, out.data(), out.size(), &count);
+    if (used) *used = n;
+    std::vector<Ev> events;
+    for (std::size_t i = 0; i < count; ++i) events.push_back({out[i].Kind == HostEventKind::Break, out[i].Char, out[i].Scan});
+    return events;
+}
+
+const Ev Up = K(0, 72), Down = K(0, 80), Left = K(0, 75), Right = K(0, 77), PgUp = K(0, 73), PgDn = K(0, 81);
+const Ev Home = K(0, 71), End = K(0, 79), Ins = K(0, 82), Del = K(0, 83), Esc = K(27, 1);
+Ev F(int n) { return K(0, static_cast<uint8_t>(n <= 10 ? 58 + n : 122 + n)); }
+
+TEST(TerminalKeys, SequencesOfEveryTerminalBecomePcCodes)
+{
+    struct Case {
+        const char* What;
+        std::string Bytes;
+        std::vector<Ev> Want;
+    };
+    const std::vector<Case> cases = {
+        {"CSI cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {Up, Down, Right, Left}},
+        {"SS3 cursor keys (application mode)", "\x1bOA\x1bOB\x1bOC\x1bOD", {Up, Down, Right, Left}},
+        {"modified cursor keys, modifiers dropped", "\x1b[1;5A\x1b[1;2B\x1b[1;3C\x1bO5D", {Up, Down, Right, Left}},
+        {"rxvt shift and ctrl arrows", "\x1b[a\x1bOb", {Up, Down}},
+        {"Home/End as 1~ 4~ 7~ 8~ H F and SS3", "\x1b[1~\x1b[4~\x1b[7~\x1b[8~\x1b[H\x1b[F\x1bOH\x1bOF",
+         {Home, End, Home, End, Home, End, Home, End}},
+        {"editing keypad", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[5;5~\x1b[6^\x1b[3$", {Ins, Del, PgUp, PgDn, PgUp, PgDn, Del}},
+        {"xterm F1-F4 and F5-F12", "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+         {F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10), F(11), F(12)}},
+        {"modified F keys", "\x1b[1;2P\x1b[15;5~\x1b[24;2~", {F(1), F(5), F(12)}},
+        {"rxvt F1-F4", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {F(1), F(2), F(3), F(4)}},
+        {"Linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {F(1), F(2), F(3), F(4), F(5)}},
+        {"keypad in application mode", "\x1bOM\x1bOp\x1bOy\x1bOk\x1bOn", {K(13, 28), K('0', 0), K('9', 0), K('+', 0), K('.', 0)}},
+        {"Enter Tab Backspace DEL ESC-less", "\r\t\x7f\x08", {K(13, 28), K(9, 15), K(8, 14), K(8, 14)}},
+        {"shift-Tab", "\x1b[Z", {K(0, 15)}},
+        {"printable ASCII", "aZ ~", {K('a', 0), K('Z', 0), K(' ', 0), K('~', 0)}},
+        {"Ctrl letters are their codes; Ctrl+@ is 0 then 3", std::string("\x01\x1a\x1c", 3) + std::string(1, '\0'),
+         {K(1, 0), K(26, 0), K(28, 0), K(0, 3)}},
+        {"Ctrl+C is the break key", "a\x03" "b", {K('a', 0), Brk, K('b', 0)}},
+        {"UTF-8 in code page 437", "\xc3\xa9\xc3\x87\xe2\x96\x91\xe2\x98\xba\xe2\x8c\x82\xc2\xa0",
+         {K(130, 0), K(128, 0), K(176, 0), K(1, 0), K(127, 0), K(255, 0)}},
+        {"characters outside code page 437 are ignored", "\xe2\x82\xac" "x\xf0\x9f\x98\x80" "y", {K('x', 0), K('y', 0)}},
+        {"broken UTF-8 is dropped, the rest kept", "\xc3(\xff\x80\xe2\x96" "a\xc0\xaf", {K('(', 0), K('a', 0)}},
+        {"C1 controls as UTF-8 are not keys", "\xc2\x9b" "A\xc2\x9d", {K('A', 0)}},
+        {"Alt+key gives the key", "\x1bx\x1b\x7f", {K('x', 0), K(8, 14)}},
+        {"rxvt Alt+arrow", "\x1b\x1b[A", {Up}},
+        {"two ESC presses", "\x1b\x1b" "a", {Esc, K('a', 0)}},
+        {"reports and unknown sequences are dropped", "\x1b[?1;2c\x1b[12;40R\x1b[200~\x1b[I\x1b[5 q" "k", {K('k', 0)}},
+        {"a control inside a sequence cuts it short", "\x1b[1;\r", {K(13, 28)}},
+    };
+    for (const Case& c : cases) {
+        std::size_t used = 0;
+        EXPECT_EQ(Decode(c.Bytes, false, &used), c.Want) << c.What;
+        EXPECT_EQ(used, c.Bytes.size()) << c.What;
+    }
+}
+
+TEST(TerminalKeys, UnfinishedSequencesWaitForTheEscapeTimeout)
+{
+    struct Case {
+        std::string Bytes;
+        std::size_t UsedBefore;       // with more bytes still possible
+        std::vector<Ev> AfterTimeout;  // with final set
+    };
+    const std::vector<Case> cases = {
+        {"\x1b", 0, {Esc}},
+        {"a\x1b", 1, {K('a', 0), Esc}},
+        {"\x1b[", 0, {K('[', 0)}},   // ESC then '[' typed: Alt+[
+        {"\x1bO", 0, {K('O', 0)}},
+        {"\x1b[1;5", 0, {}},          // a fragment: noise
+        {"\x1b[[", 0, {}},
+        {"\x1b\x1b", 0, {Esc, Esc}},
+        {"\xe2\x96", 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::size_t used = 99;
+        std::vector<Ev> early = Decode(c.Bytes, false, &used);
+        EXPECT_EQ(used, c.UsedBefore) << c.Bytes;
+        early.clear();
+        EXPECT_EQ(Decode(c.Bytes, true, &used), c.AfterTimeout) << c.Bytes;
+        EXPECT_EQ(used, c.Bytes.size()) << c.Bytes;
+    }
+    // The rest of a sequence arriving in time completes it.
+    std::size_t used;
+    EXPECT_TRUE(Decode("\x1b[", false, &used).empty());
+    EXPECT_EQ(Decode("\x1b[" "A", false, &used), std::vector<Ev>{Up});
+}
+
+// Decoding in pieces, however cut, gives what decoding at once gives; no byte is read twice
+// or past its end, and a full output stops the decoder without losing anything.
+TEST(TerminalKeys, PiecesAndSmallOutputsGiveTheSameKeys)
+{
+    std::mt19937 random(37);
+    const std::string alphabet[] = {"\x1b", "[", "O", "A", "1", ";", "~", "5", "[", "\x03", "a", "\xc3", "\xa9", "\xe2", "\x96",
+                                    "\x91", "\x7f", "\r", "P", "2", "\x1b[15~", "\x1b[[A", "\x1bOM", "?", "\x9b", "\xff"};
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes;
+        int length = static_cast<int>(random() % 40);
+        for (int i = 0; i < length; ++i) bytes += alphabet[random() % std::size(alphabet)];
+        std::vector<Ev> whole = Decode(bytes, true);
+
+        std::vector<Ev> pieces;
+        std::string pending;
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            std::size_t take = 1 + random() % 5;
+            pending += bytes.substr(at, take);
+            at += take;
+            std::size_t used;
+            for (const Ev& e : Decode(pending, false, &used)) pieces.push_back(e);
+            ASSERT_LE(used, pending.size());
+            pending.erase(0, used);
+        }
+        for (const Ev& e : Decode(pending, true)) pieces.push_back(e);
+        EXPECT_EQ(pieces, whole) << "round " << round;
+
+        // One event of room at a time.
+        std::vector<Ev> single;
+        std::vector<uint8_t> copy(bytes.begin(), bytes.end());
+        std::size_t from = 0;
+        for (int guard = 0; from < copy.size() && guard < 1000; ++guard) {
+            HostEvent e;
+            std::size_t count = 0;
+            std::size_t used = TerminalDecodeKeys(copy.data() + from, copy.size() - from, true, &e, 1, &count);
+            ASSERT_LE(count, 1u);
+            if (count) single.push_back({e.Kind == HostEventKind::Break, e.Char, e.Scan});
+            ASSERT_TRUE(used > 0 || count > 0);
+            from += used;
+        }
+        EXPECT_EQ(single, whole) << "round " << round;
+    }
+}
+
+TEST(TerminalKeys, OverlongSequencesAreDroppedNotHeld)
+{
+    std::string noise = "\x1b[" + std::string(200, '1');
+    std::size_t used = 0;
+    Decode(noise, false, &used);
+    EXPECT_GT(used, 0u) << "an endless sequence must not be held forever";
+}
+
+// ---- picture and encoder ----
+
+constexpr uint32_t Rgb(uint32_t rgb) { return TerminalRgb | rgb; }
+const TerminalCaps TrueColour{true, true, true};
+const TerminalCaps SixteenColours{false, true, true};
+const TerminalCaps Blocks{false, false, false};
+
+class TerminalDraw : public ::testing::Test {
+protected:
+    void SetUp() override { MachineReset(); }
+
+    // The picture of the machine, drawn into a fresh view of a terminal of that size.
+    std::string Draw(const TerminalCaps& caps, TerminalView* view)
+    {
+        TerminalCompose(Machine, FrameBuffer, caps, &picture);
+        std::string out;
+        TerminalEncodeFrame(picture, caps, view, &out);
+        return out;
+    }
+
+    // Every cell of the terminal's picture area against the emulated screen in text mode.
+    void ExpectScreenMatches(const VtScreen& vt, const TerminalView& view, bool trueColour)
+    {
+        static const uint8_t Ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        for (int r = 0; r < TextRows; ++r)
+            for (int c = 0; c < TextColumns; ++c) {
+                TextCell cell = Machine.Text[r][c];
+                VtCell got = vt.Cell(view.OriginRow + r, view.OriginCol + c);
+                uint32_t glyph = cell.Char == 0 || cell.Char == 0xFF ? 0x20 : Cp437Unicode[cell.Char];
+                ASSERT_EQ(got.Glyph, glyph) << "row " << r << " col " << c;
+                uint32_t bg = trueColour ? Rgb(TextColourRgb((cell.Attr >> 4) & 7)) : Ansi[(cell.Attr >> 4) & 7];
+                ASSERT_EQ(got.Bg, bg) << "row " << r << " col " << c;
+                ASSERT_EQ(got.Blink, (cell.Attr & 0x80) != 0) << "row " << r << " col " << c;
+                ASSERT_FALSE(got.Bold) << "bright colours never by bold";
+                if (glyph == 0x20) continue;  // a blank shows no foreground
+                uint32_t fg = trueColour ? Rgb(TextColourRgb(cell.Attr & 15)) : Ansi[cell.Attr & 7] + ((cell.Attr & 8) ? 8u : 0u);
+                ASSERT_EQ(got.Fg, fg) << "row " << r << " col " << c;
+            }
+    }
+
+    TerminalPicture picture;
+};
+
+void Fill(uint32_t seed)
+{
+    std::mt19937 random(seed);
+    for (auto& row : Machine.Text)
+        for (auto& cell : row) cell = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random())};
+}
+
+TEST_F(TerminalDraw, TextCellsGlyphsColoursAndBlinkMatchTheScreen)
+{
+    for (const TerminalCaps* caps : {&TrueColour, &SixteenColours}) {
+        for (auto [cols, rows] : {std::pair{80, 25}, std::pair{101, 30}}) {
+            Fill(7);
+            VtScreen vt(rows, cols);
+            vt.Feed(TerminalEnterSequence());
+            TerminalView view;
+            TerminalViewReset(&view, cols, rows);
+            vt.Feed(Draw(*caps, &view));
+            EXPECT_EQ(view.OriginCol, (cols - 80) / 2);
+            EXPECT_EQ(view.OriginRow, (rows - 25) / 2);
+            ExpectScreenMatches(vt, view, caps->TrueColour);
+            // Beside the picture the terminal keeps its own colours.
+            if (cols > 80) {
+                EXPECT_EQ(vt.Cell(0, 0).Bg, VtDefaultColour);
+            }
+        }
+    }
+}
+
+TEST_F(TerminalDraw, NoByteOfTheScreenActsAsAControl)
+{
+    // Every code with every attribute, and the bytes of title, mode and colour sequences.
+    const char* hostile = "\x1b]0;owned\x07\x1b]2;x\x1b\\\x1b[?1049l\x1b[?25h\x1b[?5h\x1b[31m\x1b" "c\x9b" "2J\x9d" "0;t\x07\x0e\x1b(0\x1b#8\x1b[6n\x1bZ";
+    for (int i = 0; i < TextRows * TextColumns; ++i) {
+        uint8_t code = i < 256 * 4 ? static_cast<uint8_t>(i) : static_cast<uint8_t>(hostile[i % std::strlen(hostile)]);
+        Machine.Text[i / TextColumns][i % TextColumns] = {code, static_cast<uint8_t>(i * 7)};
+    }
+    Machine.CursorStart = 0x20;  // hidden, as the pager has it
+    for (const TerminalCaps* caps : {&TrueColour, &SixteenColours, &Blocks}) {
+        VtScreen vt(25, 80);
+        vt.Feed(TerminalEnterSequence());
+        TerminalView view;
+        TerminalViewReset(&view, 80, 25);
+        std::string bytes = Draw(*caps, &view);
+        vt.Feed(bytes);
+        ExpectScreenMatches(vt, view, caps->TrueColour);
+        EXPECT_TRUE(vt.AltScreen);
+        EXPECT_FALSE(vt.CursorVisible);
+        EXPECT_TRUE(vt.OtherProps.empty()) << vt.OtherProps.front();
+        EXPECT_TRUE(vt.Replies.empty()) << "the terminal was asked something";
+        EXPECT_EQ(vt.Bells, 0);
+        for (unsigned char b : bytes) {
+            // The only C0 control in a frame is ESC, starting the encoder's own sequences.
+            EXPECT_TRUE(b >= 0x20 || b == 0x1b) << "control byte " << int(b);
+        }
+    }
+}
+
+TEST_F(TerminalDraw, CursorFollowsTheEmulatedCursorAndItsShape)
+{
+    struct Case {
+        uint8_t Start, End;
+        bool Visible;
+        int Shape;
+    };
+    const Case cases[] = {{0x06, 0x07, true, 2}, {0x00, 0x07, true, 1}, {0x20, 0x00, false, 0}, {0x07, 0x06, false, 0}, {0x0D, 0x0E, true, 2}};
+    for (const Case& c : cases) {
+        MachineReset();
+        Machine.CursorCol = 17;
+        Machine.CursorRow = 9;
+        Machine.CursorStart = c.Start;
+        Machine.CursorEnd = c.End;
+        VtScreen vt(30, 90);
+        vt.Feed(TerminalEnterSequence());
+        TerminalView view;
+        TerminalViewReset(&view, 90, 30);
+        vt.Feed(Draw(TrueColour, &view));
+        EXPECT_EQ(vt.CursorVisible, c.Visible) << int(c.Start);
+        if (!c.Visible) continue;
+        EXPECT_EQ(vt.CursorRow(), view.OriginRow + 9);
+        EXPECT_EQ(vt.CursorCol(), view.OriginCol + 17);
+        EXPECT_EQ(vt.CursorShape, c.Shape) << int(c.Start);
+    }
+}
+
+// Frame after frame, whatever changes, the terminal ends up showing the screen; unchanged
+// frames cost nothing, one changed cell costs a few bytes, a one-line scroll about one line.
+TEST_F(TerminalDraw, FramesSendOnlyWhatChanged)
+{
+    for (const TerminalCaps* caps : {&TrueColour, &SixteenColours}) {
+        for (int cols : {80, 96}) {
+            MachineReset();
+            Fill(1);
+            VtScreen vt(25, cols);
+            vt.Feed(TerminalEnterSequence());
+            TerminalView view;
+            TerminalViewReset(&view, cols, 25);
+            vt.Feed(Draw(*caps, &view));
+            EXPECT_EQ(Draw(*caps, &view), "") << "an unchanged screen sends nothing";
+
+            Machine.Text[12][40] = {'Q', 0x1E};
+            std::string one = Draw(*caps, &view);
+            vt.Feed(one);
+            EXPECT_LT(one.size(), 40u);
+            ExpectScreenMatches(vt, view, caps->TrueColour);
+
+            // The pager's Down: rows 1-24 move up one, a new row 24, the status row kept.
+            std::memmove(&Machine.Text[0][0], &Machine.Text[1][0], sizeof(TextCell) * 80 * 23);
+            for (auto& cell : Machine.Text[23]) cell = {'n', 0x02};
+            std::string down = Draw(*caps, &view);
+            vt.Feed(down);
+            ExpectScreenMatches(vt, view, caps->TrueColour);
+            EXPECT_LT(down.size(), 160u) << "a one-line step redraws one line";
+
+            // Up: the reverse.
+            std::memmove(&Machine.Text[1][0], &Machine.Text[0][0], sizeof(TextCell) * 80 * 23);
+            for (auto& cell : Machine.Text[0]) cell = {'u', 0x02};
+            std::string up = Draw(*caps, &view);
+            vt.Feed(up);
+            ExpectScreenMatches(vt, view, caps->TrueColour);
+            EXPECT_LT(up.size(), 160u);
+            if (cols > 80) {
+                EXPECT_EQ(vt.Cell(0, 0).Bg, VtDefaultColour) << "scrolling kept the margin's colour";
+            }
+
+            // Random edits, random shifts, a trip through mode 13h and back.
+            std::mt19937 random(5);
+            for (int frame = 0; frame < 60; ++frame) {
+                int kind = static_cast<int>(random() % 4);
+                if (kind == 0) {
+                    Machine.Text[random() % 25][random() % 80] = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random())};
+                } else if (kind == 1) {
+                    int shift = 1 + static_cast<int>(random() % 6), top = static_cast<int>(random() % 10);
+                    int bottom = 24 - static_cast<int>(random() % 5);
+                    std::memmove(&Machine.Text[top][0], &Machine.Text[top + shift][0], sizeof(TextCell) * 80 * (bottom - top - shift + 1));
+                } else if (kind == 2) {
+                    int shift = 1 + static_cast<int>(random() % 6);
+                    std::memmove(&Machine.Text[shift][0], &Machine.Text[0][0], sizeof(TextCell) * 80 * (25 - shift));
+                } else if (frame % 20 == 3) {
+                    Machine.VideoMode = 0x13;
+                    for (int i = 0; i < 3000; ++i) FrameBuffer[random() % FrameBufferSize] = static_cast<uint8_t>(random());
+                    vt.Feed(Draw(*caps, &view));
+                    Machine.VideoMode = 0x03;
+                }
+                vt.Feed(Draw(*caps, &view));
+                ExpectScreenMatches(vt, view, caps->TrueColour);
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+TEST_F(TerminalDraw, BrailleDotsAndTheirColours)
+{
+    Machine.VideoMode = 0x13;
+    auto put = [](int x, int y, uint8_t colour) { FrameBuffer[y * GraphicsWidth + x] = colour; };
+    put(0, 0, 40);              // cell 0,0: dot 1
+    put(3, 7, 40);              // cell 0,0: dot 8
+    put(5, 2, 50);              // cell 0,1: dot 2 (left column, second row)
+    put(6, 1, 60);              // cell 0,1: dot 4 (right column, top)
+    put(7, 3, 60);              // cell 0,1: dot 5
+    put(316, 198, 70);          // cell 24,79: dot 7
+    TerminalPicture picture;
+    TerminalCompose(Machine, FrameBuffer, TrueColour, &picture);
+    EXPECT_EQ(picture.Cells[0][0].Glyph, 0x2800u + 0x01 + 0x80);
+    EXPECT_EQ(picture.Cells[0][1].Glyph, 0x2800u + 0x02 + 0x08 + 0x10);
+    EXPECT_EQ(picture.Cells[0][1].Fg, Rgb(PaletteRgb(Machine, 60))) << "the colour most lit dots have";
+    EXPECT_EQ(picture.Cells[24][79].Glyph, 0x2800u + 0x40);
+    EXPECT_EQ(picture.Cells[1][0].Glyph, 0x20u);
+    EXPECT_EQ(picture.Cells[1][0].Bg, Rgb(PaletteRgb(Machine, 0)));
+    EXPECT_FALSE(picture.Cursor.Visible);
+
+    TerminalCompose(Machine, FrameBuffer, Blocks, &picture);
+    EXPECT_EQ(picture.Cells[0][0].Glyph, 0x2588u);  // upper and lower half lit
+    EXPECT_EQ(picture.Cells[0][1].Glyph, 0x2580u);  // upper only
+    EXPECT_EQ(picture.Cells[24][79].Glyph, 0x2584u);
+    EXPECT_EQ(picture.Cells[0][1].Fg, uint32_t(TerminalNearest256(PaletteRgb(Machine, 60))));
+}
+
+TEST_F(TerminalDraw, BannerFramesShowInTheTerminal)
+{
+    Machine.VideoMode = 0x13;
+    std::mt19937 random(3);
+    for (const TerminalCaps* caps : {&TrueColour, &SixteenColours, &Blocks}) {
+        VtScreen vt(25, 80);
+        TerminalView view;
+        TerminalViewReset(&view, 80, 25);
+        for (int frame = 0; frame < 10; ++frame) {
+            std::memset(FrameBuffer, 0, sizeof FrameBuffer);
+            for (int i = 0; i < 1424; ++i) FrameBuffer[random() % FrameBufferSize] = static_cast<uint8_t>(32 + random() % 70);
+            vt.Feed(Draw(*caps, &view));
+            for (int r = 0; r < 25; ++r)
+                for (int c = 0; c < 80; ++c) {
+                    VtCell got = vt.Cell(r, c);
+                    ASSERT_EQ(got.Glyph, picture.Cells[r][c].Glyph);
+                    ASSERT_EQ(got.Bg, picture.Cells[r][c].Bg);
+                    if (got.Glyph != 0x20) {
+                        ASSERT_EQ(got.Fg, picture.Cells[r][c].Fg);
+                    }
+                }
+        }
+    }
+}
+
+TEST(TerminalColours, Nearest256)
+{
+    EXPECT_EQ(TerminalNearest256(0x000000), 16);
+    EXPECT_EQ(TerminalNearest256(0xFFFFFF), 231);
+    EXPECT_EQ(TerminalNearest256(0xFF5555), 203);
+    EXPECT_EQ(TerminalNearest256(0x808080), 244);
+    EXPECT_EQ(TerminalNearest256(0x5F87AF), 16 + 36 * 1 + 6 * 2 + 3);
+}
+
+TEST(TerminalCaps, FromTheEnvironment)
+{
+    struct Case {
+        const char *Term, *ColorTerm, *BlocksSetting;
+        bool TrueColour, Braille, Shape;
+    };
+    const Case cases[] = {
+        {"xterm-256color", "truecolor", nullptr, true, true, true},
+        {"xterm", nullptr, nullptr, false, true, true},
+        {"screen", "24bit", "", true, true, true},
+        {"tmux-256color", nullptr, "1", false, false, true},
+        {"xterm", nullptr, "0", false, true, true},
+        {"linux", nullptr, nullptr, false, false, false},
+        {nullptr, "yes", nullptr, false, true, true},
+    };
+    for (const Case& c : cases) {
+        TerminalCaps caps = TerminalCapsFrom(c.Term, c.ColorTerm, c.BlocksSetting);
+        EXPECT_EQ(caps.TrueColour, c.TrueColour) << (c.Term ? c.Term : "-");
+        EXPECT_EQ(caps.Braille, c.Braille) << (c.Term ? c.Term : "-");
+        EXPECT_EQ(caps.CursorShape, c.Shape) << (c.Term ? c.Term : "-");
+    }
+}
+
+TEST_F(TerminalDraw, TooSmallTerminalGetsANoticeThenThePicture)
+{
+    Fill(9);
+    VtScreen vt(20, 60);
+    vt.Feed(TerminalEnterSequence());
+    TerminalView view;
+    TerminalViewReset(&view, 60, 20);
+    vt.Feed(Draw(TrueColour, &view));
+    std::string notice = vt.RowText(0, 0, 60) + vt.RowText(1, 0, 60);
+    EXPECT_NE(notice.find("80x25"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("60x20"), std::string::npos) << notice;
+    EXPECT_EQ(Draw(TrueColour, &view), "") << "the notice is drawn once";
+
+    vt.Resize(30, 100);
+    TerminalViewReset(&view, 100, 30);
+    vt.Feed(Draw(TrueColour, &view));
+    ExpectScreenMatches(vt, view, true);
+    EXPECT_EQ(vt.RowText(0, 0, 100), std::string(100, ' ')) << "the notice is gone";
+}
+
+TEST_F(TerminalDraw, LeavingGivesTheTerminalBack)
+{
+    VtScreen vt(25, 80);
+    vt.Feed("$ prompt");
+    vt.Feed(TerminalEnterSequence());
+    Machine.CursorStart = 0x00;  // a block cursor
+    TerminalView view;
+    TerminalViewReset(&view, 80, 25);
+    Fill(2);
+    vt.Feed(Draw(TrueColour, &view));
+    // The frame is cut in the middle of a sequence, as a crash could leave it.
+    vt.Feed("\x1b[38;2;1");
+    vt.Feed("\x18" + TerminalLeaveSequence(TrueColour));
+    EXPECT_FALSE(vt.AltScreen);
+    EXPECT_TRUE(vt.CursorVisible);
+    EXPECT_EQ(vt.RowText(0, 0, 8), "$ prompt");
+    vt.Feed("x");
+    VtCell x = vt.Cell(vt.CursorRow(), vt.CursorCol() - 1);
+    EXPECT_EQ(x.Glyph, uint32_t('x'));
+    EXPECT_EQ(x.Fg, VtDefaultColour) << "colours reset";
+    EXPECT_EQ(x.Bg, VtDefaultColour);
+    EXPECT_FALSE(x.Blink);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// libvterm as the terminal under test: cells, cursor and modes of what the host drew.
+#include "terminal_vterm.h"
+
+#include <vterm.h>
+
+#include "../platform/hosts/terminal.h"
+
+namespace {
+
+uint32_t Colour(const VTermColor& c, bool background)
+{
+    if (background ? VTERM_COLOR_IS_DEFAULT_BG(&c) : VTERM_COLOR_IS_DEFAULT_FG(&c)) return VtDefaultColour;
+    if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
+    return TerminalRgb | uint32_t(c.rgb.red) << 16 | uint32_t(c.rgb.green) << 8 | c.rgb.blue;
+}
+
+int OnProp(VTermProp prop, VTermValue* value, void* user)
+{
+    auto* s = static_cast<VtScreen*>(user);
+    switch (prop) {
+    case VTERM_PROP_CURSORVISIBLE: s->CursorVisible = value->boolean; break;
+    case VTERM_PROP_ALTSCREEN: s->AltScreen = value->boolean; break;
+    case VTERM_PROP_CURSORSHAPE: s->CursorShape = value->number; break;
+    case VTERM_PROP_CURSORBLINK: s->CursorBlink = value->boolean; break;
+    case VTERM_PROP_TITLE: s->OtherProps.push_back(std::string("title ") + (value->string ? value->string : "")); break;
+    case VTERM_PROP_ICONNAME: s->OtherProps.push_back("icon name"); break;
+    case VTERM_PROP_REVERSE: s->OtherProps.push_back("reverse video"); break;
+    case VTERM_PROP_MOUSE: s->OtherProps.push_back("mouse"); break;
+    default: s->OtherProps.push_back("prop " + std::to_string(int(prop))); break;
+    }
+    return 1;
+}
+
+int OnBell(void* user)
+{
+    ++static_cast<VtScreen*>(user)->Bells;
+    return 1;
+}
+
+void OnOutput(const char* bytes, size_t length, void* user) { static_cast<VtScreen*>(user)->Replies.append(bytes, length); }
+
+VTermScreenCallbacks Callbacks = {};
+
+}  // namespace
+
+VtScreen::VtScreen(int rows, int cols)
+{
+    vt_ = vterm_new(rows, cols);
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, OnOutput, this);
+    screen_ = vterm_obtain_screen(vt_);
+    Callbacks.settermprop = OnProp;
+    Callbacks.bell = OnBell;
+    vterm_screen_set_callbacks(screen_, &Callbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+}
+
+VtScreen::~VtScreen() { vterm_free(vt_); }
+
+void VtScreen::Feed(const std::string& bytes)
+{
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    vterm_screen_flush_damage(screen_);
+}
+
+void VtScreen::Resize(int rows, int cols) { vterm_set_size(vt_, rows, cols); }
+
+VtCell VtScreen::Cell(int row, int col) const
+{
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+    return {cell.chars[0], Colour(cell.fg, false), Colour(cell.bg, true), cell.attrs.blink != 0, cell.attrs.bold != 0};
+}
+
+std::string VtScreen::RowText(int row, int fromCol, int cols) const
+{
+    std::string text;
+    for (int c = fromCol; c < fromCol + cols; ++c) {
+        uint32_t g = Cell(row, c).Glyph;
+        if (g == 0) g = ' ';
+        if (g < 0x80) {
+            text.push_back(static_cast<char>(g));
+        } else if (g < 0x800) {
+            text.push_back(static_cast<char>(0xC0 | g >> 6));
+            text.push_back(static_cast<char>(0x80 | (g & 0x3F)));
+        } else {
+            text.push_back(static_cast<char>(0xE0 | g >> 12));
+            text.push_back(static_cast<char>(0x80 | (g >> 6 & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (g & 0x3F)));
+        }
+    }
+    return text;
+}
+
+int VtScreen::CursorRow() const
+{
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row;
+}
+
+int VtScreen::CursorCol() const
+{
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.col;
+}

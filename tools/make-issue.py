@@ -14,7 +14,8 @@ the pager's status row counts. In the body:
     @@toc NN                     becomes the contents entry of article NN
     {{LINES}} {{BYTES}} {{KB}}   become the issue's own line count and size, right-aligned
                                  in the width of the placeholder, so that columns stay put
-    {{=LINES}} ...               the same figures without padding, for running text
+    {{=LINES}} ...               the same figures without padding, for running text; in a
+                                 line that ends in a box edge the edge stays in its column
 
 The output is code page 437 with CR LF line ends and one Ctrl-Z at the end. A character
 without a printable code page 437 glyph, a control character or a line over 79 columns
@@ -37,6 +38,7 @@ GLYPH_TABLE = ROOT / "platform" / "data" / "cp437-unicode.txt"
 WIDTH = 79            # the pager shows 79 columns of a line
 TITLE_ROWS = 24       # the title page fills the first screen exactly
 TOC_WIDTH = 76        # contents entries end in column 76
+BORDERS = "│║"        # right edges of boxes
 MIN_BYTES, MAX_BYTES = 150_000, 400_000
 MIN_LINES, MAX_LINES = 2_500, 8_000
 
@@ -166,10 +168,13 @@ def fill_in(lines, sources, articles, headings, stats, draft):
                 raise IssueError(f"{where}: no article {number}")
         elif "@@" in text:
             raise IssueError(f"{where}: unknown placeholder")
+        before = len(text)
         for key, value in stats.items():
             field = "{{" + key + "}}"
             text = text.replace(field, value.rjust(len(field)))
             text = text.replace("{{=" + key + "}}", value)
+        if len(text) < before and text[-1:] in BORDERS:
+            text = text[:-1].ljust(before - 1) + text[-1]   # keep a box's right edge in place
         if "{{" in text:
             raise IssueError(f"{where}: unknown placeholder")
         out.append(text)

@@ -96,8 +96,10 @@ class Article:
             self.lines.pop()
         self.title = None
         self.byline = None
+        self.first_line = 1      # the source line number of self.lines[0], for messages
         while self.lines and self.lines[0].startswith("@") and not self.lines[0].startswith("@@"):
             key, _, value = self.lines.pop(0).partition(" ")
+            self.first_line += 1
             if key == "@title":
                 self.title = value.strip()
             elif key == "@by":
@@ -106,6 +108,7 @@ class Article:
                 raise IssueError(f"{path.name}: unknown directive {key}")
         while self.lines and not self.lines[0].strip():
             self.lines.pop(0)
+            self.first_line += 1
         while self.lines and not self.lines[-1].strip():
             self.lines.pop()
         if self.number != "00" and not self.title:
@@ -140,14 +143,14 @@ def lay_out(articles):
             if len(article.lines) != TITLE_ROWS:
                 raise IssueError(f"{article.path.name}: the title page must be exactly "
                                  f"{TITLE_ROWS} lines, not {len(article.lines)}")
-            body = article.lines
         else:
             head, title_row = heading(article)
             headings[article.number] = len(lines) + title_row
-            body = head + article.lines
-        for n, text in enumerate(body):
+            lines.extend(head)
+            sources.extend([f"{article.path.name}, heading"] * len(head))
+        for n, text in enumerate(article.lines):
             lines.append(text.rstrip(" "))
-            sources.append(f"{article.path.name}, line {n + 1}")
+            sources.append(f"{article.path.name}, line {article.first_line + n}")
     return lines, sources, headings
 
 

@@ -13,4 +13,14 @@ if(TARGET platform_terminal)
   add_executable(terminal_host_test ${CMAKE_CURRENT_SOURCE_DIR}/terminal_host_test.cpp)
   target_link_libraries(terminal_host_test PRIVATE platform_terminal platform terminal_vterm GTest::gtest_main util)
   gtest_discover_tests(terminal_host_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
+  # pelvan37 itself in tmux; each script guards its own waits, and exits 77 without tmux.
+  if(TARGET pelvan37)
+    foreach(script IN ITEMS pager signals suspend resize)
+      add_test(NAME terminal_tmux_${script}
+               COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal/${script}.sh $<TARGET_FILE:pelvan37>
+                       $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE} ${PROJECT_SOURCE_DIR}/platform/data/cp437-unicode.txt)
+      set_tests_properties(terminal_tmux_${script} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+    endforeach()
+  endif()
 endif()

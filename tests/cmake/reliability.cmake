@@ -7,3 +7,19 @@ if(PELVAN37_SANITIZE)
 endif()
 pelvan37_seal(reliability_test)
 gtest_discover_tests(reliability_test TEST_PREFIX "reliability." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 600)
+
+# The whole program on the test's own host, which acts between the data check and the open.
+add_executable(reliability_host_test ${CMAKE_CURRENT_SOURCE_DIR}/reliability_host_test.cpp)
+target_link_libraries(reliability_host_test PRIVATE driver platform test_support GTest::gtest_main)
+pelvan37_seal(reliability_host_test)
+gtest_discover_tests(reliability_host_test TEST_PREFIX "reliability." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
+# valgrind cannot run a sanitizer build; elsewhere a missing tool skips the test.
+if(NOT PELVAN37_SANITIZE)
+  add_test(NAME reliability.valgrind
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/valgrind.sh $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE})
+  set_tests_properties(reliability.valgrind PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
+endif()
+add_test(NAME reliability.strace
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/strace.sh $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE})
+set_tests_properties(reliability.strace PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)

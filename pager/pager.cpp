@@ -1,1 +1,130 @@
-// pager: being written.
+// The pager: 24 document lines read afresh from the data file on every redraw, the status
+// row with the line number and the key help, and the keys that move the page.
+#include "pager.h"
+
+#include "../driver/failure.h"
+#include "../platform/console.h"
+#include "../platform/video.h"
+#include "line_index.h"
+#include "text_reader.h"
+
+int32_t TopLine = 0;
+ShortString<79> PageBuffer[PageRows];
+ShortString<79> StatusText;
+ShortString<5> LineNumberText;
+uint16_t PagerAttribute = 0;
+uint8_t LastKey = 0;
+
+static_assert(sizeof PageBuffer / sizeof PageBuffer[0] == 24, "rows 1 to 24 show the document");
+
+namespace {
+
+constexpr uint8_t LineNumberColour = 11;  // light cyan
+constexpr uint8_t KeyHelpColour = 15;     // white
+constexpr uint8_t StatusRow = 25;
+
+// The key codes the pager acts on; the moving ones are scan codes and capital letters alike.
+enum : uint8_t { KeyEsc = 27, KeyUp = 72, KeyDown = 80, KeyPgUp = 73, KeyPgDn = 81, KeyHome = 71, KeyEnd = 79 };
+
+ShortString<79> LineText;  // each line as it is read, before it goes into its slot
+
+// The number right-aligned in 5 columns with leading blanks.
+void FormatLineNumber(int32_t number)
+{
+    uint8_t digits[12];
+    std::size_t count = 0;
+    uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+    do {
+        digits[count++] = static_cast<uint8_t>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0) digits[count++] = '-';
+    uint8_t text[12];
+    std::size_t length = 0;
+    for (std::size_t pad = count; pad < sizeof LineNumberText.Chars; ++pad) text[length++] = ' ';
+    while (count > 0) text[length++] = digits[--count];
+    AssignShortString(LineNumberText, text, length);
+}
+
+// The last line of the page may not run past the last line of the document, and a document
+// shorter than a page starts at its first line.
+void BoundBottom()
+{
+    if (LineCount - 23 <= TopLine) TopLine = LineCount - PageRows;
+    if (TopLine < 0) TopLine = 0;
+}
+
+}  // namespace
+
+void RedrawPage()
+{
+    const int32_t last = TopLine + (PageRows - 1);
+    for (int32_t i = TopLine; i <= last; ++i) {
+        ReaderSeek(DataFile, LineStart[i]);
+        ReaderReadText(DataFile, LineText, 79);
+        ReaderSkipLine(DataFile);
+        TestPendingError();
+        PageBuffer[i - TopLine] = LineText;
+    }
+
+    MoveCursor(1, 1);
+    PagerAttribute = CurrentAttribute;
+    FormatLineNumber(last);
+    // One wait: a retrace already in progress is good enough to start drawing.
+    while (!InVerticalRetrace()) {}
+    for (const ShortString<79>& row : PageBuffer) {
+        ClearToLineEnd();
+        WriteText(row);
+        NewLine();
+        TestPendingError();
+    }
+    MoveCursor(2, StatusRow);
+    SetForeground(LineNumberColour);
+    WriteText(LineNumberText);
+    TestPendingError();
+    MoveCursor(8, StatusRow);
+    SetForeground(KeyHelpColour);
+    WriteText(StatusText);
+    TestPendingError();
+    CurrentAttribute = static_cast<uint8_t>(PagerAttribute & 0xFF);
+    WaitMilliseconds(1);
+}
+
+void RunPager()
+{
+    TopLine = 0;
+    RedrawPage();
+    for (;;) {
+        while (!KeyWaiting()) {}
+        LastKey = NextKey();
+        switch (LastKey) {
+        case KeyEsc:
+            return;
+        case KeyUp:
+            if (TopLine > 0) --TopLine;
+            break;
+        case KeyDown:
+            ++TopLine;
+            BoundBottom();
+            break;
+        case KeyPgUp:
+            TopLine -= PageRows;
+            if (TopLine < 1) TopLine = 0;
+            break;
+        case KeyPgDn:
+            TopLine += PageRows;
+            BoundBottom();
+            break;
+        case KeyHome:
+            TopLine = 0;
+            break;
+        case KeyEnd:
+            TopLine = LineCount - PageRows;
+            if (TopLine < 0) TopLine = 0;
+            break;
+        default:
+            continue;  // not a moving key: no redraw
+        }
+        RedrawPage();
+    }
+}

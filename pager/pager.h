@@ -4,8 +4,14 @@
 
 #include "../platform/short_string.h"
 
-extern int32_t TopLine;
+constexpr int32_t PageRows = 24;  // document rows 1 to 24; row 25 is the status row
+
+extern int32_t TopLine;             // the document line shown on row 1
+extern ShortString<79> PageBuffer[PageRows];
 extern ShortString<79> StatusText;  // set once by the driver before the pager starts
+extern ShortString<5> LineNumberText;
+extern uint16_t PagerAttribute;     // the attribute found when a redraw begins
+extern uint8_t LastKey;             // the code last read by the key loop
 
 void RunPager();
 void RedrawPage();

@@ -61,7 +61,7 @@ void PagerSetUp()
 [[noreturn]] void ShowRefusal()
 {
     while (KeyWaiting()) NextKey();
-    NextKey();
+    if (NextKey() == 0) NextKey();  // a key without a character: its scan code too
     RestoreAndExit(1);
 }
 

@@ -23,3 +23,12 @@ endif()
 add_test(NAME reliability.strace
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/strace.sh $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE})
 set_tests_properties(reliability.strace PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+
+# pelvan37 on the terminal host in tmux, under signals in random order and timing.
+if(TARGET pelvan37 AND TARGET platform_terminal)
+  add_executable(reliability_shell ${CMAKE_CURRENT_SOURCE_DIR}/reliability_shell.cpp)
+  add_test(NAME reliability.signals
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/signals.sh $<TARGET_FILE:pelvan37>
+            $<TARGET_FILE:reliability_shell> ${PELVAN37_DATA_FILE})
+  set_tests_properties(reliability.signals PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+endif()

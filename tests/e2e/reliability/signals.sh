@@ -1,0 +1,137 @@
+#!/bin/sh
+# pelvan37 on the terminal host under signals sent in random order and at random times, in the
+# title banner and in the pager: bursts of SIGWINCH and resizes, SIGTSTP then SIGCONT, a stray
+# SIGCONT, then an end by SIGTERM, SIGHUP, SIGQUIT, SIGINT (the break key) or ESC. Every run
+# ends with the terminal as the shell had it: `stty -g` unchanged, the main screen back and the
+# cursor shown; while stopped, the same holds, and SIGCONT brings the reader back.
+# usage: signals.sh PELVAN37 RELIABILITY_SHELL DATAFILE
+#   PELVAN37_SIGNAL_RUNS (default 10) runs; PELVAN37_SIGNAL_SEED repeats a set of runs;
+#   PELVAN37_SIGNAL_PLAN runs one plan as a failure prints it.
+set -eu
+abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+bin=$(abs "$1")
+jobshell=$(abs "$2")
+data=$3
+runs=${PELVAN37_SIGNAL_RUNS:-10}
+seed=${PELVAN37_SIGNAL_SEED:-$(( $(date +%s) % 100000 ))}
+command -v tmux >/dev/null || { echo "tmux is missing"; exit 77; }
+echo "seed $seed, $runs runs"
+
+work=
+sock=
+cleanup() {
+  [ -n "$sock" ] && tmux -L "$sock" kill-server 2>/dev/null || true
+  [ -n "$work" ] && rm -rf "$work"
+  work= sock=
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL (seed $seed, run $run: $plan): $*" >&2
+  [ -n "$sock" ] && tmux -L "$sock" capture-pane -p -t t >&2 2>/dev/null || true
+  exit 1
+}
+screen() { tmux -L "$sock" capture-pane -p -t t; }
+flags() { tmux -L "$sock" display-message -p -t t '#{alternate_on} #{cursor_flag}'; }
+# Waits at most $2 seconds (default 10) for the shell command $1 to succeed.
+wait_until() {
+  tries=$(( ${2:-10} * 20 ))
+  while ! eval "$1" 2>/dev/null; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "waited for: $1"
+    sleep 0.05
+  done
+}
+braille=$(printf '\342[\240\241\242\243]')
+on_screen() { screen | LC_ALL=C grep -q -- "$1"; }
+pause_ms() { sleep "$(awk -v ms="$1" 'BEGIN { printf "%.3f", ms / 1000 }')"; }
+
+# A run's plan: the phase, then actions each with the milliseconds before it, then the end.
+plan_of() {
+  [ -n "${PELVAN37_SIGNAL_PLAN:-}" ] && { echo "$PELVAN37_SIGNAL_PLAN"; return; }
+  awk -v seed="$seed" -v run="$1" 'BEGIN {
+    srand(seed * 1000 + run)
+    printf "%s", rand() < 0.5 ? "banner" : "pager"
+    n = int(rand() * 4)
+    for (i = 0; i < n; i++) {
+      r = rand()
+      a = r < 0.3 ? "winch" : r < 0.55 ? "tstp" : r < 0.7 ? "cont" : r < 0.9 ? "resize" : "wait"
+      printf " %s:%d", a, int(rand() * 300)
+    }
+    r = rand()
+    e = r < 0.2 ? "TERM" : r < 0.4 ? "HUP" : r < 0.6 ? "QUIT" : r < 0.8 ? "INT" : "esc"
+    printf " %s:%d\n", e, int(rand() * 300)
+  }'
+}
+
+expect_restored() {  # $1: what was just done
+  [ "$(flags)" = "0 1" ] || fail "$1: alternate screen, cursor: $(flags), want 0 1"
+}
+
+ended=0 stopped=0 winched=0 resized=0 in_banner=0 in_pager=0 ends=
+run=1
+while [ "$run" -le "$runs" ]; do
+  plan=$(plan_of "$run")
+  work=$(mktemp -d /tmp/pelvan37-signals-XXXXXX)
+  sock=pelvan37-signals-$$-$run
+  cp "$data" "$work/Pelvan37.Dat"
+  printf 'set -g status off\n' > "$work/tmux.conf"
+  tmux -L "$sock" -f "$work/tmux.conf" new-session -d -s t -x 80 -y 25 -c "$work" \
+    "exec '$jobshell' '$work' env PELVAN37_HOST=terminal '$bin'"
+  wait_until '[ -s "$work/pid" ]'
+  pid=$(cat "$work/pid")
+  wait_until 'on_screen "$braille"'
+  set -- $plan
+  if [ "$1" = banner ]; then in_banner=$((in_banner + 1)); else in_pager=$((in_pager + 1)); fi
+  if [ "$1" = pager ]; then
+    tmux -L "$sock" send-keys -t t Enter
+    wait_until 'on_screen "<-Line"'
+  fi
+  shift
+  for step in "$@"; do
+    action=${step%:*}
+    pause_ms "${step#*:}"
+    case $action in
+      winch)
+        i=0; while [ "$i" -lt 20 ]; do kill -WINCH "$pid"; i=$((i + 1)); done
+        winched=$((winched + 1)) ;;
+      resize)
+        for size in "100 30" "60 20" "81 26" "80 25"; do
+          set -- $size
+          tmux -L "$sock" resize-window -t t -x "$1" -y "$2"
+        done
+        resized=$((resized + 1)) ;;
+      tstp)
+        kill -TSTP "$pid"
+        wait_until '[ -s "$work/stopped" ]'
+        cmp -s "$work/before" "$work/stopped" || fail "stopped: stty -g $(cat "$work/stopped"), want $(cat "$work/before")"
+        expect_restored "stopped"
+        touch "$work/resume"
+        wait_until '[ ! -e "$work/stopped" ] && [ "$(flags)" = "1 0" ]'
+        stopped=$((stopped + 1)) ;;
+      cont) kill -CONT "$pid" ;;
+      wait) ;;
+      esc)
+        tmux -L "$sock" send-keys -t t Escape
+        pause_ms 300
+        tmux -L "$sock" send-keys -t t Enter
+        want=0 ;;
+      *)
+        kill -s "$action" "$pid"
+        # SIGINT is the break key: the program ends itself with 255.
+        case $action in INT) want=255 ;; HUP) want=129 ;; QUIT) want=131 ;; KILL) want=137 ;; TERM) want=143 ;; esac ;;
+    esac
+  done
+  wait_until '[ -s "$work/status" ]' 15
+  [ "$(cat "$work/status")" = "$want" ] || fail "exit status $(cat "$work/status"), want $want"
+  wait_until '[ -s "$work/after" ]'
+  cmp -s "$work/before" "$work/after" || fail "stty -g $(cat "$work/after"), want $(cat "$work/before")"
+  expect_restored "ended"
+  on_screen "shell before" || fail "the shell's screen is not back"
+  ended=$((ended + 1))
+  ends="$ends ${step%:*}"
+  cleanup
+  run=$((run + 1))
+done
+echo "signals: $ended runs ended restored, $in_banner in the banner and $in_pager in the pager;" \
+  "$stopped stops resumed, $winched SIGWINCH bursts, $resized resizes; ends:" \
+  "$(for e in TERM HUP QUIT INT esc; do printf '%s %s, ' "$e" "$(echo "$ends" | tr ' ' '\n' | grep -cx "$e")"; done)"

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -235,11 +236,11 @@ TEST(TerminalHost, EverySignalThatEndsTheProgramGivesTheTerminalBack)
     struct Case {
         const char* What;
         int Signal;
-        int How;  // 0 sent by the test, 1 raised, 2 a null write, 3 a stack overflow
+        int How;  // 0 sent by the test, 1 raised, 2 a bad write, 3 a stack overflow
     };
     const Case cases[] = {{"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0},   {"SIGQUIT", SIGQUIT, 0},
                           {"SIGABRT", SIGABRT, 1}, {"SIGFPE", SIGFPE, 1},   {"SIGBUS", SIGBUS, 1},
-                          {"SIGILL", SIGILL, 1},   {"null write", SIGSEGV, 2}, {"stack overflow", SIGSEGV, 3}};
+                          {"SIGILL", SIGILL, 1},   {"a forbidden page", SIGSEGV, 2}, {"stack overflow", SIGSEGV, 3}};
     for (const Case& c : cases) {
         Child child = Spawn(80, 25, [&c](int report, int go) {
             ShellPrompt();
@@ -252,7 +253,11 @@ TEST(TerminalHost, EverySignalThatEndsTheProgramGivesTheTerminalBack)
             }
             Await(go);
             if (c.How == 1) raise(c.Signal);
-            if (c.How == 2) *static_cast<volatile int*>(nullptr) = 1;
+            if (c.How == 2) {
+                // A page the process may not touch: a real fault, not one a sanitizer catches first.
+                void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                *static_cast<volatile int*>(page) = 1;
+            }
             if (c.How == 3) {
                 std::function<int(int)> deep = [&](int n) { volatile char pad[4096]; pad[0] = char(n); return deep(n + 1) + pad[0]; };
                 deep(0);

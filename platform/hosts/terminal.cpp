@@ -60,7 +60,6 @@ std::string HeldStdout;
 const char* StatsPath = nullptr;  // PELVAN37_TERMINAL_STATS: frames and bytes, for measuring
 uint64_t StatFrames = 0, StatBytes = 0;
 
-constexpr int EndSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int FlagSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction Previous[std::size(FlagSignals) + std::size(CrashSignals)];  // given back by Stop
@@ -331,11 +330,16 @@ void Suspend()
     if (!Enter()) HangUp();
 }
 
+void DrainWakePipe()
+{
+    char drain[64];
+    while (read(WakePipe[0], drain, sizeof drain) > 0) {}
+}
+
 void ServiceSignals()
 {
     if (!(GotWinch | GotCont | GotTstp | GotInt | GotEnd) && !SuspendAsked) return;
-    char drain[64];
-    while (read(WakePipe[0], drain, sizeof drain) > 0) {}
+    DrainWakePipe();
     if (GotEnd) EndBySignal(GotEnd);
     if (GotInt) {
         GotInt = 0;
@@ -470,6 +474,8 @@ void HostTerminalSleepUntil(int64_t deadlineNs)
             limit = &timeout;
         }
         if (ppoll(fds, 2, limit, nullptr) < 0) continue;  // a signal: its flag is looked at above
+        // A wake-up byte whose signal was seen already must not wake the next poll too.
+        if (fds[1].revents & POLLIN) DrainWakePipe();
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) HangUp();
         if (fds[0].revents & POLLIN) ReadInput();
         if ((fds[0].revents & POLLOUT) && Flush() && FrameSkipped) PresentNow();

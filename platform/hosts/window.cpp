@@ -189,12 +189,12 @@ bool DrawnByCpu(SDL_Renderer* renderer)
     return false;
 }
 
-// The window starts hidden, so that the choice of renderer never flashes on the screen.
+// The window starts hidden and untitled, so that the choice of renderer never shows.
 SDL_Window* CreateWindow()
 {
     SDL_Rect usable{};
     bool large = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 1440 && usable.h >= 1080;
-    return SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, large ? 1440 : 960,
+    return SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, large ? 1440 : 960,
                             large ? 1080 : 720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
 }
 
@@ -449,6 +449,7 @@ bool HostWindowStart()
     }
     Scaling = TargetsWork && !DrawnByCpu(Renderer) ? WindowScaling::Targets : WindowScaling::Cpu;
     SDL_SetWindowMinimumSize(Window, 320, 240);
+    SDL_SetWindowTitle(Window, WindowTitle);
     SDL_ShowWindow(Window);
     Dots.assign(TextDotsWide * TextDotsHigh, 0);
     ReadRefreshRate();

@@ -1,0 +1,13 @@
+# The window host: in process on SDL's dummy video driver, and pelvan37 end to end under Xvfb.
+if(TARGET platform_window)
+  add_executable(window_test ${CMAKE_CURRENT_SOURCE_DIR}/window_test.cpp)
+  target_link_libraries(window_test PRIVATE platform_window platform GTest::gtest_main)
+  gtest_discover_tests(window_test DISCOVERY_TIMEOUT 30
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+
+  if(TARGET pelvan37)
+    add_test(NAME window_e2e
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/run.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE})
+    set_tests_properties(window_e2e PROPERTIES TIMEOUT 180)
+  endif()
+endif()

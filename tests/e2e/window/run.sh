@@ -1,0 +1,109 @@
+#!/bin/sh
+# pelvan37 in its window under Xvfb: the title's coloured dots, a key, the pager's green text,
+# ESC, the farewell banner, a key, and exit code 0 within 2 seconds.
+# usage: run.sh PELVAN37 DATAFILE
+set -eu
+bin=$1
+data=$2
+case $bin in /*) ;; *) bin=$(pwd)/$bin ;; esac
+work=$(mktemp -d /tmp/pelvan37-window-XXXXXX)
+xvfb=""
+cleanup() {
+  set +e
+  [ -s "$work/pid" ] && kill "$(cat "$work/pid")" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/stderr" ] && sed 's/^/pelvan37: /' "$work/stderr" >&2
+  exit 1
+}
+t() { timeout 10 "$@"; }
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+i=0
+while [ ! -s "$work/display" ]; do
+  i=$((i + 1)); [ $i -le 100 ] || fail "Xvfb did not start"; sleep 0.1
+done
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+
+mkdir "$work/run"
+cp "$data" "$work/run/Pelvan37.Dat"
+(
+  cd "$work/run"
+  PELVAN37_HOST=window timeout 60 "$bin" >"$work/stdout" 2>"$work/stderr" &
+  echo $! >"$work/pid"
+  rc=0; wait $! || rc=$?
+  echo $rc >"$work/rc"
+) &
+
+wid=""
+i=0
+while [ -z "$wid" ]; do
+  i=$((i + 1)); [ $i -le 100 ] || fail "no window titled 'Vosk Pelvane-Dorix #37'"
+  [ -s "$work/rc" ] && fail "pelvan37 ended before its window opened"
+  sleep 0.1
+  wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) || true
+done
+
+# Counts, in a screenshot of the window, the strongly coloured pixels (banner dots) and the
+# pixels of the pager's green 00AA00.
+measure() {
+  t import -window "$wid" "$work/shot.png" 2>/dev/null || { echo "0 0"; return; }
+  t convert "$work/shot.png" -format %c histogram:info:- | awk '
+    match($0, /\( *[0-9]+, *[0-9]+, *[0-9]+/) {
+      s = substr($0, RSTART + 1, RLENGTH - 1); gsub(/ /, "", s); split(s, c, ",")
+      n = $1 + 0; r = c[1] + 0; g = c[2] + 0; b = c[3] + 0
+      hi = r; if (g > hi) hi = g; if (b > hi) hi = b
+      lo = r; if (g < lo) lo = g; if (b < lo) lo = b
+      if (r <= 8 && b <= 8 && g >= 162 && g <= 178) green += n
+      else if (hi - lo >= 60) colour += n
+    }
+    END { printf "%d %d\n", colour, green }'
+}
+
+# Waits up to $2 seconds for the window to show $1: banner or pager.
+await() {
+  want=$1
+  tries=$(($2 * 4))
+  i=0
+  while :; do
+    set -- $(measure)
+    case $want in
+      banner) [ "$1" -ge 300 ] && [ "$2" -lt 200 ] && return 0 ;;
+      pager) [ "$2" -ge 2000 ] && return 0 ;;
+    esac
+    [ -s "$work/rc" ] && return 1
+    i=$((i + 1)); [ $i -lt "$tries" ] || return 1
+    sleep 0.25
+  done
+}
+
+press() {
+  t xdotool windowfocus "$wid" 2>/dev/null || true
+  t xdotool key --clearmodifiers "$1"
+}
+
+await banner 10 || fail "the title banner's coloured dots never showed ($(measure))"
+press space
+await pager 5 || fail "the pager's green text never showed ($(measure))"
+press Next
+await pager 5 || fail "the pager went away on PgDn ($(measure))"
+press Escape
+await banner 5 || fail "the farewell banner never showed ($(measure))"
+press Return
+i=0
+while [ ! -s "$work/rc" ]; do
+  i=$((i + 1)); [ $i -le 20 ] || fail "pelvan37 still running 2 s after the farewell's key"
+  sleep 0.1
+done
+rc=$(cat "$work/rc")
+[ "$rc" = 0 ] || fail "exit code $rc"
+[ ! -s "$work/stdout" ] || fail "unexpected standard output: $(cat "$work/stdout")"
+echo "ok: title, pager, farewell, exit 0"

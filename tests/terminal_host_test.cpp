@@ -173,6 +173,8 @@ void ExpectGivenBack(const VtScreen& vt)
     EXPECT_FALSE(vt.AltScreen) << "still on the alternate screen";
     EXPECT_TRUE(vt.CursorVisible) << "cursor left hidden";
     EXPECT_EQ(vt.RowText(0, 0, 8), "prompt$ ") << "the shell's screen is back";
+    EXPECT_EQ(vt.CursorRow(), 0) << "the shell's cursor is back";
+    EXPECT_EQ(vt.CursorCol(), 8) << "the shell's cursor is back";
 }
 
 void ExpectShows(const VtScreen& vt, const TerminalPicture& want, int originRow, int originCol)
@@ -206,6 +208,7 @@ TEST(TerminalHost, DrawsThenGivesEverythingBackWithTheHeldMessage)
         ShellPrompt();
         KnownScreen(5);
         if (!HostTerminalStart()) _exit(90);
+        HostTerminalBell();
         HostTerminalPresent();
         Tell(report, 'p');
         HostTerminalSleepUntil(HostForever);  // the go-ahead is a key
@@ -217,6 +220,7 @@ TEST(TerminalHost, DrawsThenGivesEverythingBackWithTheHeldMessage)
     Pump(child, vt, 100, false);
     EXPECT_TRUE(vt.AltScreen);
     EXPECT_FALSE(vt.CursorVisible);
+    EXPECT_EQ(vt.Bells, 1);
     ExpectShows(vt, PictureOf(5), 0, 0);
     EXPECT_EQ(child.Output, "") << "the message waits until the terminal is given back";
     ASSERT_EQ(write(child.Master, "g", 1), 1);
@@ -445,6 +449,36 @@ TEST(TerminalHost, ASlowTerminalSkipsFramesAndNeverFallsBehind)
     ExpectShows(vt, PictureOf(9), 0, 0);
     Finish(child, vt);
     EXPECT_TRUE(WIFEXITED(child.Status) && WEXITSTATUS(child.Status) == 0);
+    ExpectTermiosRestored(child);
+    Close(child);
+}
+
+// Stopped and continued from outside (SIGSTOP cannot be caught): the shell had the terminal
+// meanwhile, so raw mode comes back and the screen is drawn again in full.
+TEST(TerminalHost, ContinuedFromOutsideTakesTheTerminalAgainAndRedraws)
+{
+    Child child = Spawn(80, 25, [](int report, int) {
+        ShellPrompt();
+        KnownScreen(4);
+        ReportKeys(report);
+    });
+    VtScreen vt(25, 80);
+    ASSERT_EQ(Pump(child, vt, 5000), 'p');
+    Pump(child, vt, 50, false);
+    kill(child.Pid, SIGSTOP);
+    Pump(child, vt, 50, false);
+    tcsetattr(child.Slave, TCSANOW, &child.Before);  // the shell's own settings
+    vt.Feed("\x1b[H\x1b[2Jshell was here");
+    kill(child.Pid, SIGCONT);
+    Pump(child, vt, 300, false);
+    ExpectShows(vt, PictureOf(4), 0, 0);
+    termios now;
+    ASSERT_EQ(tcgetattr(child.Slave, &now), 0);
+    EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw again";
+    ASSERT_EQ(write(child.Master, "q", 1), 1);
+    EXPECT_EQ(NextKey(child, vt), "113,0");
+    Finish(child, vt);
+    ExpectGivenBack(vt);
     ExpectTermiosRestored(child);
     Close(child);
 }

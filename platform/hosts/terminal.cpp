@@ -351,11 +351,12 @@ void ServiceSignals()
         Suspend();
     }
     if (GotCont) {
-        // Stopped and continued from outside: the shell may have had the terminal since.
+        // Stopped and continued from outside: the shell may have had the terminal since. Still
+        // on the alternate screen: entering it again would save the cursor over the shell's.
         GotCont = 0;
         tcsetattr(Tty, TCSANOW, &Raw);
-        std::string enter = TerminalEnterSequence();
-        WriteAll(Tty, enter.data(), enter.size(), 1000);
+        std::string modes = TerminalModesSequence();
+        WriteAll(Tty, modes.data(), modes.size(), 1000);
         MeasureTerminal();
     }
     if (GotWinch) {

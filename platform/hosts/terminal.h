@@ -78,6 +78,8 @@ void TerminalEncodeFrame(const TerminalPicture& want, const TerminalCaps& caps, 
 // Appends a notice that the terminal is smaller than 80x25 (once per size).
 void TerminalEncodeTooSmall(TerminalView* view, std::string* out);
 
-// Entering: alternate screen, no autowrap, cursor hidden, cleared. Leaving undoes all of it.
+// Entering: alternate screen, then the modes: no autowrap, cursor hidden, cleared. Leaving
+// undoes all of it. The modes alone take the terminal back when the host was continued.
 std::string TerminalEnterSequence();
+std::string TerminalModesSequence();
 std::string TerminalLeaveSequence(const TerminalCaps& caps);

@@ -329,13 +329,16 @@ void TerminalEncodeTooSmall(TerminalView* v, std::string* out)
     v->CursorShown = 0;
 }
 
-std::string TerminalEnterSequence() { return "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J"; }
+std::string TerminalEnterSequence() { return "\x1b[?1049h" + TerminalModesSequence(); }
+
+std::string TerminalModesSequence() { return "\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J"; }
 
 std::string TerminalLeaveSequence(const TerminalCaps& caps)
 {
-    // Margins, pen, wrap, cursor: all as a shell expects; then the main screen back.
-    std::string s = "\x1b[r\x1b[0m\x1b[?7h";
+    // Margins, pen and wrap as a shell expects, then the main screen, and the cursor after the
+    // switch (some terminals keep its state with the saved cursor).
+    std::string s = "\x1b[r\x1b[0m\x1b[?7h\x1b[H\x1b[2J\x1b[?1049l";
     if (caps.CursorShape) s += "\x1b[0 q";
-    s += "\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
+    s += "\x1b[?25h";
     return s;
 }

@@ -24,7 +24,18 @@ add_test(NAME reliability.strace
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/strace.sh $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE})
 set_tests_properties(reliability.strace PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 
-# pelvan37 on the terminal host in tmux, under signals in random order and timing.
+# pelvan37 on the terminal host: hostile bytes through a real terminal (libvterm) on a
+# pseudo-terminal, and in tmux under signals in random order and timing.
+pkg_check_modules(RELIABILITY_VTERM IMPORTED_TARGET vterm)
+if(TARGET pelvan37 AND TARGET platform_terminal AND RELIABILITY_VTERM_FOUND)
+  add_executable(reliability_terminal_test ${CMAKE_CURRENT_SOURCE_DIR}/reliability_terminal_test.cpp)
+  target_link_libraries(reliability_terminal_test PRIVATE sim test_support PkgConfig::RELIABILITY_VTERM util GTest::gtest_main)
+  target_compile_definitions(reliability_terminal_test PRIVATE
+    PELVAN37_BINARY="$<TARGET_FILE:pelvan37>" PELVAN37_EXPECTED_SIZE=${PELVAN37_EXPECTED_SIZE})
+  add_dependencies(reliability_terminal_test pelvan37)
+  pelvan37_seal(reliability_terminal_test)
+  gtest_discover_tests(reliability_terminal_test TEST_PREFIX "reliability." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+endif()
 if(TARGET pelvan37 AND TARGET platform_terminal)
   add_executable(reliability_shell ${CMAKE_CURRENT_SOURCE_DIR}/reliability_shell.cpp)
   add_test(NAME reliability.signals

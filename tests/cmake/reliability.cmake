@@ -42,4 +42,8 @@ if(TARGET pelvan37 AND TARGET platform_terminal)
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/signals.sh $<TARGET_FILE:pelvan37>
             $<TARGET_FILE:reliability_shell> ${PELVAN37_DATA_FILE})
   set_tests_properties(reliability.signals PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+  add_test(NAME reliability.hostile_tmux
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/hostile.sh $<TARGET_FILE:pelvan37>
+            $<TARGET_FILE:reliability_shell> ${PELVAN37_EXPECTED_SIZE})
+  set_tests_properties(reliability.hostile_tmux PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()

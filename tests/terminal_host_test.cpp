@@ -186,7 +186,7 @@ void ExpectShows(const VtScreen& vt, const TerminalPicture& want, int originRow,
             ASSERT_EQ(got.Glyph, cell.Glyph) << "row " << r << " col " << c;
             ASSERT_EQ(got.Bg, cell.Bg) << "row " << r << " col " << c;
             ASSERT_EQ(got.Blink, cell.Blink) << "row " << r << " col " << c;
-            if (cell.Glyph != 0x20) {
+            if (cell.Fg != TerminalAnyFg) {
                 ASSERT_EQ(got.Fg, cell.Fg) << "row " << r << " col " << c;
             }
         }

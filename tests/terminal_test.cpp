@@ -211,7 +211,6 @@ protected:
                 ASSERT_EQ(got.Bg, bg) << "row " << r << " col " << c;
                 ASSERT_EQ(got.Blink, (cell.Attr & 0x80) != 0) << "row " << r << " col " << c;
                 ASSERT_FALSE(got.Bold) << "bright colours never by bold";
-                if (glyph == 0x20) continue;  // a blank shows no foreground
                 uint32_t fg = trueColour ? Rgb(TextColourRgb(cell.Attr & 15)) : Ansi[cell.Attr & 7] + ((cell.Attr & 8) ? 8u : 0u);
                 ASSERT_EQ(got.Fg, fg) << "row " << r << " col " << c;
             }
@@ -389,6 +388,7 @@ TEST_F(TerminalDraw, BrailleDotsAndTheirColours)
     EXPECT_EQ(picture.Cells[24][79].Glyph, 0x2800u + 0x40);
     EXPECT_EQ(picture.Cells[1][0].Glyph, 0x20u);
     EXPECT_EQ(picture.Cells[1][0].Bg, Rgb(PaletteRgb(Machine, 0)));
+    EXPECT_EQ(picture.Cells[1][0].Fg, TerminalAnyFg);
     EXPECT_FALSE(picture.Cursor.Visible);
 
     TerminalCompose(Machine, FrameBuffer, Blocks, &picture);
@@ -415,8 +415,10 @@ TEST_F(TerminalDraw, BannerFramesShowInTheTerminal)
                     VtCell got = vt.Cell(r, c);
                     ASSERT_EQ(got.Glyph, picture.Cells[r][c].Glyph);
                     ASSERT_EQ(got.Bg, picture.Cells[r][c].Bg);
-                    if (got.Glyph != 0x20) {
+                    if (picture.Cells[r][c].Fg != TerminalAnyFg) {
                         ASSERT_EQ(got.Fg, picture.Cells[r][c].Fg);
+                    } else {
+                        ASSERT_EQ(got.Glyph, 0x20u) << "only blanks take any foreground";
                     }
                 }
         }

@@ -27,6 +27,8 @@ TerminalCaps TerminalCapsFrom(const char* term, const char* colorterm, const cha
 
 // A colour as SGR sends it: a palette index 0-255, or TerminalRgb | 0xRRGGBB.
 constexpr uint32_t TerminalRgb = 1u << 24;
+// The foreground of a cell that shows none (a blank of the banner): whatever the pen has.
+constexpr uint32_t TerminalAnyFg = 0xFFFFFFFF;
 
 struct TerminalCell {
     uint32_t Glyph;  // a Unicode scalar, never a control

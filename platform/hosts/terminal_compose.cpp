@@ -106,7 +106,7 @@ void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const Termi
                 if (lower) colours[lit++] = lower;
                 glyph = upper && lower ? 0x2588 : upper ? 0x2580 : lower ? 0x2584 : Space;
             }
-            uint32_t fg = lit ? GraphicsColour(machine, Majority(colours, lit), caps.TrueColour) : background;
+            uint32_t fg = lit ? GraphicsColour(machine, Majority(colours, lit), caps.TrueColour) : TerminalAnyFg;
             picture->Cells[row][col] = {glyph, fg, background, false};
         }
     picture->Cursor = {false, false, 0, 0};  // mode 13h shows no cursor

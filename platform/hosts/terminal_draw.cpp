@@ -7,16 +7,15 @@
 
 namespace {
 
-constexpr uint32_t Space = 0x20;
 constexpr uint32_t UnknownGlyph = 0xFFFFFFFF;  // a cell whose content the host does not know
 constexpr int ScrollOverheadCells = 12;        // a scroll's bytes, in cells' worth
+constexpr uint32_t DefaultFg = 0xFFFFFFFE;     // the pen's foreground after SGR 0
 
-// Two cells look the same: a space does not show its foreground. (Blink still counts: some
-// consoles show it as a bright background.)
+// The terminal shows the wanted cell; a banner's blank takes any foreground.
 bool SameLook(const TerminalCell& want, const TerminalCell& shown)
 {
     if (want.Glyph != shown.Glyph || want.Bg != shown.Bg || want.Blink != shown.Blink) return false;
-    return want.Glyph == Space || want.Fg == shown.Fg;
+    return want.Fg == TerminalAnyFg || want.Fg == shown.Fg;
 }
 
 uint64_t RowHash(const TerminalCell* row)
@@ -27,7 +26,7 @@ uint64_t RowHash(const TerminalCell* row)
         const TerminalCell& cell = row[c];
         mix(cell.Glyph);
         mix(uint64_t(cell.Bg) << 1 | cell.Blink);
-        if (cell.Glyph != Space) mix(cell.Fg);
+        if (cell.Fg != TerminalAnyFg) mix(cell.Fg);
     }
     return h;
 }
@@ -112,7 +111,7 @@ void MoveTo(TerminalView* v, std::string* out, int row, int col)
 bool PenFits(const TerminalView* v, const TerminalCell& cell)
 {
     if (!v->PenKnown || cell.Bg != v->PenBg || cell.Blink != v->PenBlink) return false;
-    return cell.Glyph == Space || cell.Fg == v->PenFg;
+    return cell.Fg == TerminalAnyFg || cell.Fg == v->PenFg;
 }
 
 void SetPen(TerminalView* v, std::string* out, const TerminalCell& cell)
@@ -121,11 +120,13 @@ void SetPen(TerminalView* v, std::string* out, const TerminalCell& cell)
     out->append("\x1b[");
     if (!v->PenKnown) {
         out->append("0;");
-        AppendColour(out, cell.Fg, false);
-        out->push_back(';');
+        if (cell.Fg != TerminalAnyFg) {
+            AppendColour(out, cell.Fg, false);
+            out->push_back(';');
+        }
         AppendColour(out, cell.Bg, true);
         if (cell.Blink) out->append(";5");
-        v->PenFg = cell.Fg;
+        v->PenFg = cell.Fg != TerminalAnyFg ? cell.Fg : DefaultFg;
         v->PenBlink = cell.Blink;
     } else {
         bool first = true;
@@ -133,8 +134,7 @@ void SetPen(TerminalView* v, std::string* out, const TerminalCell& cell)
             if (!first) out->push_back(';');
             first = false;
         };
-        bool ink = cell.Glyph != Space;
-        if (ink && cell.Fg != v->PenFg) {
+        if (cell.Fg != TerminalAnyFg && cell.Fg != v->PenFg) {
             part();
             AppendColour(out, cell.Fg, false);
             v->PenFg = cell.Fg;

@@ -81,8 +81,8 @@ snapshot_rows() {
         sub(/ +$/, "", text); print text "\t" $0 }'
 }
 
-# Checks that the terminal shows snapshot $1: every row's text, and every non-blank cell's
-# foreground as the 16 ANSI colours (COLORTERM unset) from its attribute.
+# Checks that the terminal shows snapshot $1: every row's text, and every cell's foreground
+# as the 16 ANSI colours (COLORTERM unset) from its attribute.
 expect_snapshot() {
   snapshot_rows "$1" > "$work/want"
   [ "$(wc -l < "$work/want")" -eq 25 ] || fail "snapshot $1 not found"
@@ -111,7 +111,7 @@ expect_snapshot() {
         ch = substr(s, 1, 1); s = substr(s, 2)
         while (length(s) > 0 && substr(s, 1, 1) >= "\200" && substr(s, 1, 1) < "\300") { ch = ch substr(s, 1, 1); s = substr(s, 2) }
         code = substr(hex[row], 4 * col + 1, 2); attr = substr(hex[row], 4 * col + 3, 2)
-        if (ch != " " && code != "") {
+        if (code != "") {
           a = index("0123456789abcdef", substr(attr, 2, 1)) - 1
           want = ansi[a % 8 + 1] + (a >= 8 ? 8 : 0)
           if (fg != want) { printf "row %d col %d: colour %s, want %s\n", row, col + 1, fg, want; bad++ } }

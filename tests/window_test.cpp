@@ -38,10 +38,23 @@ struct Picture {
     uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * W + x] & 0xFFFFFF; }
 };
 
+// What the window shows: read back from the renderer (or one of its textures) on the GPU path,
+// from the window's own pixels on the CPU path.
 Picture ReadBack(SDL_Texture* target)
 {
-    SDL_Renderer* renderer = WindowRenderer();
     Picture picture;
+    if (!target && WindowScalingInUse() == WindowScaling::Cpu) {
+        SDL_Surface* surface = SDL_GetWindowSurface(WindowHandle());
+        EXPECT_NE(surface, nullptr) << SDL_GetError();
+        if (!surface) return picture;
+        picture.W = surface->w;
+        picture.H = surface->h;
+        picture.Pixels.resize(static_cast<size_t>(picture.W) * picture.H);
+        SDL_ConvertPixels(picture.W, picture.H, surface->format->format, surface->pixels, surface->pitch,
+                          SDL_PIXELFORMAT_RGB888, picture.Pixels.data(), picture.W * 4);
+        return picture;
+    }
+    SDL_Renderer* renderer = WindowRenderer();
     if (target) {
         SDL_QueryTexture(target, nullptr, nullptr, &picture.W, &picture.H);
         SDL_SetRenderTarget(renderer, target);
@@ -79,10 +92,10 @@ protected:
         SDL_SetWindowSize(WindowHandle(), w, h);
         HostEvent ignored;
         while (HostWindowPollInput(&ignored)) {}
-        int outW = 0, outH = 0;
-        SDL_GetRendererOutputSize(WindowRenderer(), &outW, &outH);
-        ASSERT_EQ(outW, w);
-        ASSERT_EQ(outH, h);
+        SDL_Surface* surface = SDL_GetWindowSurface(WindowHandle());
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->w, w);
+        ASSERT_EQ(surface->h, h);
     }
 
     // The text screen as the integer multiple holds it: dot (x, y) of the 720x400 picture.
@@ -283,11 +296,12 @@ TEST(WindowScale, MatchesLinearSamplingOfTheIntegerMultiple)
         for (uint32_t& p : source) p = random() & 0xFFFFFF;
         WindowLayout layout = WindowLayoutFor(c.OutW, c.OutH, c.SrcW, c.SrcH);
         WindowScaleForget();
+        std::vector<uint32_t> out(static_cast<size_t>(layout.Box.w) * layout.Box.h);
         int first = -1, last = -1;
-        ASSERT_TRUE(WindowSharpScale(source.data(), c.SrcW, c.SrcH, layout, &first, &last));
+        ASSERT_TRUE(WindowSharpScale(source.data(), c.SrcW, c.SrcH, layout, out.data(), layout.Box.w, &first, &last));
         EXPECT_EQ(first, 0);
         EXPECT_EQ(last, layout.Box.h - 1);
-        const uint32_t* box = WindowScaledBox();
+        const uint32_t* box = out.data();
         int worst = 0;
         for (int y = 0; y < layout.Box.h; ++y)
             for (int x = 0; x < layout.Box.w; ++x)
@@ -303,23 +317,26 @@ TEST(WindowScale, RescalesOnlyTheRowsThatChanged)
     WindowLayout layout = WindowLayoutFor(960, 720, w, h);
     std::vector<uint32_t> before(w * h, 0x102030), after = before;
     for (int x = 0; x < w; ++x) after[100 * w + x] = 0xFF00FF;
+    // The box inside a wider buffer, as in a window's pixels: rows 1000 apart.
+    const int pitch = 1000;
+    std::vector<uint32_t> out(pitch * 720, 0xDEAD), fresh = out;
     int first = 0, last = 0;
     WindowScaleForget();
-    WindowSharpScale(before.data(), w, h, layout, &first, &last);
-    std::vector<uint32_t> old(WindowScaledBox(), WindowScaledBox() + 960 * 720);
-    EXPECT_FALSE(WindowSharpScale(before.data(), w, h, layout, &first, &last)) << "nothing changed";
-    ASSERT_TRUE(WindowSharpScale(after.data(), w, h, layout, &first, &last));
+    WindowSharpScale(before.data(), w, h, layout, out.data(), pitch, &first, &last);
+    std::vector<uint32_t> old = out;
+    EXPECT_FALSE(WindowSharpScale(before.data(), w, h, layout, out.data(), pitch, &first, &last)) << "nothing changed";
+    ASSERT_TRUE(WindowSharpScale(after.data(), w, h, layout, out.data(), pitch, &first, &last));
     // Source row 100 covers rows 400-403 of the multiple, 360-363 of the box, blended at its edges.
     EXPECT_GE(first, 358);
     EXPECT_LE(first, 360);
     EXPECT_GE(last, 363);
     EXPECT_LE(last, 364);
-    std::vector<uint32_t> incremental(WindowScaledBox(), WindowScaledBox() + 960 * 720);
     WindowScaleForget();
-    WindowSharpScale(after.data(), w, h, layout, &first, &last);
-    std::vector<uint32_t> whole(WindowScaledBox(), WindowScaledBox() + 960 * 720);
-    EXPECT_EQ(incremental, whole);
-    EXPECT_NE(old, whole);
+    WindowSharpScale(after.data(), w, h, layout, fresh.data(), pitch, &first, &last);
+    EXPECT_EQ(out, fresh) << "the rows rewritten make the whole new picture";
+    EXPECT_NE(old, fresh);
+    EXPECT_EQ(out[959], 0x102030u);
+    EXPECT_EQ(out[960], 0xDEADu) << "nothing written past the box's width";
 }
 
 TEST_F(WindowHost, TextCellGlyphInItsColours)

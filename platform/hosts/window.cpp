@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "../machine.h"
-#include "../vga_render.h"
 #include "desktop.h"
 #include "window.h"
 
@@ -39,18 +38,6 @@ struct ShownState {
 struct BannerRun {
     int64_t Steps = 0, FirstIndex = -1, LastIndex = -1, FirstWakeNs = 0, LastWakeNs = 0;
 };
-
-SDL_Window* Window = nullptr;
-SDL_Renderer* Renderer = nullptr;
-SDL_Texture* TextTexture = nullptr;      // 720x400 dots
-SDL_Texture* GraphicsTexture = nullptr;  // 320x200 pixels
-SDL_Texture* Scaled = nullptr;           // the integer multiple of one of them
-SDL_Texture* Boxed = nullptr;            // the 4:3 box, scaled on the CPU
-int ScaledW = 0, ScaledH = 0, BoxedW = 0, BoxedH = 0;
-bool TargetsWork = false;
-WindowScaling Scaling = WindowScaling::Cpu;
-int MaxTextureW = 0, MaxTextureH = 0;
-std::vector<uint32_t> Dots;
 
 int64_t StartNs = 0;
 int64_t FramePeriodNs = NsPerSecond / DefaultRefreshHz;
@@ -122,86 +109,10 @@ void RememberShown(bool blinkOn)
     if (Machine.VideoMode == 0x13) std::memcpy(Shown.Frame, FrameBuffer, sizeof Shown.Frame);
 }
 
-bool EnsureScaled(const WindowLayout& layout)
-{
-    if (!TargetsWork) return false;
-    if (Scaled && ScaledW == layout.ScaledW && ScaledH == layout.ScaledH) return true;
-    if (Scaled) SDL_DestroyTexture(Scaled);
-    Scaled = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, layout.ScaledW, layout.ScaledH);
-    if (!Scaled) return false;
-    SDL_SetTextureScaleMode(Scaled, SDL_ScaleModeLinear);
-    ScaledW = layout.ScaledW;
-    ScaledH = layout.ScaledH;
-    return true;
-}
-
-bool EnsureBoxed(const SDL_Rect& box)
-{
-    if (Boxed && BoxedW == box.w && BoxedH == box.h) return true;
-    if (Boxed) SDL_DestroyTexture(Boxed);
-    Boxed = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, box.w, box.h);
-    WindowScaleForget();  // a new texture holds nothing yet
-    if (!Boxed) return false;
-    SDL_SetTextureScaleMode(Boxed, SDL_ScaleModeNearest);
-    BoxedW = box.w;
-    BoxedH = box.h;
-    return true;
-}
-
-void DestroyTextures()
-{
-    for (SDL_Texture** texture : {&TextTexture, &GraphicsTexture, &Scaled, &Boxed}) {
-        if (*texture) SDL_DestroyTexture(*texture);
-        *texture = nullptr;
-    }
-    ScaledW = ScaledH = BoxedW = BoxedH = 0;
-}
-
-bool CreateTextures()
-{
-    TextTexture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, TextDotsWide, TextDotsHigh);
-    GraphicsTexture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, GraphicsWidth, GraphicsHeight);
-    if (!TextTexture || !GraphicsTexture) return false;
-    SDL_SetTextureScaleMode(TextTexture, SDL_ScaleModeNearest);
-    SDL_SetTextureScaleMode(GraphicsTexture, SDL_ScaleModeNearest);
-    return true;
-}
-
-Uint32 RendererFlags(SDL_Renderer* renderer)
-{
-    SDL_RendererInfo info;
-    return SDL_GetRendererInfo(renderer, &info) == 0 ? info.flags : 0;
-}
-
-// True for the software renderer, and for OpenGL when it is rasterised on the CPU.
-bool DrawnByCpu(SDL_Renderer* renderer)
-{
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
-    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (!getString) return false;
-    const auto* name = reinterpret_cast<const char*>(getString(0x1F01));  // GL_RENDERER
-    if (!name) return false;
-    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
-        if (std::strstr(name, software)) return true;
-    return false;
-}
-
-// The window starts hidden and untitled, so that the choice of renderer never shows.
-SDL_Window* CreateWindow()
-{
-    SDL_Rect usable{};
-    bool large = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 1440 && usable.h >= 1080;
-    return SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, large ? 1440 : 960,
-                            large ? 1080 : 720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-}
-
 void ReadRefreshRate()
 {
     SDL_DisplayMode mode;
-    int display = SDL_GetWindowDisplayIndex(Window);
+    int display = SDL_GetWindowDisplayIndex(WindowHandle());
     int hz = DefaultRefreshHz;
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
     FramePeriodNs = NsPerSecond / hz;
@@ -222,7 +133,7 @@ void Show(int64_t now, bool force)
         return;
     }
     WindowDraw(frame);
-    SDL_RenderPresent(Renderer);
+    WindowPresentFrame();
     RememberShown(blinkOn);
     ++Presents;
     PresentPending = false;
@@ -237,14 +148,6 @@ void Deliver(HostEvent event)
     ++Arrivals;
 }
 
-void ToggleFullScreen()
-{
-    bool full = SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-    Shown.Valid = false;
-}
-
 void Handle(const SDL_Event& event)
 {
     switch (event.type) {
@@ -256,7 +159,7 @@ void Handle(const SDL_Event& event)
         case WindowPress::Key: Deliver(key); break;
         case WindowPress::Break: Deliver({HostEventKind::Break, 0, 0}); break;
         case WindowPress::ToggleFullScreen:
-            if (!event.key.repeat) ToggleFullScreen();
+            if (!event.key.repeat) WindowToggleFullScreen();
             break;
         case WindowPress::Nothing: LastTypingKey = sym.scancode; break;
         }
@@ -276,18 +179,16 @@ void Handle(const SDL_Event& event)
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED: Shown.Valid = false; break;  // the picture must be drawn again
+        case SDL_WINDOWEVENT_RESTORED:  // the picture must be drawn again
+            WindowInvalidate();
+            Shown.Valid = false;
+            break;
         default: break;
         }
         break;
     case SDL_RENDER_DEVICE_RESET:
-        WindowScaleForget();
-        DestroyTextures();
-        CreateTextures();
-        Shown.Valid = false;
-        break;
     case SDL_RENDER_TARGETS_RESET:
-        WindowScaleForget();
+        WindowDeviceReset();
         Shown.Valid = false;
         break;
     default: break;
@@ -352,72 +253,9 @@ void ReportStats()
 
 }  // namespace
 
-WindowLayout WindowLayoutFor(int outputW, int outputH, int sourceW, int sourceH)
-{
-    WindowLayout layout{};
-    int boxW = std::min(outputW, outputH * 4 / 3);
-    int boxH = boxW * 3 / 4;
-    layout.Box = {(outputW - boxW) / 2, (outputH - boxH) / 2, boxW, boxH};
-    // The smallest integer multiple that covers the box, so the smooth step only shrinks.
-    int nx = std::max(1, (boxW + sourceW - 1) / sourceW);
-    int ny = std::max(1, (boxH + sourceH - 1) / sourceH);
-    if (MaxTextureW > 0) nx = std::max(1, std::min(nx, MaxTextureW / sourceW));
-    if (MaxTextureH > 0) ny = std::max(1, std::min(ny, MaxTextureH / sourceH));
-    layout.ScaledW = sourceW * nx;
-    layout.ScaledH = sourceH * ny;
-    return layout;
-}
-
-void WindowDraw(int64_t frame)
-{
-    bool graphics = Machine.VideoMode == 0x13;
-    int w = graphics ? GraphicsWidth : TextDotsWide, h = graphics ? GraphicsHeight : TextDotsHigh;
-    SDL_Texture* source = graphics ? GraphicsTexture : TextTexture;
-    if (graphics)
-        VgaRenderGraphics(Machine, FrameBuffer, Dots.data());
-    else
-        VgaRenderText(Machine, frame, Dots.data());
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(Renderer, &outW, &outH);
-    WindowLayout layout = WindowLayoutFor(outW, outH, w, h);
-    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-    if (Scaling == WindowScaling::Cpu && layout.Box.w > 0 && layout.Box.h > 0 && EnsureBoxed(layout.Box)) {
-        int first = 0, last = 0;
-        if (WindowSharpScale(Dots.data(), w, h, layout, &first, &last)) {
-            SDL_Rect rows{0, first, layout.Box.w, last - first + 1};
-            SDL_UpdateTexture(Boxed, &rows, WindowScaledBox() + size_t(first) * layout.Box.w, layout.Box.w * int(sizeof(uint32_t)));
-        }
-        if (layout.Box.w != outW || layout.Box.h != outH) SDL_RenderClear(Renderer);
-        SDL_RenderCopy(Renderer, Boxed, nullptr, &layout.Box);
-        return;
-    }
-    SDL_UpdateTexture(source, nullptr, Dots.data(), w * int(sizeof(uint32_t)));
-    // Nearest neighbour to the integer multiple keeps every dot square; the smooth step to the
-    // 4:3 box then only blends the edges between dots.
-    if (EnsureScaled(layout) && SDL_SetRenderTarget(Renderer, Scaled) == 0) {
-        SDL_RenderCopy(Renderer, source, nullptr, nullptr);
-        SDL_SetRenderTarget(Renderer, nullptr);
-        source = Scaled;
-    }
-    SDL_RenderClear(Renderer);
-    SDL_RenderCopy(Renderer, source, nullptr, &layout.Box);
-}
-
-WindowScaling WindowScalingInUse() { return Scaling; }
-void WindowUseScaling(WindowScaling scaling)
-{
-    Scaling = scaling == WindowScaling::Targets && TargetsWork ? WindowScaling::Targets : WindowScaling::Cpu;
-    WindowScaleForget();
-    Shown.Valid = false;
-}
-
-SDL_Renderer* WindowRenderer() { return Renderer; }
-SDL_Texture* WindowScaledTexture() { return Scaled; }
-SDL_Window* WindowHandle() { return Window; }
-
 bool HostWindowStart()
 {
-    if (Window) return true;
+    if (WindowHandle()) return true;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // a reader waiting for a key may blank
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");              // presents must never block the program
     // The software renderer writes straight to the window (shared memory on X11).
@@ -426,32 +264,10 @@ bool HostWindowStart()
         SDL_Quit();
         return false;
     }
-    Window = CreateWindow();
-    if (Window) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (Renderer && DrawnByCpu(Renderer) && !(RendererFlags(Renderer) & SDL_RENDERER_SOFTWARE)) {
-        // A graphics library rasterised on the CPU: the plain software renderer costs far less.
-        SDL_DestroyRenderer(Renderer);
-        SDL_DestroyWindow(Window);
-        Renderer = nullptr;
-        Window = CreateWindow();
-        if (Window) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (Window && !Renderer) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
-    if (!Renderer || !CreateTextures()) {
-        HostWindowStop();
+    if (!WindowOpen()) {
+        SDL_Quit();
         return false;
     }
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(Renderer, &info) == 0) {
-        TargetsWork = info.flags & SDL_RENDERER_TARGETTEXTURE;
-        MaxTextureW = info.max_texture_width;
-        MaxTextureH = info.max_texture_height;
-    }
-    Scaling = TargetsWork && !DrawnByCpu(Renderer) ? WindowScaling::Targets : WindowScaling::Cpu;
-    SDL_SetWindowMinimumSize(Window, 320, 240);
-    SDL_SetWindowTitle(Window, WindowTitle);
-    SDL_ShowWindow(Window);
-    Dots.assign(TextDotsWide * TextDotsHigh, 0);
     ReadRefreshRate();
     StartNs = MonotonicNs();
     NextPresentNs = 0;
@@ -468,17 +284,13 @@ bool HostWindowStart()
 void HostWindowStop()
 {
     WindowAudioClose();
-    DestroyTextures();
-    if (Renderer) SDL_DestroyRenderer(Renderer);
-    if (Window) SDL_DestroyWindow(Window);
-    Renderer = nullptr;
-    Window = nullptr;
+    WindowClose();
     SDL_Quit();
 }
 
 void HostWindowPresent()
 {
-    if (Renderer) Show(HostWindowNow(), false);
+    if (WindowHandle()) Show(HostWindowNow(), false);
 }
 
 bool HostWindowPollInput(HostEvent* event)
@@ -516,7 +328,7 @@ void HostWindowWriteStdout(uint8_t character) { HeldStdout.push_back(static_cast
 
 void HostWindowExit(int exitCode, EndKind)
 {
-    if (Renderer) Show(HostWindowNow(), true);
+    if (WindowHandle()) Show(HostWindowNow(), true);
     ReportStats();
     HostWindowStop();
     const char* bytes = HeldStdout.data();

@@ -25,22 +25,28 @@ struct WindowLayout {
     int ScaledW, ScaledH;
 };
 WindowLayout WindowLayoutFor(int outputW, int outputH, int sourceW, int sourceH);
-// Both steps at once on the CPU into WindowScaledBox() (box width x height, 0xRRGGBB), again
-// only where the source changed since the last call. False when no row changed; else the rows
-// of the box that did.
-bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const WindowLayout& layout, int* firstRow,
-                      int* lastRow);
-const uint32_t* WindowScaledBox();
+// Both steps at once on the CPU into the box at `out` (0xRRGGBB, rows outPitchPixels apart),
+// rewriting only the rows whose source changed since the last call, so `out` must still hold
+// that call's result. False when no row changed; else the rows of the box that did.
+bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const WindowLayout& layout, uint32_t* out,
+                      int outPitchPixels, int* firstRow, int* lastRow);
 void WindowScaleForget();  // the next call scales the whole picture
 
-// How the picture is scaled: by the renderer through a target texture (a graphics processor),
-// or by WindowSharpScale (a software renderer, where that is far cheaper).
+// The window (hidden and untitled until the way of drawing is chosen); false when none opens.
+bool WindowOpen();
+void WindowClose();
+// How the picture is scaled: by a GPU renderer through a target texture, or by
+// WindowSharpScale into the window's own pixels (without a graphics processor, far cheaper).
 enum class WindowScaling : uint8_t { Targets, Cpu };
 WindowScaling WindowScalingInUse();
-void WindowUseScaling(WindowScaling scaling);  // tests draw both ways on one renderer
-// Draws the machine as retrace `frame` shows it into the back buffer, without presenting.
+void WindowUseScaling(WindowScaling scaling);  // tests draw both ways in one window
+// Draws the machine as retrace `frame` shows it, without presenting.
 void WindowDraw(int64_t frame);
-SDL_Renderer* WindowRenderer();
+void WindowPresentFrame();
+void WindowInvalidate();   // resized or uncovered: the next drawing covers the whole window
+void WindowDeviceReset();  // the renderer lost its textures
+void WindowToggleFullScreen();
+SDL_Renderer* WindowRenderer();      // null on the CPU path
 SDL_Texture* WindowScaledTexture();  // the integer multiple of the last drawing, or null
 SDL_Window* WindowHandle();
 

@@ -48,7 +48,6 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight)
 Taps Columns, Rows;
 std::vector<uint32_t> Previous;  // the source as last scaled
 std::vector<uint32_t> Widened;   // every source row, already scaled across to the box width
-std::vector<uint32_t> Box;       // the result
 std::vector<uint8_t> Changed;    // per source row, in this call
 WindowLayout LastLayout{};
 int LastW = 0, LastH = 0;
@@ -58,10 +57,8 @@ bool Valid = false;
 
 void WindowScaleForget() { Valid = false; }
 
-const uint32_t* WindowScaledBox() { return Box.data(); }
-
-bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const WindowLayout& layout, int* firstRow,
-                      int* lastRow)
+bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const WindowLayout& layout, uint32_t* out,
+                      int outPitchPixels, int* firstRow, int* lastRow)
 {
     int boxW = layout.Box.w, boxH = layout.Box.h;
     if (boxW <= 0 || boxH <= 0) return false;
@@ -72,7 +69,6 @@ bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const Wi
         size_t sourcePixels = static_cast<size_t>(sourceW) * sourceH;
         Previous.assign(source, source + sourcePixels);
         Widened.resize(static_cast<size_t>(sourceH) * boxW);
-        Box.resize(static_cast<size_t>(boxW) * boxH);
         Changed.assign(static_cast<size_t>(sourceH), 1);
         LastLayout = layout;
         LastW = sourceW;
@@ -108,7 +104,7 @@ bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const Wi
         *lastRow = y;
         const uint32_t* top = Widened.data() + static_cast<size_t>(a) * boxW;
         const uint32_t* bottom = Widened.data() + static_cast<size_t>(b) * boxW;
-        uint32_t* row = Box.data() + static_cast<size_t>(y) * boxW;
+        uint32_t* row = out + static_cast<size_t>(y) * outPitchPixels;
         uint32_t w = Rows.Weight[static_cast<size_t>(y)];
         if (w == 0)
             std::memcpy(row, top, sizeof(uint32_t) * static_cast<size_t>(boxW));

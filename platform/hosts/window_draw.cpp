@@ -1,0 +1,274 @@
+// The window host's picture: the window, the choice between a GPU renderer and the window's
+// own pixels, and the drawing of the emulated VGA's output into a letterboxed 4:3 box.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "../machine.h"
+#include "../vga_render.h"
+#include "window.h"
+
+namespace {
+
+SDL_Window* Window = nullptr;
+SDL_Renderer* Renderer = nullptr;        // with a graphics processor (or for the tests)
+SDL_Texture* TextTexture = nullptr;      // 720x400 dots
+SDL_Texture* GraphicsTexture = nullptr;  // 320x200 pixels
+SDL_Texture* Scaled = nullptr;           // the integer multiple of one of them
+int ScaledW = 0, ScaledH = 0;
+bool TargetsWork = false;
+int MaxTextureW = 0, MaxTextureH = 0;
+WindowScaling Scaling = WindowScaling::Cpu;
+std::vector<uint32_t> Dots;
+std::vector<uint32_t> Box;  // the CPU path's picture, for a window whose pixels are not 0xRRGGBB
+
+// The CPU path writes into the window's own pixels and sends only the rows that changed.
+SDL_Surface* Surface = nullptr;  // as last drawn on; a new one after a resize
+bool SurfaceWhole = false;       // the surface shows the whole current picture
+SDL_Rect Damage{};               // drawn since the last present
+
+void DestroyTextures()
+{
+    for (SDL_Texture** texture : {&TextTexture, &GraphicsTexture, &Scaled}) {
+        if (*texture) SDL_DestroyTexture(*texture);
+        *texture = nullptr;
+    }
+    ScaledW = ScaledH = 0;
+}
+
+bool CreateTextures()
+{
+    TextTexture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, TextDotsWide, TextDotsHigh);
+    GraphicsTexture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, GraphicsWidth, GraphicsHeight);
+    if (!TextTexture || !GraphicsTexture) return false;
+    SDL_SetTextureScaleMode(TextTexture, SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(GraphicsTexture, SDL_ScaleModeNearest);
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(Renderer, &info) == 0) {
+        TargetsWork = info.flags & SDL_RENDERER_TARGETTEXTURE;
+        MaxTextureW = info.max_texture_width;
+        MaxTextureH = info.max_texture_height;
+    }
+    return true;
+}
+
+bool EnsureScaled(const WindowLayout& layout)
+{
+    if (!TargetsWork) return false;
+    if (Scaled && ScaledW == layout.ScaledW && ScaledH == layout.ScaledH) return true;
+    if (Scaled) SDL_DestroyTexture(Scaled);
+    Scaled = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, layout.ScaledW, layout.ScaledH);
+    if (!Scaled) return false;
+    SDL_SetTextureScaleMode(Scaled, SDL_ScaleModeLinear);
+    ScaledW = layout.ScaledW;
+    ScaledH = layout.ScaledH;
+    return true;
+}
+
+// True for the software renderer, and for OpenGL when it is rasterised on the CPU.
+bool DrawnByCpu(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    const auto* name = reinterpret_cast<const char*>(getString(0x1F01));  // GL_RENDERER
+    if (!name) return false;
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (std::strstr(name, software)) return true;
+    return false;
+}
+
+// Hidden and untitled until the way of drawing is chosen, so that no trial window ever shows.
+SDL_Window* CreateWindow()
+{
+    SDL_Rect usable{};
+    bool large = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 1440 && usable.h >= 1080;
+    return SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, large ? 1440 : 960, large ? 1080 : 720,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+}
+
+void Include(const SDL_Rect& rect)
+{
+    if (Damage.w == 0 || Damage.h == 0) {
+        Damage = rect;
+        return;
+    }
+    SDL_UnionRect(&Damage, &rect, &Damage);
+}
+
+void DrawOnSurface(int w, int h)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(Window);
+    if (!surface) return;
+    WindowLayout layout = WindowLayoutFor(surface->w, surface->h, w, h);
+    if (surface != Surface || !SurfaceWhole) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        WindowScaleForget();
+        Surface = surface;
+        SurfaceWhole = true;
+        Include({0, 0, surface->w, surface->h});
+    }
+    // Straight into the window's pixels when they are 0xRRGGBB, as on X11; else through Box.
+    bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    uint32_t* out = nullptr;
+    int pitch = layout.Box.w;
+    if (direct) {
+        out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + size_t(layout.Box.y) * surface->pitch) + layout.Box.x;
+        pitch = surface->pitch / 4;
+    } else {
+        Box.resize(size_t(layout.Box.w) * layout.Box.h);
+        out = Box.data();
+    }
+    int first = 0, last = 0;
+    if (!WindowSharpScale(Dots.data(), w, h, layout, out, pitch, &first, &last)) return;
+    SDL_Rect rows{layout.Box.x, layout.Box.y + first, layout.Box.w, last - first + 1};
+    if (!direct)
+        SDL_ConvertPixels(rows.w, rows.h, SDL_PIXELFORMAT_RGB888, Box.data() + size_t(first) * layout.Box.w,
+                          layout.Box.w * int(sizeof(uint32_t)), surface->format->format,
+                          static_cast<uint8_t*>(surface->pixels) + size_t(rows.y) * surface->pitch +
+                              size_t(rows.x) * surface->format->BytesPerPixel,
+                          surface->pitch);
+    Include(rows);
+}
+
+void DrawWithRenderer(SDL_Texture* source, int w, int h)
+{
+    SDL_UpdateTexture(source, nullptr, Dots.data(), w * int(sizeof(uint32_t)));
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(Renderer, &outW, &outH);
+    WindowLayout layout = WindowLayoutFor(outW, outH, w, h);
+    // Nearest neighbour to the integer multiple keeps every dot square; the smooth step to the
+    // 4:3 box then only blends the edges between dots.
+    if (EnsureScaled(layout) && SDL_SetRenderTarget(Renderer, Scaled) == 0) {
+        SDL_RenderCopy(Renderer, source, nullptr, nullptr);
+        SDL_SetRenderTarget(Renderer, nullptr);
+        source = Scaled;
+    }
+    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+    SDL_RenderClear(Renderer);
+    SDL_RenderCopy(Renderer, source, nullptr, &layout.Box);
+}
+
+}  // namespace
+
+WindowLayout WindowLayoutFor(int outputW, int outputH, int sourceW, int sourceH)
+{
+    WindowLayout layout{};
+    int boxW = std::min(outputW, outputH * 4 / 3);
+    int boxH = boxW * 3 / 4;
+    layout.Box = {(outputW - boxW) / 2, (outputH - boxH) / 2, boxW, boxH};
+    // The smallest integer multiple that covers the box, so the smooth step only shrinks.
+    int nx = std::max(1, (boxW + sourceW - 1) / sourceW);
+    int ny = std::max(1, (boxH + sourceH - 1) / sourceH);
+    if (MaxTextureW > 0) nx = std::max(1, std::min(nx, MaxTextureW / sourceW));
+    if (MaxTextureH > 0) ny = std::max(1, std::min(ny, MaxTextureH / sourceH));
+    layout.ScaledW = sourceW * nx;
+    layout.ScaledH = sourceH * ny;
+    return layout;
+}
+
+bool WindowOpen()
+{
+    Window = CreateWindow();
+    if (Window) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (Renderer && DrawnByCpu(Renderer)) {
+        // A graphics library rasterised on the CPU: the window's own pixels cost far less.
+        SDL_DestroyRenderer(Renderer);
+        SDL_DestroyWindow(Window);
+        Renderer = nullptr;
+        Window = CreateWindow();
+    }
+    Scaling = Renderer ? WindowScaling::Targets : WindowScaling::Cpu;
+    if (Window && !Renderer && !SDL_GetWindowSurface(Window)) {
+        Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+        Scaling = WindowScaling::Targets;
+    }
+    if (!Window || (Renderer && !CreateTextures())) {
+        WindowClose();
+        return false;
+    }
+    if (Scaling == WindowScaling::Targets && !TargetsWork) Scaling = WindowScaling::Cpu;
+    Dots.assign(TextDotsWide * TextDotsHigh, 0);
+    Surface = nullptr;
+    SurfaceWhole = false;
+    Damage = {};
+    SDL_SetWindowMinimumSize(Window, 320, 240);
+    SDL_SetWindowTitle(Window, WindowTitle);
+    SDL_ShowWindow(Window);
+    return true;
+}
+
+void WindowClose()
+{
+    DestroyTextures();
+    if (Renderer) SDL_DestroyRenderer(Renderer);
+    if (Window) SDL_DestroyWindow(Window);
+    Renderer = nullptr;
+    Window = nullptr;
+    Surface = nullptr;
+}
+
+void WindowDraw(int64_t frame)
+{
+    bool graphics = Machine.VideoMode == 0x13;
+    int w = graphics ? GraphicsWidth : TextDotsWide, h = graphics ? GraphicsHeight : TextDotsHigh;
+    if (graphics)
+        VgaRenderGraphics(Machine, FrameBuffer, Dots.data());
+    else
+        VgaRenderText(Machine, frame, Dots.data());
+    if (Scaling == WindowScaling::Cpu)
+        DrawOnSurface(w, h);
+    else
+        DrawWithRenderer(graphics ? GraphicsTexture : TextTexture, w, h);
+}
+
+void WindowPresentFrame()
+{
+    if (Scaling == WindowScaling::Targets) {
+        SDL_RenderPresent(Renderer);
+        return;
+    }
+    if (Damage.w > 0 && Damage.h > 0) SDL_UpdateWindowSurfaceRects(Window, &Damage, 1);
+    Damage = {};
+}
+
+void WindowInvalidate()
+{
+    SurfaceWhole = false;
+    WindowScaleForget();
+}
+
+void WindowDeviceReset()
+{
+    WindowInvalidate();
+    if (!Renderer) return;
+    DestroyTextures();
+    CreateTextures();
+}
+
+void WindowToggleFullScreen()
+{
+    bool full = SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    WindowInvalidate();
+}
+
+WindowScaling WindowScalingInUse() { return Scaling; }
+
+void WindowUseScaling(WindowScaling scaling)
+{
+    if (scaling == WindowScaling::Targets && !Renderer) {
+        Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+        if (Renderer && !CreateTextures()) DestroyTextures();
+    }
+    Scaling = scaling == WindowScaling::Targets && Renderer && TargetsWork ? WindowScaling::Targets : WindowScaling::Cpu;
+    WindowInvalidate();
+}
+
+SDL_Renderer* WindowRenderer() { return Renderer; }
+SDL_Texture* WindowScaledTexture() { return Scaled; }
+SDL_Window* WindowHandle() { return Window; }

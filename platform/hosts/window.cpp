@@ -277,6 +277,9 @@ bool HostWindowStart()
     HeldStdout.clear();
     const char* stats = std::getenv("PELVAN37_STATS");
     StatsWanted = stats && std::strcmp(stats, "1") == 0;
+    // The PC has no mouse here: its events are dropped before they reach the queue.
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
+        SDL_EventState(type, SDL_IGNORE);
     SDL_StartTextInput();
     return true;
 }

@@ -35,22 +35,36 @@ export DISPLAY
 
 mkdir "$work/run"
 cp "$data" "$work/run/Pelvan37.Dat"
-(
-  cd "$work/run"
-  PELVAN37_HOST=window timeout 60 "$bin" >"$work/stdout" 2>"$work/stderr" &
-  echo $! >"$work/pid"
-  rc=0; wait $! || rc=$?
-  echo $rc >"$work/rc"
-) &
+# Starts pelvan37 in its own window and waits for the window; its exit code lands in $work/rc.
+launch() {
+  rm -f "$work/rc" "$work/pid" "$work/stdout" "$work/stderr"
+  (
+    cd "$work/run"
+    PELVAN37_HOST=window timeout 60 "$bin" >"$work/stdout" 2>"$work/stderr" &
+    echo $! >"$work/pid"
+    rc=0; wait $! || rc=$?
+    echo $rc >"$work/rc"
+  ) &
+  wid=""
+  i=0
+  while [ -z "$wid" ]; do
+    i=$((i + 1)); [ $i -le 100 ] || fail "no window titled 'Vosk Pelvane-Dorix #37'"
+    [ -s "$work/rc" ] && fail "pelvan37 ended before its window opened"
+    sleep 0.1
+    wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) || true
+  done
+}
 
-wid=""
-i=0
-while [ -z "$wid" ]; do
-  i=$((i + 1)); [ $i -le 100 ] || fail "no window titled 'Vosk Pelvane-Dorix #37'"
-  [ -s "$work/rc" ] && fail "pelvan37 ended before its window opened"
-  sleep 0.1
-  wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) || true
-done
+# Waits up to 2 seconds for pelvan37 to end and checks its exit code.
+ends_with() {
+  i=0
+  while [ ! -s "$work/rc" ]; do
+    i=$((i + 1)); [ $i -le 20 ] || fail "pelvan37 still running 2 s after $2"
+    sleep 0.1
+  done
+  rc=$(cat "$work/rc")
+  [ "$rc" = "$1" ] || fail "exit code $rc after $2, not $1"
+}
 
 # Counts, in a screenshot of the window, the strongly coloured pixels (banner dots) and the
 # pixels of the pager's green 00AA00.
@@ -90,6 +104,7 @@ press() {
   t xdotool key --clearmodifiers "$1"
 }
 
+launch
 await banner 10 || fail "the title banner's coloured dots never showed ($(measure))"
 press space
 await pager 5 || fail "the pager's green text never showed ($(measure))"
@@ -98,12 +113,12 @@ await pager 5 || fail "the pager went away on PgDn ($(measure))"
 press Escape
 await banner 5 || fail "the farewell banner never showed ($(measure))"
 press Return
-i=0
-while [ ! -s "$work/rc" ]; do
-  i=$((i + 1)); [ $i -le 20 ] || fail "pelvan37 still running 2 s after the farewell's key"
-  sleep 0.1
-done
-rc=$(cat "$work/rc")
-[ "$rc" = 0 ] || fail "exit code $rc"
+ends_with 0 "the farewell's key"
 [ ! -s "$work/stdout" ] || fail "unexpected standard output: $(cat "$work/stdout")"
-echo "ok: title, pager, farewell, exit 0"
+
+# Ctrl+C is the break key: the program ends at once with exit code 255.
+launch
+await banner 10 || fail "the title banner did not show for the break"
+press ctrl+c
+ends_with 255 "Ctrl+C"
+echo "ok: title, pager, farewell, exit 0; Ctrl+C, exit 255"

@@ -141,7 +141,7 @@ void DrawWithRenderer(SDL_Texture* source, int w, int h)
     SDL_GetRendererOutputSize(Renderer, &outW, &outH);
     WindowLayout layout = WindowLayoutFor(outW, outH, w, h);
     // Nearest neighbour to the integer multiple keeps every dot square; the smooth step to the
-    // 4:3 box then only blends the edges between dots.
+    // 4:3 box then only blends the edges between dots. Without target textures: one step.
     if (EnsureScaled(layout) && SDL_SetRenderTarget(Renderer, Scaled) == 0) {
         SDL_RenderCopy(Renderer, source, nullptr, nullptr);
         SDL_SetRenderTarget(Renderer, nullptr);
@@ -190,7 +190,6 @@ bool WindowOpen()
         WindowClose();
         return false;
     }
-    if (Scaling == WindowScaling::Targets && !TargetsWork) Scaling = WindowScaling::Cpu;
     Dots.assign(TextDotsWide * TextDotsHigh, 0);
     Surface = nullptr;
     SurfaceWhole = false;
@@ -209,6 +208,8 @@ void WindowClose()
     Renderer = nullptr;
     Window = nullptr;
     Surface = nullptr;
+    TargetsWork = false;
+    MaxTextureW = MaxTextureH = 0;
 }
 
 void WindowDraw(int64_t frame)

@@ -56,6 +56,7 @@ void ActOnBreak()
     if (!Machine.BreakPending) return;
     Machine.BreakPending = false;
     Machine.KeyCount = 0;
+    Machine.HeldCount = 0;
     Machine.ScanPending = false;
     for (uint8_t c : {uint8_t('^'), uint8_t('C'), uint8_t(13), uint8_t(10)}) PutChar(c);
     ++Machine.TextChanges;
@@ -72,16 +73,28 @@ void CheckBreak()
 
 void KeyboardPump()
 {
-    // Input stays with the host while the buffer is full, so no key is ever lost.
+    // Keys go to the BIOS buffer in order; while it is full they wait in the hold behind it,
+    // and only when that is full too does input stay with the host. No key is ever lost, and a
+    // Ctrl-Break is seen even behind a full buffer.
+    auto toBuffer = [](KeyStroke key) {
+        Machine.Keys[(Machine.KeyHead + Machine.KeyCount) % KeyBufferSize] = key;
+        ++Machine.KeyCount;
+    };
+    while (Machine.KeyCount < KeyBufferSize && Machine.HeldCount > 0) {
+        toBuffer(Machine.Held[Machine.HeldHead]);
+        Machine.HeldHead = static_cast<uint8_t>((Machine.HeldHead + 1) % KeyHoldSize);
+        --Machine.HeldCount;
+    }
     HostEvent event;
-    while (Machine.KeyCount < KeyBufferSize && HostPollInput(&event)) {
+    while (Machine.HeldCount < KeyHoldSize && HostPollInput(&event)) {
         if (event.Kind == HostEventKind::Break) {
             Machine.BreakPending = true;
-            continue;
+        } else if (Machine.KeyCount < KeyBufferSize) {
+            toBuffer({event.Char, event.Scan});
+        } else {
+            Machine.Held[(Machine.HeldHead + Machine.HeldCount) % KeyHoldSize] = {event.Char, event.Scan};
+            ++Machine.HeldCount;
         }
-        int slot = (Machine.KeyHead + Machine.KeyCount) % KeyBufferSize;
-        Machine.Keys[slot] = {event.Char, event.Scan};
-        ++Machine.KeyCount;
     }
 }
 

@@ -9,6 +9,7 @@ constexpr int GraphicsWidth = 320;
 constexpr int GraphicsHeight = 200;
 constexpr int FrameBufferSize = GraphicsWidth * GraphicsHeight;
 constexpr int KeyBufferSize = 15;  // the BIOS keyboard buffer holds 15 keys
+constexpr int KeyHoldSize = 64;    // keys taken from the host while the BIOS buffer is full
 
 // A retrace starts every 1/70.086 s: start k lies at FirstRetraceNs + k * 10^12 / 70086 ns.
 constexpr int64_t RetraceRateMilliHz = 70086;
@@ -33,6 +34,8 @@ struct PcMachine {
     uint8_t Palette[256][3];                // DAC, 6-bit values
     KeyStroke Keys[KeyBufferSize];          // ring buffer
     uint8_t KeyHead, KeyCount;
+    KeyStroke Held[KeyHoldSize];            // ring buffer behind the BIOS one, so that a
+    uint8_t HeldHead, HeldCount;            // Ctrl-Break behind a full buffer is still seen
     bool ScanPending;                       // a 0 was read; its scan code comes next
     uint8_t PendingScan;
     bool BreakPending;

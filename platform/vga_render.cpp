@@ -46,6 +46,7 @@ void VgaRenderText(const PcMachine& machine, int64_t frame, uint32_t* dots)
         first = first * 2 + (first > 0 ? 1 : 0);
         last = last * 2;
     }
+    if (first > last) first = last;  // a one-line shape such as 07h-07h keeps its line
     if (last > 15) last = 15;
     TextCell cell = machine.Text[machine.CursorRow][machine.CursorCol];
     uint32_t fg = TextColours[cell.Attr & 15];

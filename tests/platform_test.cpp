@@ -15,6 +15,7 @@
 #include "hosts/headless.h"
 #include "machine.h"
 #include "test_support.h"
+#include "vga_render.h"
 #include "video.h"
 
 namespace {
@@ -173,6 +174,19 @@ TEST(Console, ClearScreenAndClearToLineEnd)
         for (const TextCell& c : row) ASSERT_TRUE(c.Char == 0x20 && c.Attr == 0x02);
 }
 
+// Runs `body` and gives the exit code and kind that ended it.
+template <typename Body>
+ProgramEnded RunUntilEnd(Body body)
+{
+    try {
+        body();
+    } catch (const ProgramEnded& end) {
+        return end;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return {};
+}
+
 TEST(Keyboard, KeysWithoutACharacterComeAsZeroThenTheScanCode)
 {
     PowerOn();
@@ -188,13 +202,31 @@ TEST(Keyboard, KeysWithoutACharacterComeAsZeroThenTheScanCode)
     EXPECT_EQ(HeadlessKeysLeft(), 0);
 }
 
-TEST(Keyboard, AFullBufferLeavesKeysWithTheHostInsteadOfLosingThem)
+TEST(Keyboard, AFullBufferNeverLosesAKey)
 {
     PowerOn();
-    for (int i = 0; i < 20; ++i) HeadlessAddKey(0, static_cast<uint8_t>('a' + i), 0);
+    const int keys = KeyBufferSize + KeyHoldSize + 21;  // past the hold, keys stay with the host
+    for (int i = 0; i < keys; ++i) HeadlessAddKey(0, static_cast<uint8_t>(i), 1);
     EXPECT_TRUE(KeyWaiting());
     EXPECT_EQ(Machine.KeyCount, KeyBufferSize);
-    for (int i = 0; i < 20; ++i) ASSERT_EQ(NextKey(), 'a' + i);
+    EXPECT_EQ(HeadlessKeysLeft(), keys);
+    for (int i = 0; i < keys; ++i) {
+        uint8_t code = NextKey();
+        if (code == 0) code = NextKey() == 1 ? 0 : 255;  // key 0 comes as 0, then its scan code
+        ASSERT_EQ(code, i);
+    }
+}
+
+TEST(Keyboard, CtrlBreakIsSeenBehindAFullBuffer)
+{
+    PowerOn();
+    for (int i = 0; i < 40; ++i) HeadlessAddKey(0, static_cast<uint8_t>('0' + i), 0);
+    HeadlessAddBreak(0);
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_TRUE(Machine.BreakPending);
+    ProgramEnded end = RunUntilEnd([] { NextKey(); });
+    EXPECT_EQ(end.ExitCode, 255);
+    EXPECT_EQ(HeadlessKeysLeft(), 0);  // every waiting key discarded, held ones too
 }
 
 TEST(Keyboard, NextKeyWaitsForTheKeyInVirtualTime)
@@ -222,19 +254,6 @@ TEST(Keyboard, WaitMillisecondsTakesVirtualTime)
     EXPECT_EQ(HostNow(), 0);
     WaitMilliseconds(250);
     EXPECT_EQ(HostNow(), 250000000);
-}
-
-// Runs `body` and gives the exit code and kind that ended it.
-template <typename Body>
-ProgramEnded RunUntilEnd(Body body)
-{
-    try {
-        body();
-    } catch (const ProgramEnded& end) {
-        return end;
-    }
-    ADD_FAILURE() << "the program did not end";
-    return {};
 }
 
 TEST(Break, ActsAtTheNextKeyReadDiscardingWaitingKeys)
@@ -496,6 +515,36 @@ TEST_F(Dos, TheFaultSwitchFailsTheNthFileOperation)
     EXPECT_FALSE(found);
     DosFailFileOperation(1, EACCES);
     EXPECT_EQ(FileOpenRead("f", &handle), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Which of the 16 scan lines of the cursor's cell show the cursor's colour, in a blink-on frame.
+std::vector<int> CursorLines(uint8_t start, uint8_t end)
+{
+    PowerOn();
+    MoveCursor(3, 2);
+    CurrentAttribute = 0x0E;
+    ClearScreen();
+    MoveCursor(3, 2);
+    BiosSetCursorShape(start, end);
+    std::vector<uint32_t> dots(TextDotsWide * TextDotsHigh);
+    VgaRenderText(Machine, 0, dots.data());
+    std::vector<int> lines;
+    for (int y = 0; y < 16; ++y)
+        if (dots[(16 + y) * TextDotsWide + 2 * 9] == TextColourRgb(0x0E)) lines.push_back(y);
+    return lines;
+}
+
+TEST(VgaRender, CursorShapesOnTheSixteenLineCell)
+{
+    EXPECT_EQ(CursorLines(0x06, 0x07), (std::vector<int>{13, 14}));
+    EXPECT_EQ(CursorLines(0x07, 0x07), (std::vector<int>{14}));
+    EXPECT_EQ(CursorLines(0x0D, 0x0F), (std::vector<int>{13, 14, 15}));
+    EXPECT_EQ(CursorLines(0x20, 0x00), std::vector<int>{});
+    EXPECT_EQ(CursorLines(0x07, 0x06), std::vector<int>{});
 }
 
 }  // namespace

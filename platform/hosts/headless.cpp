@@ -72,7 +72,7 @@ uint32_t HeadlessBells() { return Bells; }
 
 int HeadlessKeysLeft()
 {
-    int left = Machine.KeyCount + (Machine.ScanPending ? 1 : 0);
+    int left = Machine.KeyCount + Machine.HeldCount + (Machine.ScanPending ? 1 : 0);
     for (const HostEvent& e : Input) left += e.Kind == HostEventKind::Key;
     return left;
 }

@@ -567,6 +567,15 @@ TEST(WindowStart, FailsCleanlyWithoutVideo)
     EXPECT_FALSE(HostWindowStart());
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
     EXPECT_EQ(WindowHandle(), nullptr);
+    // No display and no driver asked for: SDL would fall back to one that shows nothing, and
+    // the reader would wait unseen for keys; the host refuses instead.
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_FALSE(HostWindowStart());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
 }
 

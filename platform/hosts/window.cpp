@@ -264,6 +264,16 @@ bool HostWindowStart()
         SDL_Quit();
         return false;
     }
+    // Without a display SDL falls back to drivers that show nothing: a window nobody can see
+    // would leave the reader waiting for keys that never come. Only an explicit choice of
+    // such a driver (SDL_VIDEODRIVER, as the tests make) is taken.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (invisible && !(chosen && *chosen)) {
+        SDL_Quit();
+        return false;
+    }
     if (!WindowOpen()) {
         SDL_Quit();
         return false;

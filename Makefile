@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build deps asan test-asan fuzz bench clean
+.PHONY: run test test-fast build deps asan test-asan fuzz bench clean
 
 deps:
 	@scripts/install-deps.sh
@@ -17,7 +17,12 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	cd data && ../$(BUILD)/driver/programs/pelvan37
 
-test: build
+# The whole suite: the tests, the same tests built with ASan and UBSan, then every fuzzer for a
+# short bounded run. `make test-fast` runs the first part alone.
+test: test-fast test-asan
+	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
+
+test-fast: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 asan: deps
@@ -29,6 +34,7 @@ test-asan: asan
 
 # Each fuzzer runs FUZZ_SECONDS over a copy of its seed corpus (the seeds stay as committed).
 FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 20
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)

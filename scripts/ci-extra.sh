@@ -1,8 +1,6 @@
 #!/bin/sh
-# CI beyond `make test`: the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then every fuzzer for a bounded time over its seed corpus.
-# usage: ci-extra.sh   (FUZZ_SECONDS, default 30, per fuzzer)
+# Longer fuzzing than `make test` gives, for a machine with time to spare.
+# usage: ci-extra.sh   (FUZZ_SECONDS per fuzzer, default 300)
 set -eu
 cd "$(dirname "$0")/.."
-make test-asan
-make fuzz FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
+make fuzz FUZZ_SECONDS="${FUZZ_SECONDS:-300}"

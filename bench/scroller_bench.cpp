@@ -1,0 +1,34 @@
+// The wave scroller's own work per column step (shift, feed, 1,424 dots cleared and drawn), on
+// the headless host where waiting for the retrace costs virtual time only.
+#include <benchmark/benchmark.h>
+
+#include "../driver/banners.h"
+#include "../scroller/scroller.h"
+#include "../scroller/wave.h"
+#include "console.h"
+#include "hosts/headless.h"
+#include "machine.h"
+#include "video.h"
+
+namespace {
+
+// One run of 8 characters (64 column steps) of the title banner per iteration.
+void BM_WaveScrollerColumnSteps(benchmark::State& state)
+{
+    constexpr int Steps = 64;
+    for (auto _ : state) {
+        HeadlessReset();
+        MachineReset();
+        BannerText = TitleBanner;
+        HeadlessAddKey(RetraceStartNs(Steps - 8) + 1000, 'k', 37);
+        BuildWaveTable();
+        FetchGlyphTable();
+        BiosSetVideoMode(0x13);
+        WaveScroller();
+        benchmark::DoNotOptimize(FrameBuffer[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * Steps);  // column steps per second
+}
+BENCHMARK(BM_WaveScrollerColumnSteps)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

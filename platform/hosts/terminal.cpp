@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 
+#include "../screen_copy.h"
 #include "desktop.h"
 #include "terminal.h"
 
@@ -40,14 +41,7 @@ std::string Out;
 std::size_t OutSent = 0;
 bool FrameSkipped = false;
 bool BellDue = false;
-struct Composed {
-    bool Valid;
-    uint8_t Mode, CursorCol, CursorRow, CursorStart, CursorEnd;
-    TextCell Text[TextRows][TextColumns];
-    uint8_t Palette[256][3];
-    uint8_t Frame[FrameBufferSize];
-};
-Composed Last;
+ScreenCopy Last;  // the machine as the last frame composed it
 
 // Input: bytes of an unfinished sequence, decoded keys, a break.
 std::string Pending;
@@ -233,22 +227,8 @@ bool Flush()
 
 bool MachineChanged()
 {
-    bool graphics = Machine.VideoMode == 0x13;
-    bool same = Last.Valid && Last.Mode == Machine.VideoMode && Last.CursorCol == Machine.CursorCol &&
-                Last.CursorRow == Machine.CursorRow && Last.CursorStart == Machine.CursorStart &&
-                Last.CursorEnd == Machine.CursorEnd && std::memcmp(Last.Text, Machine.Text, sizeof Last.Text) == 0 &&
-                std::memcmp(Last.Palette, Machine.Palette, sizeof Last.Palette) == 0 &&
-                (!graphics || std::memcmp(Last.Frame, FrameBuffer, sizeof Last.Frame) == 0);
-    if (same) return false;
-    Last.Valid = true;
-    Last.Mode = Machine.VideoMode;
-    Last.CursorCol = Machine.CursorCol;
-    Last.CursorRow = Machine.CursorRow;
-    Last.CursorStart = Machine.CursorStart;
-    Last.CursorEnd = Machine.CursorEnd;
-    std::memcpy(Last.Text, Machine.Text, sizeof Last.Text);
-    std::memcpy(Last.Palette, Machine.Palette, sizeof Last.Palette);
-    if (graphics) std::memcpy(Last.Frame, FrameBuffer, sizeof Last.Frame);
+    if (ScreenCopyMatches(Last)) return false;
+    ScreenCopyTake(Last);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../machine.h"
+#include "../screen_copy.h"
 #include "desktop.h"
 #include "window.h"
 
@@ -25,13 +26,8 @@ constexpr int64_t NsPerMs = 1000000;
 
 // What the window shows now, so that the same picture is never drawn twice.
 struct ShownState {
-    bool Valid;
+    ScreenCopy Screen;
     bool BlinkOn;
-    uint8_t Mode;
-    uint8_t CursorCol, CursorRow, CursorStart, CursorEnd;
-    TextCell Text[TextRows][TextColumns];
-    uint8_t Palette[256][3];
-    uint8_t Frame[FrameBufferSize];
 };
 
 // One stretch of mode 13h: the column steps the program made, one per retrace it waited for.
@@ -85,28 +81,14 @@ int64_t NextBlinkEdgeNs(int64_t now)
 
 bool SameAsShown(bool blinkOn)
 {
-    if (!Shown.Valid || Shown.Mode != Machine.VideoMode) return false;
-    if (Machine.VideoMode == 0x13)
-        return std::memcmp(Shown.Frame, FrameBuffer, sizeof Shown.Frame) == 0 &&
-               std::memcmp(Shown.Palette, Machine.Palette, sizeof Shown.Palette) == 0;
-    if (BlinkMatters() && Shown.BlinkOn != blinkOn) return false;
-    return Shown.CursorCol == Machine.CursorCol && Shown.CursorRow == Machine.CursorRow &&
-           Shown.CursorStart == Machine.CursorStart && Shown.CursorEnd == Machine.CursorEnd &&
-           std::memcmp(Shown.Text, Machine.Text, sizeof Shown.Text) == 0;
+    if (Machine.VideoMode != 0x13 && BlinkMatters() && Shown.BlinkOn != blinkOn) return false;
+    return ScreenCopyMatches(Shown.Screen);
 }
 
 void RememberShown(bool blinkOn)
 {
-    Shown.Valid = true;
+    ScreenCopyTake(Shown.Screen);
     Shown.BlinkOn = blinkOn;
-    Shown.Mode = Machine.VideoMode;
-    Shown.CursorCol = Machine.CursorCol;
-    Shown.CursorRow = Machine.CursorRow;
-    Shown.CursorStart = Machine.CursorStart;
-    Shown.CursorEnd = Machine.CursorEnd;
-    std::memcpy(Shown.Text, Machine.Text, sizeof Shown.Text);
-    std::memcpy(Shown.Palette, Machine.Palette, sizeof Shown.Palette);
-    if (Machine.VideoMode == 0x13) std::memcpy(Shown.Frame, FrameBuffer, sizeof Shown.Frame);
 }
 
 void ReadRefreshRate()
@@ -181,7 +163,7 @@ void Handle(const SDL_Event& event)
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:  // the picture must be drawn again
             WindowInvalidate();
-            Shown.Valid = false;
+            Shown.Screen.Valid = false;
             break;
         default: break;
         }
@@ -189,7 +171,7 @@ void Handle(const SDL_Event& event)
     case SDL_RENDER_DEVICE_RESET:
     case SDL_RENDER_TARGETS_RESET:
         WindowDeviceReset();
-        Shown.Valid = false;
+        Shown.Screen.Valid = false;
         break;
     default: break;
     }
@@ -282,7 +264,7 @@ bool HostWindowStart()
     StartNs = MonotonicNs();
     NextPresentNs = 0;
     PresentPending = false;
-    Shown.Valid = false;
+    Shown.Screen.Valid = false;
     Input.clear();
     HeldStdout.clear();
     const char* stats = std::getenv("PELVAN37_STATS");

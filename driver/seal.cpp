@@ -90,7 +90,7 @@ void Sha256Finish(Sha256& h, uint8_t digest[32])
         for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<uint8_t>(h.State[i] >> (24 - 8 * j));
 }
 
-bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32])
+bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32], char magic[16])
 {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -107,6 +107,9 @@ bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32])
             return false;
         }
         if (got == 0) break;
+        if (magic)
+            for (uint64_t i = slotOffset; i < zeroFrom; ++i)
+                if (i >= at && i < at + uint64_t(got)) magic[i - slotOffset] = static_cast<char>(FileChunk[i - at]);
         for (uint64_t i = zeroFrom; i < zeroTo; ++i)
             if (i >= at && i < at + uint64_t(got)) FileChunk[i - at] = 0;
         Sha256Add(h, FileChunk, static_cast<std::size_t>(got));
@@ -125,13 +128,10 @@ bool ExecutableIsUnaltered()
     if (offset == 0) return false;  // never sealed
     uint8_t expected[32], actual[32];
     for (int i = 0; i < 32; ++i) expected[i] = slot->Digest[i];
-    if (!SealDigestOfFile("/proc/self/exe", offset, actual)) return false;
+    char magic[sizeof slot->Magic] = {};
+    if (!SealDigestOfFile("/proc/self/exe", offset, actual, magic)) return false;
     // The magic must stand at the recorded offset of the file itself.
-    int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char magic[sizeof slot->Magic];
-    bool placed = pread(fd, magic, sizeof magic, static_cast<off_t>(offset)) == ssize_t(sizeof magic);
+    bool placed = true;
     for (std::size_t i = 0; placed && i < sizeof magic; ++i) placed = magic[i] == slot->Magic[i];
-    close(fd);
     return placed && std::memcmp(expected, actual, sizeof actual) == 0;
 }

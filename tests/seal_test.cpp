@@ -1,0 +1,84 @@
+// The integrity seal: SHA-256 itself, and the digest of a file taken with its slot zeroed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "../driver/seal.h"
+#include "test_support.h"
+
+namespace {
+
+std::string Hex(const uint8_t digest[32])
+{
+    std::string out;
+    char byte[3];
+    for (int i = 0; i < 32; ++i) {
+        std::snprintf(byte, sizeof byte, "%02x", digest[i]);
+        out += byte;
+    }
+    return out;
+}
+
+std::string Sha(const std::string& bytes, std::size_t piece)
+{
+    Sha256 h;
+    Sha256Start(h);
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+        Sha256Add(h, reinterpret_cast<const uint8_t*>(bytes.data()) + at, std::min(piece, bytes.size() - at));
+    uint8_t digest[32];
+    Sha256Finish(h, digest);
+    return Hex(digest);
+}
+
+TEST(Seal, Sha256KnownAnswers)
+{
+    for (std::size_t piece : {1u, 7u, 64u, 1000u}) {
+        EXPECT_EQ(Sha("", piece), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+        EXPECT_EQ(Sha("abc", piece), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        EXPECT_EQ(Sha("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", piece),
+                  "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    }
+    EXPECT_EQ(Sha(std::string(1000000, 'a'), 4096), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+TEST(Seal, TheFileDigestIgnoresOnlyTheSlotsOffsetAndDigest)
+{
+    ScratchDir dir;
+    // A file with a slot at offset 70,000 (inside the second read of 65,536 bytes).
+    std::string file(100000, 'x');
+    const std::size_t at = 70000;
+    std::memcpy(&file[at], "PELVAN37-SEAL-v1", 16);
+    WriteFile("a", file);
+    uint8_t first[32], second[32];
+    char magic[16];
+    ASSERT_TRUE(SealDigestOfFile("a", at, first, magic));
+    EXPECT_EQ(std::string(magic, 16), "PELVAN37-SEAL-v1");
+
+    std::string stamped = file;
+    for (std::size_t i = at + 16; i < at + sizeof(SealSlot); ++i) stamped[i] = '\x5a';
+    WriteFile("b", stamped);
+    ASSERT_TRUE(SealDigestOfFile("b", at, second));
+    EXPECT_EQ(Hex(first), Hex(second));
+
+    std::string altered = file;
+    altered[at + 15] = 'w';  // the magic is part of the digest
+    WriteFile("c", altered);
+    ASSERT_TRUE(SealDigestOfFile("c", at, second));
+    EXPECT_NE(Hex(first), Hex(second));
+    altered = file + "!";
+    WriteFile("d", altered);
+    ASSERT_TRUE(SealDigestOfFile("d", at, second));
+    EXPECT_NE(Hex(first), Hex(second));
+
+    EXPECT_FALSE(SealDigestOfFile("missing", at, second));
+    EXPECT_FALSE(SealDigestOfFile("a", file.size() - 10, second));  // a slot must lie inside
+}
+
+TEST(Seal, TheRunningTestIsSealedAndUnaltered)
+{
+    EXPECT_TRUE(ExecutableIsUnaltered());
+}
+
+}  // namespace

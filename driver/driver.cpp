@@ -44,6 +44,16 @@ bool DataCheckPasses()
     ProgramEnd(0);
 }
 
+// A refused document: the refusal text stays until a key that was pressed after it.
+[[noreturn]] void ShowRefusal()
+{
+    while (KeyWaiting()) NextKey();
+    if (NextKey() == 0) NextKey();  // a key without a character: its scan code too
+    RestoreAndExit(1);
+}
+
+}  // namespace
+
 void PagerSetUp()
 {
     SavedAttribute = CurrentAttribute;
@@ -56,16 +66,6 @@ void PagerSetUp()
     ClearScreen();
     HideCursor();
 }
-
-// A refused document: the refusal text stays until a key that was pressed after it.
-[[noreturn]] void ShowRefusal()
-{
-    while (KeyWaiting()) NextKey();
-    if (NextKey() == 0) NextKey();  // a key without a character: its scan code too
-    RestoreAndExit(1);
-}
-
-}  // namespace
 
 void ShowBanner()
 {

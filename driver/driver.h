@@ -7,6 +7,7 @@ extern uint16_t SavedAttribute;    // the attribute in force when the pager is s
 
 [[noreturn]] void ProgramMain();
 void ShowBanner();
+void PagerSetUp();  // the attribute saved, green on black, the key help, the reader opened
 [[noreturn]] void RestoreAndExit(uint8_t exitCode);
 
 // Puts the driver's program-wide objects back to their state at program start.

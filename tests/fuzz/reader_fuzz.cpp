@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../../driver/driver.h"
 #include "../../driver/failure.h"
 #include "../../pager/line_index.h"
 #include "../../pager/pager.h"
@@ -106,18 +107,11 @@ void ResetProgramState()
     for (auto& row : PageBuffer) row = {};
 }
 
-// The pager set-up as the driver does it, then the size gate and the index.
+// The driver's pager set-up, then the size gate and the index.
 enum class Built { Shown, Refused };
 Built SetUpAndIndex()
 {
-    SetForeground(2);
-    SetBackground(0);
-    AssignShortString(StatusText, " <-Line       KEYS: (\x18) (\x19)  PgUp/PgDn   Home   End   [ESC]");
-    ReaderOpen(DataFile, DataFileName);
-    TestPendingError();
-    LineCount = -1;
-    ClearScreen();
-    HideCursor();
+    PagerSetUp();
     if (!CheckDocumentSize(DataFile)) return Built::Refused;
     if (!BuildLineIndex(DataFile)) return Built::Refused;
     return Built::Shown;

@@ -12,24 +12,11 @@
 #include "../platform/hosts/headless.h"
 #include "../platform/machine.h"
 #include "../platform/pc_tables.h"
+#include "../platform/utf8.h"
 #include "../platform/vga_render.h"
 #include "driver.h"
 
 namespace {
-
-void AppendUtf8(std::string& out, uint32_t scalar)
-{
-    if (scalar < 0x80) {
-        out.push_back(static_cast<char>(scalar));
-    } else if (scalar < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | scalar >> 6));
-        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | scalar >> 12));
-        out.push_back(static_cast<char>(0x80 | (scalar >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-    }
-}
 
 void AppendJsonString(std::string& out, const std::string& utf8)
 {
@@ -188,12 +175,17 @@ int SimErrnoByName(const std::string& name)
     return -1;
 }
 
-bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
+void SimPowerOn()
 {
     HeadlessReset();
     DosReset();
     MachineReset();
     DriverReset();
+}
+
+bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
+{
+    SimPowerOn();
     if (options.ExpectedSize) ExpectedDataSize = *options.ExpectedSize;
     if (!HeadlessLoadScript(options.Script, error)) return false;
     DosFailFileOperation(options.FailOperation, options.FailErrno);

@@ -4,6 +4,7 @@
 #include <vterm.h>
 
 #include "../platform/hosts/terminal.h"
+#include "../platform/utf8.h"
 
 namespace {
 
@@ -78,17 +79,7 @@ std::string VtScreen::RowText(int row, int fromCol, int cols) const
     std::string text;
     for (int c = fromCol; c < fromCol + cols; ++c) {
         uint32_t g = Cell(row, c).Glyph;
-        if (g == 0) g = ' ';
-        if (g < 0x80) {
-            text.push_back(static_cast<char>(g));
-        } else if (g < 0x800) {
-            text.push_back(static_cast<char>(0xC0 | g >> 6));
-            text.push_back(static_cast<char>(0x80 | (g & 0x3F)));
-        } else {
-            text.push_back(static_cast<char>(0xE0 | g >> 12));
-            text.push_back(static_cast<char>(0x80 | (g >> 6 & 0x3F)));
-            text.push_back(static_cast<char>(0x80 | (g & 0x3F)));
-        }
+        AppendUtf8(text, g == 0 ? ' ' : g);
     }
     return text;
 }

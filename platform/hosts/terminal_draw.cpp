@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "../utf8.h"
 #include "terminal.h"
 
 namespace {
@@ -43,20 +44,6 @@ void AppendNumber(std::string* out, int n)
     char digits[12];
     int length = std::snprintf(digits, sizeof digits, "%d", n);
     out->append(digits, static_cast<std::size_t>(length));
-}
-
-void AppendUtf8(std::string* out, uint32_t c)
-{
-    if (c < 0x80) {
-        out->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | c >> 6));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xE0 | c >> 12));
-        out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 int Utf8Length(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : 3; }
@@ -158,7 +145,7 @@ void PutCell(TerminalView* v, std::string* out, int row, int col, const Terminal
 {
     MoveTo(v, out, v->OriginRow + row, v->OriginCol + col);
     SetPen(v, out, cell);
-    AppendUtf8(out, cell.Glyph);
+    AppendUtf8(*out, cell.Glyph);
     v->Shown.Cells[row][col] = {cell.Glyph, v->PenFg, v->PenBg, v->PenBlink};
     // At the last column the cursor stays put (autowrap is off): forget where it is.
     if (++v->CursorCol >= v->Cols) v->CursorRow = v->CursorCol = -1;

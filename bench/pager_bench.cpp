@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../driver/failure.h"
+#include "../driver/sim.h"
 #include "../pager/line_index.h"
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"
@@ -62,12 +63,7 @@ struct Scratch {
 bool OpenLargest(benchmark::State& state)
 {
     static Scratch scratch;
-    HeadlessReset();
-    DosReset();
-    MachineReset();
-    PendingError = 0;
-    DataFile = {};
-    LineCount = -1;
+    SimPowerOn();
     // A far-off event keeps the headless host's stall guard away however long the run.
     HeadlessAddSnap(1000000000000000LL, "never");
     ReaderOpen(DataFile, DataName);

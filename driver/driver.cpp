@@ -109,4 +109,7 @@ void DriverReset()
     CurrentAttribute = 0x07;
     DataFile = TextReader{};
     LineCount = -1;
+    for (int32_t& start : LineStart) start = 0;
+    TopLine = 0;
+    for (auto& row : PageBuffer) row = {};
 }

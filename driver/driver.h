@@ -10,5 +10,6 @@ void ShowBanner();
 void PagerSetUp();  // the attribute saved, green on black, the key help, the reader opened
 [[noreturn]] void RestoreAndExit(uint8_t exitCode);
 
-// Puts the driver's program-wide objects back to their state at program start.
+// Puts the program's program-wide objects (the driver's and the pager's) back to their state
+// at program start.
 void DriverReset();

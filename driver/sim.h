@@ -18,6 +18,10 @@ struct SimResult {
     std::string Report;  // the JSON object
 };
 
+// The whole machine and program as at power-on: the headless host, DOS, the PC, the program's
+// objects. Every run starts here; tests that drive parts of the program call it too.
+void SimPowerOn();
+
 // Runs the program once from power-on. False when the script does not parse (why in error).
 bool SimRun(const SimOptions& options, SimResult* result, std::string* error);
 

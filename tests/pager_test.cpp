@@ -32,17 +32,7 @@ constexpr int64_t Ms = 1000000;
 const std::regex RuntimeError161("Runtime error 161 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
 
 // Power-on state of the PC and of every program-wide object these tests touch.
-void PowerOn()
-{
-    HeadlessReset();
-    DosReset();
-    MachineReset();
-    PendingError = 0;
-    DataFile = {};
-    LineCount = -1;
-    std::fill(std::begin(LineStart), std::end(LineStart), 0);
-    TopLine = 0;
-}
+void PowerOn() { SimPowerOn(); }
 
 void Open(const std::string& bytes)
 {

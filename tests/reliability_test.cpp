@@ -226,18 +226,7 @@ TEST_F(Faults, EveryOperatingSystemErrorBecomesItsDosCode)
 // ---------------------------------------------------------------------------------------------
 // The data file changing while the pager runs
 
-void PowerOn()
-{
-    HeadlessReset();
-    DosReset();
-    MachineReset();
-    PendingError = 0;
-    CurrentAttribute = 0x07;
-    DataFile = {};
-    LineCount = -1;
-    std::fill(std::begin(LineStart), std::end(LineStart), 0);
-    TopLine = 0;
-}
+void PowerOn() { SimPowerOn(); }
 
 // The pager's set-up and index as the driver runs them, on the file as it is now.
 void OpenAndIndex()

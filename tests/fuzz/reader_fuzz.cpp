@@ -19,6 +19,7 @@
 
 #include "../../driver/driver.h"
 #include "../../driver/failure.h"
+#include "../../driver/sim.h"
 #include "../../pager/line_index.h"
 #include "../../pager/pager.h"
 #include "../../pager/text_reader.h"
@@ -93,19 +94,7 @@ void WriteWhole(const std::string& bytes, int flags)
     close(fd);
 }
 
-void ResetProgramState()
-{
-    HeadlessReset();
-    DosReset();
-    MachineReset();
-    PendingError = 0;
-    CurrentAttribute = 0x07;
-    DataFile = TextReader{};
-    LineCount = -1;
-    std::memset(LineStart, 0, sizeof LineStart);  // as at program start
-    TopLine = 0;
-    for (auto& row : PageBuffer) row = {};
-}
+void ResetProgramState() { SimPowerOn(); }
 
 // The driver's pager set-up, then the size gate and the index.
 enum class Built { Shown, Refused };

@@ -15,7 +15,7 @@ build: deps $(BUILD)/CMakeCache.txt
 
 # The reader looks for its data file in the current directory: run it where data/ holds it.
 run: build
-	cd data && ../$(BUILD)/driver/programs/pelvan37
+	cd data && ../$(BUILD)/programs/pelvan37
 
 # The whole suite: the tests, the same tests built with ASan and UBSan, then every fuzzer for a
 # short bounded run. `make test-fast` runs the first part alone.

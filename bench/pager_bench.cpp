@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "../driver/failure.h"
-#include "../driver/sim.h"
+#include "../runtime/failure.h"
+#include "../programs/sim.h"
 #include "../pager/line_index.h"
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"

@@ -2,7 +2,7 @@
 // the headless host where waiting for the retrace costs virtual time only.
 #include <benchmark/benchmark.h>
 
-#include "../driver/banners.h"
+#include "../runtime/banners.h"
 #include "../scroller/scroller.h"
 #include "../scroller/wave.h"
 #include "console.h"

@@ -9,9 +9,9 @@
 #include "../platform/dos.h"
 #include "../scroller/scroller.h"
 #include "../scroller/wave.h"
-#include "banners.h"
-#include "failure.h"
-#include "seal.h"
+#include "../runtime/banners.h"
+#include "../runtime/failure.h"
+#include "../runtime/seal.h"
 
 #ifndef PELVAN37_EXPECTED_SIZE
 #error "the build sets PELVAN37_EXPECTED_SIZE to the size of data/Pelvan37.Dat"

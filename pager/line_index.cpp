@@ -2,7 +2,7 @@
 // that records where every line starts.
 #include "line_index.h"
 
-#include "../driver/failure.h"
+#include "../runtime/failure.h"
 #include "../platform/console.h"
 
 int32_t LineCount = -1;

@@ -2,7 +2,7 @@
 // row with the line number and the key help, and the keys that move the page.
 #include "pager.h"
 
-#include "../driver/failure.h"
+#include "../runtime/failure.h"
 #include "../platform/console.h"
 #include "../platform/video.h"
 #include "line_index.h"

@@ -2,7 +2,7 @@
 // CR LF, the document ended by Ctrl-Z or the physical end, and positioning by byte offset.
 #include "text_reader.h"
 
-#include "../driver/failure.h"
+#include "../runtime/failure.h"
 #include "../platform/dos.h"
 
 TextReader DataFile = {};

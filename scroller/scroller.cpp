@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "../driver/banners.h"
+#include "../runtime/banners.h"
 #include "../platform/console.h"
 #include "../platform/machine.h"
 #include "../platform/video.h"

@@ -9,8 +9,8 @@
 #include <regex>
 #include <string>
 
-#include "../driver/banners.h"
-#include "../driver/sim.h"
+#include "../runtime/banners.h"
+#include "../programs/sim.h"
 #include "../scroller/scroller.h"
 #include "../scroller/wave.h"
 #include "hosts/headless.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../driver/failure.h"
-#include "../driver/sim.h"
+#include "../runtime/failure.h"
+#include "../programs/sim.h"
 #include "../pager/line_index.h"
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"

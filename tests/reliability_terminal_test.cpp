@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "../driver/sim.h"
+#include "../programs/sim.h"
 #include "hosts/headless.h"
 #include "pc_tables.h"
 #include "test_support.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "../driver/banners.h"
+#include "../runtime/banners.h"
 #include "../scroller/scroller.h"
 #include "../scroller/wave.h"
 #include "console.h"

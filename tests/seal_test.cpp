@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "../driver/seal.h"
+#include "../runtime/seal.h"
 #include "test_support.h"
 
 namespace {

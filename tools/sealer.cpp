@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../driver/seal.h"
+#include "../runtime/seal.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "../platform/pc_tables.h"
 #include "../platform/utf8.h"
 #include "../platform/vga_render.h"
-#include "driver.h"
+#include "../driver/driver.h"
 
 namespace {
 

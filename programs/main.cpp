@@ -4,7 +4,7 @@
 
 #include "../platform/host.h"
 #include "../platform/machine.h"
-#include "driver.h"
+#include "../driver/driver.h"
 
 int main()
 {

@@ -2,13 +2,15 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test test-fast build deps asan test-asan fuzz bench clean
+PREFIX ?= /usr/local
+
+.PHONY: run test test-fast build deps asan test-asan fuzz bench clean install install-strip uninstall deb deps-deb
 
 deps:
 	@scripts/install-deps.sh
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVAN37_WERROR=ON
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -42,6 +44,32 @@ fuzz: deps
 
 bench: build
 	$(BUILD)/bench/pelvan37_bench
+
+# Installs under PREFIX (below DESTDIR when set). The prefix is built in (the folder the issue is
+# looked for in), so the build is configured for it first.
+install: build
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+install-strip: build
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --strip
+
+# Removes what the last install put down (CMake's list of it), then the folders it made empty.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
+	xargs -d '\n' rm -f -- < $(BUILD)/install_manifest.txt
+	-rmdir "$(DESTDIR)$(PREFIX)/share/pelvan37" 2>/dev/null
+
+deps-deb:
+	@scripts/install-deps.sh packaging
+
+# The Debian package, built with Debian's own tools in a copy of the tree (dpkg-buildpackage
+# writes beside the source folder), left in dist/. Check it with `lintian dist/*.deb`.
+deb: deps-deb
+	scripts/build-deb.sh dist
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <regex>
@@ -124,6 +126,12 @@ protected:
     ScratchDir dir;
 };
 
+// A symbolic link the case needs; a link that cannot be made fails the case, not later.
+void Link(const char* target, const char* name)
+{
+    if (symlink(target, name) != 0) ADD_FAILURE() << "symlink " << name << " -> " << target << ": " << std::strerror(errno);
+}
+
 TEST_F(HostTest, TheDataFileSwappedBetweenTheCheckAndTheOpen)
 {
     struct Case {
@@ -135,12 +143,12 @@ TEST_F(HostTest, TheDataFileSwappedBetweenTheCheckAndTheOpen)
         {"removed", [] { unlink(DataName); }, 2},
         {"a directory", [] { unlink(DataName); mkdir(DataName, 0755); }, 5},
         {"a FIFO", [] { unlink(DataName); mkfifo(DataName, 0644); }, 5},
-        {"a dangling link", [] { unlink(DataName); symlink("nowhere", DataName); }, 2},
-        {"a link to itself", [] { unlink(DataName); symlink(DataName, DataName); }, 3},
-        {"a link loop", [] { unlink(DataName); symlink("other", DataName); symlink(DataName, "other"); }, 3},
-        {"a link to a directory", [] { unlink(DataName); mkdir("sub", 0755); symlink("sub", DataName); }, 5},
-        {"a link to a FIFO", [] { unlink(DataName); mkfifo("pipe", 0644); symlink("pipe", DataName); }, 5},
-        {"a link to a device", [] { unlink(DataName); symlink("/dev/zero", DataName); }, 5},
+        {"a dangling link", [] { unlink(DataName); Link("nowhere", DataName); }, 2},
+        {"a link to itself", [] { unlink(DataName); Link(DataName, DataName); }, 3},
+        {"a link loop", [] { unlink(DataName); Link("other", DataName); Link(DataName, "other"); }, 3},
+        {"a link to a directory", [] { unlink(DataName); mkdir("sub", 0755); Link("sub", DataName); }, 5},
+        {"a link to a FIFO", [] { unlink(DataName); mkfifo("pipe", 0644); Link("pipe", DataName); }, 5},
+        {"a link to a device", [] { unlink(DataName); Link("/dev/zero", DataName); }, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

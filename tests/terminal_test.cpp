@@ -489,7 +489,7 @@ TEST_F(TerminalDraw, LeavingGivesTheTerminalBack)
     vt.Feed(Draw(TrueColour, &view));
     // The frame is cut in the middle of a sequence, as a crash could leave it.
     vt.Feed("\x1b[38;2;1");
-    vt.Feed("\x18" + TerminalLeaveSequence(TrueColour));
+    vt.Feed(std::string("\x18").append(TerminalLeaveSequence(TrueColour)));  // CAN ends the cut sequence
     EXPECT_FALSE(vt.AltScreen);
     EXPECT_TRUE(vt.CursorVisible);
     EXPECT_EQ(vt.RowText(0, 0, 8), "$ prompt");

@@ -57,11 +57,12 @@ install-strip: build
 	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --strip
 
-# Removes what the last install put down (CMake's list of it), then the folders it made empty.
+# Removes what the last install put down (CMake's list of it, without DESTDIR), then the
+# program's own data folder; the shared folders (bin, share/icons/...) stay.
 uninstall:
 	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
-	xargs -d '\n' rm -f -- < $(BUILD)/install_manifest.txt
-	-rmdir "$(DESTDIR)$(PREFIX)/share/pelvan37" 2>/dev/null
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -d '\n' rm -f --
+	rmdir "$(DESTDIR)$$(sed -n 's|/Pelvan37.Dat$$||p' $(BUILD)/install_manifest.txt)" 2>/dev/null || true
 
 deps-deb:
 	@scripts/install-deps.sh packaging

@@ -2,10 +2,13 @@
 # program run from another folder in tmux; and the executable stripped as Debian strips it, then
 # sealed again.
 if(TARGET pelvan37 AND TARGET platform_terminal)
-  add_test(NAME install_e2e
-    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/install/install.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
-            ${CMAKE_CXX_COMPILER} ${PELVAN37_DATA_FILE})
-  set_tests_properties(install_e2e PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+  # The install builds a plain tree of its own: the sanitizer suite would only repeat it.
+  if(NOT PELVAN37_SANITIZE)
+    add_test(NAME install_e2e
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/install/install.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
+              ${CMAKE_CXX_COMPILER} ${PELVAN37_DATA_FILE})
+    set_tests_properties(install_e2e PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+  endif()
   add_test(NAME strip_seal_e2e
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/install/strip_seal.sh $<TARGET_FILE:pelvan37> $<TARGET_FILE:sealer>
             ${PELVAN37_DATA_FILE})

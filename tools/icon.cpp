@@ -142,10 +142,11 @@ bool FrameLitPart(const Picture& p, Box* box)
     for (int y = 0; y < p.Height; ++y)
         for (int x = 0; x < p.Width; ++x) {
             const uint8_t* px = &p.Rgb[(std::size_t(y) * p.Width + x) * 3];
-            if (px[0] | px[1] | px[2]) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
+            if ((px[0] | px[1] | px[2]) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         }
     if (right < 0) return false;
     const double aspect = 3.0 / 4.0 * p.Width / p.Height;

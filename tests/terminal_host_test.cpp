@@ -30,6 +30,7 @@ void HostStop() { HostTerminalStop(); }
 void HostPresent() { HostTerminalPresent(); }
 bool HostPollInput(HostEvent* event) { return HostTerminalPollInput(event); }
 int64_t HostNow() { return HostTerminalNow(); }
+bool HostInterruptPending() { return HostTerminalInterruptPending(); }
 void HostSleepUntil(int64_t deadlineNs) { HostTerminalSleepUntil(deadlineNs); }
 void HostBell() { HostTerminalBell(); }
 void HostWriteStdout(uint8_t character) { HostTerminalWriteStdout(character); }

@@ -299,6 +299,9 @@ bool HostWindowPollInput(HostEvent* event)
 
 int64_t HostWindowNow() { return MonotonicNs() - StartNs; }
 
+// SDL turns SIGINT and SIGTERM into a quit event, seen at the next poll of the keyboard.
+bool HostWindowInterruptPending() { return false; }
+
 void HostWindowSleepUntil(int64_t deadlineNs)
 {
     uint64_t arrivals = Arrivals;

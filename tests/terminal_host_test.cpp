@@ -234,6 +234,39 @@ TEST(TerminalHost, DrawsThenGivesEverythingBackWithTheHeldMessage)
     Close(child);
 }
 
+// The message of a run-time error, for a terminal that has stopped taking output: the run
+// still ends, with its code, instead of waiting for the terminal for ever.
+TEST(TerminalHost, ARunTimeErrorOnAStalledTerminalStillEnds)
+{
+    Child child = Spawn(80, 25, [](int report, int go) {
+        ShellPrompt();
+        KnownScreen(2);
+        if (!HostTerminalStart()) _exit(90);
+        HostTerminalPresent();
+        Tell(report, 'p');
+        Await(go);
+        dup2(STDIN_FILENO, STDOUT_FILENO);  // the message goes to the terminal, as in a shell
+        int tty = open("/dev/tty", O_WRONLY | O_NONBLOCK);
+        static const char junk[4096] = {};
+        while (write(tty, junk, sizeof junk) > 0) {}  // the terminal's buffer full
+        for (const char* p = "Runtime error 002 at 0000:1F2A.\r\n"; *p; ++p) HostTerminalWriteStdout(static_cast<uint8_t>(*p));
+        HostTerminalExit(2, EndKind::RuntimeError);
+    });
+    VtScreen vt(25, 80);
+    ASSERT_EQ(Pump(child, vt, 5000), 'p');
+    Tell(child.Go, 'g');
+    // The terminal reads nothing from here: at most the host's own bounds, far below the guard.
+    auto guard = Clock::now() + std::chrono::seconds(8);
+    while (!child.Ended && Clock::now() < guard) Pump(child, vt, 50, false, false);
+    EXPECT_TRUE(child.Ended) << "still waiting for the stalled terminal";
+    if (!child.Ended) {
+        kill(child.Pid, SIGKILL);
+        waitpid(child.Pid, &child.Status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(child.Status) && WEXITSTATUS(child.Status) == 2) << "status " << child.Status;
+    Close(child);
+}
+
 // Ended from outside or by a crash, in the middle of a run: the terminal is still given back,
 // and the process ends by that signal.
 TEST(TerminalHost, EverySignalThatEndsTheProgramGivesTheTerminalBack)

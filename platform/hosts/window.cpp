@@ -16,6 +16,7 @@
 #include "../machine.h"
 #include "../screen_copy.h"
 #include "desktop.h"
+#include "held_stdout.h"
 #include "window.h"
 
 namespace {
@@ -329,14 +330,6 @@ void HostWindowExit(int exitCode, EndKind)
     if (WindowHandle()) Show(HostWindowNow(), true);
     ReportStats();
     HostWindowStop();
-    const char* bytes = HeldStdout.data();
-    size_t left = HeldStdout.size();
-    while (left > 0) {
-        ssize_t written = write(STDOUT_FILENO, bytes, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        bytes += written;
-        left -= static_cast<size_t>(written);
-    }
+    HeldStdoutWrite(HeldStdout, 2000);
     std::exit(exitCode);
 }

@@ -26,7 +26,7 @@ struct TerminalTty {
     bool SuspendAsked = false;
     bool Away = false;         // in the background: the terminal is left alone until foreground
     int64_t AwayCheckAt = 0;
-    int64_t LookedAt = INT64_MIN;  // the terminal's input was last looked at
+    int64_t LookedAt = -1000000000;  // when the terminal's input was last looked at (before start: never)
 
     // Drawing: what the terminal shows, the frame in flight, the machine state last composed.
     TerminalView View = {};

@@ -78,9 +78,9 @@ void TtyLeave(bool fromHandler)
     sigaddset(&jobStops, SIGTTIN);
     sigprocmask(SIG_BLOCK, &jobStops, &before);
     bool whole = false;
-    if (fromHandler) {
-        // Async-signal-safe from here on: write, poll, tcsetattr, on bytes made at start.
-    } else {
+    // A handler must not touch the frame in flight; past this, only write, poll and terminal
+    // calls on bytes made at start, all async-signal-safe.
+    if (!fromHandler) {
         whole = TtyWriteAll(Tty.Fd, Tty.Out.data() + Tty.OutSent, Tty.Out.size() - Tty.OutSent, 300);
         Tty.Out.clear();
         Tty.OutSent = 0;
@@ -89,8 +89,7 @@ void TtyLeave(bool fromHandler)
     if (!whole) TtyWriteAll(Tty.Fd, "\x18", 1, 100);
     TtyWriteAll(Tty.Fd, Tty.RestoreBytes.data(), Tty.RestoreBytes.size(), 1000);
     // From the background the modes are the foreground job's now: the shell set its own.
-    pid_t group = tcgetpgrp(Tty.Fd);
-    if (group < 0 || group == getpgrp()) tcsetattr(Tty.Fd, TCSANOW, &Tty.Saved);
+    if (Foreground()) tcsetattr(Tty.Fd, TCSANOW, &Tty.Saved);
     Tty.Active = 0;
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }

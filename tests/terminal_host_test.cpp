@@ -274,11 +274,15 @@ TEST(TerminalHost, EverySignalThatEndsTheProgramGivesTheTerminalBack)
     struct Case {
         const char* What;
         int Signal;
-        int How;  // 0 sent by the test, 1 raised, 2 a bad write, 3 a stack overflow
+        int How;  // 0 sent by the test, 1 raised, 2 a bad write, 3 a stack overflow, 4 sent
+                  // twice to a program busy without host calls
     };
     const Case cases[] = {{"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0},   {"SIGQUIT", SIGQUIT, 0},
+                          {"SIGUSR1", SIGUSR1, 0}, {"SIGALRM", SIGALRM, 0}, {"SIGPIPE from outside", SIGPIPE, 0},
+                          {"SIGXCPU", SIGXCPU, 0}, {"SIGRTMIN", SIGRTMIN, 0},
                           {"SIGABRT", SIGABRT, 1}, {"SIGFPE", SIGFPE, 1},   {"SIGBUS", SIGBUS, 1},
-                          {"SIGILL", SIGILL, 1},   {"a forbidden page", SIGSEGV, 2}, {"stack overflow", SIGSEGV, 3}};
+                          {"SIGILL", SIGILL, 1},   {"a forbidden page", SIGSEGV, 2}, {"stack overflow", SIGSEGV, 3},
+                          {"SIGTERM twice, busy", SIGTERM, 4}};
     for (const Case& c : cases) {
         Child child = Spawn(80, 25, [&c](int report, int go) {
             ShellPrompt();
@@ -300,6 +304,10 @@ TEST(TerminalHost, EverySignalThatEndsTheProgramGivesTheTerminalBack)
                 std::function<int(int)> deep = [&](int n) { volatile char pad[4096]; pad[0] = char(n); return deep(n + 1) + pad[0]; };
                 deep(0);
             }
+            if (c.How == 4) {
+                volatile uint64_t spin = 0;
+                for (;;) spin = spin + 1;
+            }
             _exit(91);
         });
         VtScreen vt(25, 80);
@@ -308,6 +316,12 @@ TEST(TerminalHost, EverySignalThatEndsTheProgramGivesTheTerminalBack)
         EXPECT_TRUE(vt.AltScreen) << c.What;
         if (c.How == 0) kill(child.Pid, c.Signal);
         else Tell(child.Go, 'g');
+        if (c.How == 4) {
+            Pump(child, vt, 100, false);
+            kill(child.Pid, c.Signal);  // seen by no host call
+            Pump(child, vt, 200, false);
+            kill(child.Pid, c.Signal);  // the second one acts at once
+        }
         Finish(child, vt);
         EXPECT_TRUE(WIFSIGNALED(child.Status)) << c.What << " status " << child.Status;
         if (WIFSIGNALED(child.Status)) {

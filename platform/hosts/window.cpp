@@ -299,8 +299,20 @@ bool HostWindowPollInput(HostEvent* event)
 
 int64_t HostWindowNow() { return MonotonicNs() - StartNs; }
 
-// SDL turns SIGINT and SIGTERM into a quit event, seen at the next poll of the keyboard.
-bool HostWindowInterruptPending() { return false; }
+// A long run of file calls still sees a closed window, Ctrl+Break, SIGINT or SIGTERM (SDL's
+// quit event): the events are pumped every few milliseconds.
+bool HostWindowInterruptPending()
+{
+    static int64_t lookedAt = -NsPerSecond;
+    int64_t now = HostWindowNow();
+    if (now - lookedAt >= 10 * NsPerMs) {
+        lookedAt = now;
+        PumpEvents();
+    }
+    for (const HostEvent& event : Input)
+        if (event.Kind == HostEventKind::Break) return true;
+    return false;
+}
 
 void HostWindowSleepUntil(int64_t deadlineNs)
 {

@@ -55,6 +55,7 @@ for how in TERM INT C-c hang-up; do
   wait_until 'on_screen "<-Line"'
   : > "$work/Pelvan37.Dat"
   truncate -s 200M "$work/Pelvan37.Dat"
+  [ -r "/proc/$pid/io" ] || { echo "/proc/PID/io cannot be read here"; exit 77; }
   tmux -L "$sock" send-keys -t t Down
   # Reading: more than a megabyte between two looks a fifth of a second apart.
   first=$(read_so_far)

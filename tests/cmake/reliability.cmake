@@ -57,3 +57,15 @@ if(TARGET pelvan37 AND TARGET platform_terminal)
             $<TARGET_FILE:reliability_shell> ${PELVAN37_EXPECTED_SIZE})
   set_tests_properties(reliability.hostile_tmux PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()
+
+# pelvan37 in its window under Xvfb: a long read under the pager still ends at once.
+if(TARGET pelvan37 AND TARGET platform_window)
+  add_test(NAME reliability.window_long_read
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/window_long_read.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE})
+  set_tests_properties(reliability.window_long_read PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+  if(PELVAN37_SANITIZE)
+    # System libraries behind SDL keep memory to the end; the full unwind finds their frames.
+    set_tests_properties(reliability.window_long_read PROPERTIES ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0")
+  endif()
+endif()

@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "hosts/desktop.h"
 #include "hosts/window.h"
 #include "machine.h"
 #include "pc_tables.h"
 #include "vga_render.h"
 #include "video.h"
 
-// This executable's binding of the Host functions: the window host and nothing else.
+// This executable's binding of the Host functions: the window host and nothing else, handed
+// the program's PC as the module is.
+const WindowPc ProgramPc = WindowPcOfProgram();
+const bool Connected = Pelvan37WindowHost(&ProgramPc) != nullptr;
 bool HostStart() { return HostWindowStart(); }
 void HostStop() { HostWindowStop(); }
 void HostPresent() { HostWindowPresent(); }

@@ -1,11 +1,13 @@
 // The window host's picture: the window, the choice between a GPU renderer and the window's
 // own pixels, and the drawing of the emulated VGA's output into a letterboxed 4:3 box.
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "../machine.h"
-#include "../vga_render.h"
 #include "window.h"
 
 namespace {
@@ -79,6 +81,25 @@ bool DrawnByCpu(SDL_Renderer* renderer)
     for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
         if (std::strstr(name, software)) return true;
     return false;
+}
+
+// Whether this machine has a graphics processor the user may drive. Without one SDL's GPU
+// renderer would run on a CPU rasteriser, whose libraries and threads stay loaded after the
+// renderer is given up: it is not tried at all.
+bool GraphicsProcessorPresent()
+{
+    DIR* dir = opendir("/dev/dri");
+    bool found = false;
+    if (dir) {
+        while (dirent* entry = readdir(dir)) {
+            std::string node = std::string("/dev/dri/") + entry->d_name;
+            if ((std::strncmp(entry->d_name, "renderD", 7) == 0 || std::strncmp(entry->d_name, "card", 4) == 0) &&
+                access(node.c_str(), R_OK | W_OK) == 0)
+                found = true;
+        }
+        closedir(dir);
+    }
+    return found || access("/dev/nvidiactl", R_OK | W_OK) == 0;
 }
 
 // Hidden and untitled until the way of drawing is chosen, so that no trial window ever shows.
@@ -173,7 +194,8 @@ WindowLayout WindowLayoutFor(int outputW, int outputH, int sourceW, int sourceH)
 bool WindowOpen()
 {
     Window = CreateWindow();
-    if (Window) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (Window && GraphicsProcessorPresent())
+        Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (Renderer && DrawnByCpu(Renderer)) {
         // A graphics library rasterised on the CPU: the window's own pixels cost far less.
         SDL_DestroyRenderer(Renderer);
@@ -214,12 +236,12 @@ void WindowClose()
 
 void WindowDraw(int64_t frame)
 {
-    bool graphics = Machine.VideoMode == 0x13;
+    bool graphics = Pc->Machine->VideoMode == 0x13;
     int w = graphics ? GraphicsWidth : TextDotsWide, h = graphics ? GraphicsHeight : TextDotsHigh;
     if (graphics)
-        VgaRenderGraphics(Machine, FrameBuffer, Dots.data());
+        Pc->RenderGraphics(*Pc->Machine, Pc->FrameBuffer, Dots.data());
     else
-        VgaRenderText(Machine, frame, Dots.data());
+        Pc->RenderText(*Pc->Machine, frame, Dots.data());
     if (Scaling == WindowScaling::Cpu)
         DrawOnSurface(w, h);
     else

@@ -1,8 +1,8 @@
 // The window host's keyboard: SDL key presses and typed text turned into the codes a PC's
 // BIOS gives for them.
+#include <algorithm>
 #include <cstddef>
 
-#include "../pc_tables.h"
 #include "window.h"
 
 namespace {
@@ -137,10 +137,19 @@ int WindowTextToCp437(const char* utf8, uint8_t* codes, int capacity)
         text += length;
         // Codes 00 and FF show blank; a typed space is 20h and a typed no-break space is FFh.
         for (int code = 1; code < 256; ++code)
-            if (Cp437Unicode[code] == codepoint) {
+            if (Pc->Cp437Unicode[code] == codepoint) {
                 codes[count++] = static_cast<uint8_t>(code);
                 break;
             }
     }
+    return count;
+}
+
+int WindowWheelKeys(int notches, int waiting, HostEvent* keys, int capacity)
+{
+    // Up (scan 72) away from the user, Down (80) towards; none beyond what the PC can hold.
+    int room = std::min(KeyBufferSize + KeyHoldSize - waiting, capacity);
+    int count = std::max(0, std::min(notches < 0 ? -notches : notches, room));
+    for (int i = 0; i < count; ++i) keys[i] = {HostEventKind::Key, 0, uint8_t(notches > 0 ? 72 : 80)};
     return count;
 }

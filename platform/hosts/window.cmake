@@ -13,7 +13,8 @@ if(PELVAN37_WINDOW AND SDL2_FOUND)
   set_target_properties(platform_window PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
                                                    VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(platform_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
-  target_link_libraries(platform_window PUBLIC SDL2::SDL2)
+  find_package(X11 REQUIRED)  # the connection SDL opened, slept on and flushed directly
+  target_link_libraries(platform_window PUBLIC SDL2::SDL2 X11::X11)
   # The CPU scaler's row blends run at every frame of a banner: let the compiler vectorise them.
   set_source_files_properties(window_scale.cpp PROPERTIES COMPILE_OPTIONS -O3)
 endif()

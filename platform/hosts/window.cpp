@@ -39,6 +39,13 @@ struct BannerRun {
 int64_t StartNs = 0;
 int64_t FramePeriodNs = 0;  // the least time between presents; 0: every change is shown
 int DisplayFd = -1;          // the X connection, slept on directly; -1 on other drivers
+Display* XDisplay = nullptr;
+// When the display was last known to have nothing for us, and whether bytes came since. The
+// program polls the keyboard with every look at the retrace: the display is asked again only
+// when it stirred, or after PumpIntervalNs.
+int64_t QuietSinceNs = 0;
+bool Stirred = true;
+constexpr int64_t PumpIntervalNs = 2 * NsPerMs;
 int64_t NextPresentNs = 0;
 bool PresentPending = false;
 ShownState Shown;
@@ -190,10 +197,19 @@ void Handle(const SDL_Event& event)
     }
 }
 
-// One look at the display (SDL reads the X socket only when it has bytes), then every event it gave.
-void PumpEvents()
+// One look at the display, then every event SDL holds (pushed ones too).
+bool DisplayHasNews()
 {
-    SDL_PumpEvents();
+    return DisplayFd < 0 || Stirred || XQLength(XDisplay) > 0 || MonotonicNs() - QuietSinceNs >= PumpIntervalNs;
+}
+
+void PumpEvents(bool askDisplay)
+{
+    if (askDisplay) {
+        SDL_PumpEvents();
+        QuietSinceNs = MonotonicNs();
+        Stirred = false;
+    }
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
     if (WindowTakeBreakSignal()) Deliver({HostEventKind::Break, 0, 0});
@@ -208,21 +224,26 @@ void WaitFor(int64_t ns)
         SDL_WaitEventTimeout(nullptr, ms);
         return;
     }
+    XFlush(XDisplay);  // what SDL asked of the display goes out before the sleep
     pollfd fds[2] = {{DisplayFd, POLLIN, 0}, {WindowWakeFd(), POLLIN, 0}};
     timespec ts{static_cast<time_t>(ns / NsPerSecond), static_cast<long>(ns % NsPerSecond)};
     ppoll(fds, 2, ns >= HostForever / 2 ? nullptr : &ts, nullptr);
     if (fds[1].revents) WindowWakeDrain();
+    if (fds[0].revents)
+        Stirred = true;
+    else if (XQLength(XDisplay) == 0)
+        QuietSinceNs = MonotonicNs();
 }
 
-int DisplayConnection()
+Display* DisplayConnection()
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(WindowHandle(), &info)) return -1;
+    if (!SDL_GetWindowWMInfo(WindowHandle(), &info)) return nullptr;
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (info.subsystem == SDL_SYSWM_X11) return ConnectionNumber(info.info.x11.display);
+    if (info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
 #endif
-    return -1;
+    return nullptr;
 }
 
 // A sleep until a retrace starts, in mode 13h, is one column step of a banner.
@@ -336,7 +357,9 @@ bool HostWindowStart()
         HostWindowStop();
         return false;
     }
-    DisplayFd = DisplayConnection();
+    XDisplay = DisplayConnection();
+    DisplayFd = XDisplay ? XConnectionNumber(XDisplay) : -1;
+    Stirred = true;
     ReadRefreshRate();
     StartNs = MonotonicNs();
     NextPresentNs = 0;
@@ -358,6 +381,7 @@ void HostWindowStop()
     WindowClose();
     SDL_Quit();
     DisplayFd = -1;
+    XDisplay = nullptr;
     WindowSignalsGive();
 }
 
@@ -369,7 +393,7 @@ void HostWindowPresent()
 bool HostWindowPollInput(HostEvent* event)
 {
     ActOnEndSignal();
-    if (Input.empty()) PumpEvents();
+    if (Input.empty()) PumpEvents(DisplayHasNews());
     if (Input.empty()) return false;
     *event = Input.front();
     Input.pop_front();
@@ -383,14 +407,14 @@ void HostWindowSleepUntil(int64_t deadlineNs)
     uint64_t arrivals = Arrivals;
     for (;;) {
         ActOnEndSignal();
-        PumpEvents();
+        PumpEvents(DisplayHasNews());
         int64_t now = HostWindowNow();
         if (now >= deadlineNs && StatsWanted) CountStep(deadlineNs, now);
         if (Arrivals != arrivals || now >= deadlineNs) return;
         // While the program sleeps the window keeps going: held-back frames, blink edges, resizes.
         // A present waits for the display's answer, which may bring events with it.
         if (Show(now, false)) {
-            PumpEvents();
+            PumpEvents(DisplayFd < 0 || XQLength(XDisplay) > 0);
             if (Arrivals != arrivals) return;
         }
         int64_t wake = std::min(deadlineNs, WindowAudioIdle(now));

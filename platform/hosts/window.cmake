@@ -7,7 +7,7 @@ if(PELVAN37_WINDOW)
   endif()
 endif()
 if(PELVAN37_WINDOW AND SDL2_FOUND)
-  add_library(platform_window OBJECT window.cpp window_display.cpp window_draw.cpp window_keys.cpp window_scale.cpp
+  add_library(platform_window OBJECT window.cpp window_display.cpp window_draw.cpp window_keys.cpp window_scale.cpp window_x11.cpp
                                      window_audio.cpp)
   # Code for a shared module, exporting only its entry; it reaches the PC through the view it is handed.
   set_target_properties(platform_window PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden

@@ -1,6 +1,5 @@
 // The window host: the emulated PC's monitor in an SDL2 window, drawn as the VGA scans it out,
 // with its keyboard, break key and bell. The retrace clock runs on its own, apart from the display.
-#include <SDL_syswm.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -39,7 +38,6 @@ struct BannerRun {
 int64_t StartNs = 0;
 int64_t FramePeriodNs = 0;  // the least time between presents; 0: every change is shown
 int DisplayFd = -1;          // the X connection, slept on directly; -1 on other drivers
-Display* XDisplay = nullptr;
 // When the display was last known to have nothing for us, and whether bytes came since. The
 // program polls the keyboard with every look at the retrace: the display is asked again only
 // when it stirred, or after PumpIntervalNs.
@@ -73,9 +71,8 @@ bool BlinkOnIn(int64_t frame) { return (frame / 16) % 2 == 0; }  // 16 frames on
 // Whether the picture depends on the blink phase: a visible cursor or a blinking cell.
 bool BlinkMatters()
 {
-    if (Pc->Machine->VideoMode == 0x13) return false;
-    uint8_t start = Pc->Machine->CursorStart, end = Pc->Machine->CursorEnd;
-    if (!(start & 0x20) && (start & 0x1F) <= (end & 0x1F)) return true;
+    if (Pc->Machine->VideoMode == VideoModeGraphics) return false;
+    if (Pc->CursorShape(Pc->Machine->CursorStart, Pc->Machine->CursorEnd).Visible) return true;
     for (const auto& row : Pc->Machine->Text)
         for (const TextCell& cell : row)
             if (cell.Attr & 0x80) return true;
@@ -90,7 +87,7 @@ int64_t NextBlinkEdgeNs(int64_t now)
 
 bool SameAsShown(bool blinkOn)
 {
-    if (Pc->Machine->VideoMode != 0x13 && BlinkMatters() && Shown.BlinkOn != blinkOn) return false;
+    if (Pc->Machine->VideoMode != VideoModeGraphics && BlinkMatters() && Shown.BlinkOn != blinkOn) return false;
     return Pc->ScreenMatches(Shown.Screen);
 }
 
@@ -200,7 +197,7 @@ void Handle(const SDL_Event& event)
 // One look at the display, then every event SDL holds (pushed ones too).
 bool DisplayHasNews()
 {
-    return DisplayFd < 0 || Stirred || XQLength(XDisplay) > 0 || MonotonicNs() - QuietSinceNs >= PumpIntervalNs;
+    return DisplayFd < 0 || Stirred || WindowX11Queued() > 0 || MonotonicNs() - QuietSinceNs >= PumpIntervalNs;
 }
 
 void PumpEvents(bool askDisplay)
@@ -224,32 +221,22 @@ void WaitFor(int64_t ns)
         SDL_WaitEventTimeout(nullptr, ms);
         return;
     }
-    XFlush(XDisplay);  // what SDL asked of the display goes out before the sleep
+    WindowX11Flush();  // what SDL asked of the display goes out before the sleep
     pollfd fds[2] = {{DisplayFd, POLLIN, 0}, {WindowWakeFd(), POLLIN, 0}};
     timespec ts{static_cast<time_t>(ns / NsPerSecond), static_cast<long>(ns % NsPerSecond)};
     ppoll(fds, 2, ns >= HostForever / 2 ? nullptr : &ts, nullptr);
     if (fds[1].revents) WindowWakeDrain();
     if (fds[0].revents)
         Stirred = true;
-    else if (XQLength(XDisplay) == 0)
+    else if (WindowX11Queued() == 0)
         QuietSinceNs = MonotonicNs();
 }
 
-Display* DisplayConnection()
-{
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(WindowHandle(), &info)) return nullptr;
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
-#endif
-    return nullptr;
-}
 
 // A sleep until a retrace starts, in mode 13h, is one column step of a banner.
 void CountStep(int64_t deadline, int64_t wakeNs)
 {
-    bool banner = Pc->Machine->VideoMode == 0x13;
+    bool banner = Pc->Machine->VideoMode == VideoModeGraphics;
     if (!banner) {
         InBanner = false;
         return;
@@ -357,8 +344,7 @@ bool HostWindowStart()
         HostWindowStop();
         return false;
     }
-    XDisplay = DisplayConnection();
-    DisplayFd = XDisplay ? XConnectionNumber(XDisplay) : -1;
+    DisplayFd = WindowX11Connect(WindowHandle());
     Stirred = true;
     ReadRefreshRate();
     StartNs = MonotonicNs();
@@ -381,7 +367,7 @@ void HostWindowStop()
     WindowClose();
     SDL_Quit();
     DisplayFd = -1;
-    XDisplay = nullptr;
+    WindowX11Connect(nullptr);
     WindowSignalsGive();
 }
 
@@ -414,7 +400,7 @@ void HostWindowSleepUntil(int64_t deadlineNs)
         // While the program sleeps the window keeps going: held-back frames, blink edges, resizes.
         // A present waits for the display's answer, which may bring events with it.
         if (Show(now, false)) {
-            PumpEvents(DisplayFd < 0 || XQLength(XDisplay) > 0);
+            PumpEvents(DisplayFd < 0 || WindowX11Queued() > 0);
             if (Arrivals != arrivals) return;
         }
         int64_t wake = std::min(deadlineNs, WindowAudioIdle(now));

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "../host.h"
+#include "../pc_keys.h"
 #include "window_module.h"
 
 constexpr char WindowTitle[] = "Vosk Pelvane-Dorix #37";
@@ -13,9 +14,9 @@ constexpr char WindowTitle[] = "Vosk Pelvane-Dorix #37";
 // The emulated PC the window shows, as the program handed it over (Pelvan37WindowHost).
 extern const WindowPc* Pc;
 
-// What an SDL key press means to the PC. Keys with a character are not taken here: their
-// character comes as SDL_TEXTINPUT, so a key is never delivered twice.
-enum class WindowPress : uint8_t { Nothing, Key, Break, ToggleFullScreen };
+// What an SDL key press means to the PC (PcKeyPress with SDL's scancode as the usage). Keys
+// with a character are not taken here: their character comes as SDL_TEXTINPUT.
+using WindowPress = PcPress;
 WindowPress WindowKeyPress(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers, HostEvent* key);
 uint8_t WindowScanOf(SDL_Scancode scancode);  // the PC scan code of a typing key; 0 if none
 // The code-page-437 codes of the characters of a UTF-8 text, in order; characters the code
@@ -81,6 +82,12 @@ void WindowWakeDrain();
 bool WindowTakeBreakSignal();  // a SIGINT came since the last call
 int WindowEndSignal();         // the SIGTERM or SIGHUP that came, or 0
 [[noreturn]] void WindowEndBySignal(int sig);
+
+// The X connection under SDL's window, slept on and flushed directly: its descriptor, or -1
+// on another video driver (null forgets it); what the X library holds unread; a flush.
+int WindowX11Connect(SDL_Window* window);
+int WindowX11Queued();
+void WindowX11Flush();
 
 // The Host functions of the window, bound by the module's table (and by the tests directly).
 bool HostWindowStart();

@@ -236,7 +236,7 @@ void WindowClose()
 
 void WindowDraw(int64_t frame)
 {
-    bool graphics = Pc->Machine->VideoMode == 0x13;
+    bool graphics = Pc->Machine->VideoMode == VideoModeGraphics;
     int w = graphics ? GraphicsWidth : TextDotsWide, h = graphics ? GraphicsHeight : TextDotsHigh;
     if (graphics)
         Pc->RenderGraphics(*Pc->Machine, Pc->FrameBuffer, Dots.data());

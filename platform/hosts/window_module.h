@@ -5,7 +5,8 @@
 
 #include "../host.h"
 #include "../machine.h"
-#include "../pc_tables.h"
+#include "../cp437.h"
+#include "../pc_keys.h"
 #include "../screen_copy.h"
 #include "../vga_render.h"
 
@@ -25,7 +26,11 @@ struct WindowPc {
     void (*ScreenTake)(ScreenCopy& copy);
     void (*RenderText)(const PcMachine& machine, int64_t frame, uint32_t* dots);
     void (*RenderGraphics)(const PcMachine& machine, const uint8_t* frameBuffer, uint32_t* pixels);
-    const uint32_t* Cp437Unicode;  // the code page's characters, for typed text
+    CursorLines (*CursorShape)(uint8_t start, uint8_t end);
+    // The PC keyboard's tables and the code page, for keys pressed and text typed.
+    PcPress (*KeyPress)(uint16_t usage, char letter, bool ctrl, bool alt, bool shift, bool numLock, HostEvent* key);
+    uint8_t (*ScanOfUsage)(uint16_t usage);
+    bool (*Cp437FromUnicode)(uint32_t scalar, uint8_t* code);
 };
 
 // The Host functions of the window, as host.h describes them.
@@ -51,5 +56,6 @@ using WindowModuleEntryFunction = const WindowHostFunctions* (*)(const WindowPc*
 inline WindowPc WindowPcOfProgram()
 {
     return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, RetraceStartNs, RetraceIndexAt,
-            ScreenCopyMatches, ScreenCopyTake, VgaRenderText, VgaRenderGraphics, Cp437Unicode};
+            ScreenCopyMatches, ScreenCopyTake, VgaRenderText, VgaRenderGraphics, CursorShape, PcKeyPress, PcScanOfUsage,
+            Cp437FromUnicode};
 }

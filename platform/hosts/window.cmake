@@ -13,8 +13,9 @@ if(PELVAN37_WINDOW AND SDL2_FOUND)
   set_target_properties(platform_window PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
                                                    VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(platform_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
-  find_package(X11 REQUIRED)  # the connection SDL opened, slept on and flushed directly
-  target_link_libraries(platform_window PUBLIC SDL2::SDL2 X11::X11)
+  # The connection SDL opened: slept on and flushed directly, and the CPU path's pixels shared with the server.
+  pkg_check_modules(WINDOW_X11 REQUIRED IMPORTED_TARGET x11 x11-xcb xcb xcb-shm)
+  target_link_libraries(platform_window PUBLIC SDL2::SDL2 PkgConfig::WINDOW_X11)
   # The CPU scaler's row blends run at every frame of a banner: let the compiler vectorise them.
   set_source_files_properties(window_scale.cpp PROPERTIES COMPILE_OPTIONS -O3)
 endif()

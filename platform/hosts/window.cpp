@@ -44,6 +44,7 @@ int DisplayFd = -1;          // the X connection, slept on directly; -1 on other
 int64_t QuietSinceNs = 0;
 bool Stirred = true;
 constexpr int64_t PumpIntervalNs = 2 * NsPerMs;
+constexpr int64_t ShortSleepNs = 20 * NsPerMs;  // longer than a retrace step
 int64_t NextPresentNs = 0;
 bool PresentPending = false;
 ShownState Shown;
@@ -222,11 +223,14 @@ void WaitFor(int64_t ns)
         return;
     }
     WindowX11Flush();  // what SDL asked of the display goes out before the sleep
-    pollfd fds[2] = {{DisplayFd, POLLIN, 0}, {WindowWakeFd(), POLLIN, 0}};
+    // The server's answer to a put comes within the step: a short sleep does not wake for it,
+    // and what the display sends meanwhile is read when the sleep ends.
+    bool watchDisplay = !(WindowX11PutInFlight() && ns <= ShortSleepNs);
+    pollfd fds[2] = {{WindowWakeFd(), POLLIN, 0}, {DisplayFd, POLLIN, 0}};
     timespec ts{static_cast<time_t>(ns / NsPerSecond), static_cast<long>(ns % NsPerSecond)};
-    ppoll(fds, 2, ns >= HostForever / 2 ? nullptr : &ts, nullptr);
-    if (fds[1].revents) WindowWakeDrain();
-    if (fds[0].revents)
+    ppoll(fds, watchDisplay ? 2 : 1, ns >= HostForever / 2 ? nullptr : &ts, nullptr);
+    if (fds[0].revents) WindowWakeDrain();
+    if (!watchDisplay || fds[1].revents)
         Stirred = true;
     else if (WindowX11Queued() == 0)
         QuietSinceNs = MonotonicNs();
@@ -344,7 +348,7 @@ bool HostWindowStart()
         HostWindowStop();
         return false;
     }
-    DisplayFd = WindowX11Connect(WindowHandle());
+    DisplayFd = WindowX11Fd();
     Stirred = true;
     ReadRefreshRate();
     StartNs = MonotonicNs();
@@ -367,7 +371,6 @@ void HostWindowStop()
     WindowClose();
     SDL_Quit();
     DisplayFd = -1;
-    WindowX11Connect(nullptr);
     WindowSignalsGive();
 }
 

@@ -86,8 +86,17 @@ int WindowEndSignal();         // the SIGTERM or SIGHUP that came, or 0
 // The X connection under SDL's window, slept on and flushed directly: its descriptor, or -1
 // on another video driver (null forgets it); what the X library holds unread; a flush.
 int WindowX11Connect(SDL_Window* window);
+int WindowX11Fd();
 int WindowX11Queued();
 void WindowX11Flush();
+// The CPU path's pixels (0xRRGGBB, rows w apart) in memory the X server reads; false when the
+// display cannot share memory (SDL's window surface is used then). `fresh`: a new canvas, to be
+// drawn whole. WindowX11Put sends a part of it without waiting; the next WindowX11Canvas waits
+// for the server to have taken it.
+bool WindowX11Draws();
+bool WindowX11Canvas(int w, int h, uint32_t** pixels, bool* fresh);
+void WindowX11Put(const SDL_Rect& rect);
+bool WindowX11PutInFlight();
 
 // The Host functions of the window, bound by the module's table (and by the tests directly).
 bool HostWindowStart();

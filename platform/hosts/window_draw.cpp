@@ -120,8 +120,31 @@ void Include(const SDL_Rect& rect)
     SDL_UnionRect(&Damage, &rect, &Damage);
 }
 
+// The CPU path on X11: straight into the pixels the server shares with us.
+bool DrawOnCanvas(int w, int h)
+{
+    int outW = 0, outH = 0;
+    SDL_GetWindowSize(Window, &outW, &outH);
+    uint32_t* pixels = nullptr;
+    bool fresh = false;
+    if (!WindowX11Canvas(outW, outH, &pixels, &fresh)) return false;
+    WindowLayout layout = WindowLayoutFor(outW, outH, w, h);
+    if (fresh || !SurfaceWhole) {
+        std::fill(pixels, pixels + size_t(outW) * outH, 0u);
+        WindowScaleForget();
+        SurfaceWhole = true;
+        Include({0, 0, outW, outH});
+    }
+    uint32_t* out = pixels + size_t(layout.Box.y) * outW + layout.Box.x;
+    int first = 0, last = 0;
+    if (WindowSharpScale(Dots.data(), w, h, layout, out, outW, &first, &last))
+        Include({layout.Box.x, layout.Box.y + first, layout.Box.w, last - first + 1});
+    return true;
+}
+
 void DrawOnSurface(int w, int h)
 {
+    if (WindowX11Draws() && DrawOnCanvas(w, h)) return;
     SDL_Surface* surface = SDL_GetWindowSurface(Window);
     if (!surface) return;
     WindowLayout layout = WindowLayoutFor(surface->w, surface->h, w, h);
@@ -204,7 +227,8 @@ bool WindowOpen()
         Window = CreateWindow();
     }
     Scaling = Renderer ? WindowScaling::Targets : WindowScaling::Cpu;
-    if (Window && !Renderer && !SDL_GetWindowSurface(Window)) {
+    if (Window) WindowX11Connect(Window);
+    if (Window && !Renderer && !WindowX11Draws() && !SDL_GetWindowSurface(Window)) {
         Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
         Scaling = WindowScaling::Targets;
     }
@@ -224,6 +248,7 @@ bool WindowOpen()
 
 void WindowClose()
 {
+    WindowX11Connect(nullptr);
     DestroyTextures();
     if (Renderer) SDL_DestroyRenderer(Renderer);
     if (Window) SDL_DestroyWindow(Window);
@@ -254,7 +279,12 @@ void WindowPresentFrame()
         SDL_RenderPresent(Renderer);
         return;
     }
-    if (Damage.w > 0 && Damage.h > 0) SDL_UpdateWindowSurfaceRects(Window, &Damage, 1);
+    if (Damage.w > 0 && Damage.h > 0) {
+        if (WindowX11Draws())
+            WindowX11Put(Damage);
+        else
+            SDL_UpdateWindowSurfaceRects(Window, &Damage, 1);
+    }
     Damage = {};
 }
 

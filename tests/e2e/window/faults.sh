@@ -38,7 +38,7 @@ start() {
     echo $! >"$work/pid"
     rc=0; wait $! || rc=$?
     echo $rc >"$work/rc"
-  ) &
+  ) </dev/null >/dev/null 2>&1 &
   for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.1; done
 }
 # Waits up to $1 seconds for the run to end; false if it is still going.
@@ -84,7 +84,7 @@ pad=$((size - $(wc -c <"$work/doc")))
 
 # 1. A display that never answers: no terminal to fall back on either (a session of its own,
 # no controlling terminal), so the run must give up on the display and end with 1, saying why.
-"$silent" >"$work/fake" &
+"$silent" </dev/null >"$work/fake" 2>/dev/null &
 fake=$!
 for _ in $(seq 50); do [ -s "$work/fake" ] && break; sleep 0.1; done
 [ -s "$work/fake" ] || fail "the silent display did not start"

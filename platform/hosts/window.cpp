@@ -195,12 +195,13 @@ void Handle(const SDL_Event& event)
     }
 }
 
-// One look at the display, then every event SDL holds (pushed ones too).
+// Whether the display may have sent something since it was last read.
 bool DisplayHasNews()
 {
     return DisplayFd < 0 || Stirred || WindowX11Queued() > 0 || MonotonicNs() - QuietSinceNs >= PumpIntervalNs;
 }
 
+// One look at the display when asked, then every event SDL holds (pushed ones too).
 void PumpEvents(bool askDisplay)
 {
     if (askDisplay) {
@@ -235,7 +236,6 @@ void WaitFor(int64_t ns)
     else if (WindowX11Queued() == 0)
         QuietSinceNs = MonotonicNs();
 }
-
 
 // A sleep until a retrace starts, in mode 13h, is one column step of a banner.
 void CountStep(int64_t deadline, int64_t wakeNs)
@@ -315,7 +315,11 @@ bool DisplayAnswers()
     switch (WindowDisplayAnswers(display, DisplayTimeoutMs)) {
     case WindowDisplayAnswer::Yes: return true;
     case WindowDisplayAnswer::Unreachable: return true;  // SDL may still reach the desktop another way
-    case WindowDisplayAnswer::Silent: SayWhy(display, "it did not answer within 3 seconds"); return false;
+    case WindowDisplayAnswer::Silent: {
+        std::string why = "it did not answer within " + std::to_string(DisplayTimeoutMs / 1000) + " seconds";
+        SayWhy(display, why.c_str());
+        return false;
+    }
     }
     return false;
 }

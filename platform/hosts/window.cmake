@@ -5,6 +5,8 @@ if(PELVAN37_WINDOW)
   if(NOT SDL2_FOUND)
     message(STATUS "SDL2 not found: pelvan37 is built for the terminal only (no window host)")
   endif()
+else()
+  message(STATUS "PELVAN37_WINDOW is OFF: pelvan37 is built for the terminal only (no window host)")
 endif()
 if(PELVAN37_WINDOW AND SDL2_FOUND)
   add_library(platform_window OBJECT window.cpp window_display.cpp window_draw.cpp window_keys.cpp window_scale.cpp window_x11.cpp

@@ -62,6 +62,21 @@ window() {
 press() { t xdotool windowfocus "$wid" 2>/dev/null || true; t xdotool key --clearmodifiers "$1"; }
 # A digest of what the window shows.
 shot() { t import -window "$wid" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+# Waits up to 10 seconds for the pager's green 00AA00 text to cover 2,000 pixels.
+await_pager() {
+  i=0
+  while :; do
+    green=$(t import -window "$wid" png:- 2>/dev/null | t convert png:- -format %c histogram:info:- 2>/dev/null | awk '
+      match($0, /\( *[0-9]+, *[0-9]+, *[0-9]+/) {
+        s = substr($0, RSTART + 1, RLENGTH - 1); gsub(/ /, "", s); split(s, c, ",")
+        if (c[1] + 0 <= 8 && c[3] + 0 <= 8 && c[2] + 0 >= 162 && c[2] + 0 <= 178) n += $1
+      }
+      END { print n + 0 }')
+    [ "$green" -ge 2000 ] && return
+    i=$((i + 1)); [ $i -le 40 ] || fail "the pager never showed"
+    sleep 0.25
+  done
+}
 # Waits up to 5 seconds for the picture to settle, and prints its digest.
 settled() {
   a=$(shot); i=0
@@ -136,6 +151,7 @@ ended_within 5 || fail "the run with standard error closed did not end after ESC
 start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
 window
 press space
+await_pager
 top=$(settled)
 press Down; press Down; press Down
 keys=$(settled)

@@ -8,6 +8,7 @@ void HostTerminalStop();
 void HostTerminalPresent();
 bool HostTerminalPollInput(HostEvent* event);
 int64_t HostTerminalNow();
+bool HostTerminalInterruptPending();
 void HostTerminalSleepUntil(int64_t deadlineNs);
 void HostTerminalBell();
 void HostTerminalWriteStdout(uint8_t character);

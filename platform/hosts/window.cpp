@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "held_stdout.h"
 #include "window.h"
 
 const WindowPc* Pc = nullptr;
@@ -275,15 +276,7 @@ void ReportStats()
 
 void WriteHeldStdout()
 {
-    const char* bytes = HeldStdout.data();
-    size_t left = HeldStdout.size();
-    while (left > 0) {
-        ssize_t written = write(STDOUT_FILENO, bytes, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        bytes += written;
-        left -= static_cast<size_t>(written);
-    }
+    HeldStdoutWrite(HeldStdout, 2000);
     HeldStdout.clear();
 }
 
@@ -395,6 +388,22 @@ bool HostWindowPollInput(HostEvent* event)
 
 int64_t HostWindowNow() { return MonotonicNs() - StartNs; }
 
+// A long run of file calls still sees a closed window, Ctrl+Break, SIGINT or SIGTERM: the
+// events are pumped every few milliseconds.
+bool HostWindowInterruptPending()
+{
+    ActOnEndSignal();
+    static int64_t lookedAt = -NsPerSecond;
+    int64_t now = HostWindowNow();
+    if (now - lookedAt >= 10 * NsPerMs) {
+        lookedAt = now;
+        PumpEvents(true);
+    }
+    for (const HostEvent& event : Input)
+        if (event.Kind == HostEventKind::Break) return true;
+    return false;
+}
+
 void HostWindowSleepUntil(int64_t deadlineNs)
 {
     uint64_t arrivals = Arrivals;
@@ -433,9 +442,10 @@ void HostWindowExit(int exitCode, EndKind)
 
 namespace {
 void ExitThroughTable(int exitCode, EndKind kind) { HostWindowExit(exitCode, kind); }
-constexpr WindowHostFunctions Functions = {HostWindowStart, HostWindowStop,     HostWindowPresent,
-                                           HostWindowPollInput, HostWindowNow,  HostWindowSleepUntil,
-                                           HostWindowBell,  HostWindowWriteStdout, ExitThroughTable};
+constexpr WindowHostFunctions Functions = {HostWindowStart,      HostWindowStop,        HostWindowPresent,
+                                           HostWindowPollInput,  HostWindowNow,         HostWindowInterruptPending,
+                                           HostWindowSleepUntil, HostWindowBell,        HostWindowWriteStdout,
+                                           ExitThroughTable};
 }  // namespace
 
 const WindowHostFunctions* Pelvan37WindowHost(const WindowPc* pc)

@@ -104,6 +104,7 @@ void HostWindowStop();
 void HostWindowPresent();
 bool HostWindowPollInput(HostEvent* event);
 int64_t HostWindowNow();
+bool HostWindowInterruptPending();
 void HostWindowSleepUntil(int64_t deadlineNs);
 void HostWindowBell();
 void HostWindowWriteStdout(uint8_t character);

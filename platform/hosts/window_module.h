@@ -10,7 +10,7 @@
 #include "../screen_copy.h"
 #include "../vga_render.h"
 
-constexpr uint32_t WindowModuleVersion = 1;
+constexpr uint32_t WindowModuleVersion = 2;
 constexpr char WindowModuleFile[] = "pelvan37-window.so";
 constexpr char WindowModuleEntry[] = "Pelvan37WindowHost";
 
@@ -40,6 +40,7 @@ struct WindowHostFunctions {
     void (*Present)();
     bool (*PollInput)(HostEvent* event);
     int64_t (*Now)();
+    bool (*InterruptPending)();
     void (*SleepUntil)(int64_t deadlineNs);
     void (*Bell)();
     void (*WriteStdout)(uint8_t character);

@@ -24,7 +24,7 @@ constexpr int StallSeconds = 3;  // how long an ending signal waits for the prog
 constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 int WakePipe[2] = {-1, -1};
-volatile sig_atomic_t GotBreak = 0, GotEnd = 0;
+volatile sig_atomic_t GotBreak = 0, GotEnd = 0, Armed = 0;
 struct sigaction Previous[std::size(EndSignals) + 1];
 
 // Async-signal-safe: flags, a byte to end the sleep, and the alarm that ends a stalled run.
@@ -39,6 +39,7 @@ void OnSignal(int sig)
         ssize_t ignored = write(WakePipe[1], "", 1);
         (void)ignored;
     }
+    Armed = 1;
     alarm(StallSeconds);
     errno = saved;
 }
@@ -47,6 +48,11 @@ void OnSignal(int sig)
 // answers. End the way the signal itself would have.
 void OnStall(int)
 {
+    // A SIGALRM from outside, not our alarm: it ends the run as SIGTERM does.
+    if (!Armed) {
+        OnSignal(SIGALRM);
+        return;
+    }
     int sig = GotEnd ? int(GotEnd) : SIGINT;
     signal(sig, SIG_DFL);
     sigset_t set;
@@ -152,6 +158,7 @@ bool WindowSignalsTake()
     if (WakePipe[0] < 0 && pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     GotBreak = 0;
     GotEnd = 0;
+    Armed = 0;
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     action.sa_flags = SA_RESTART;

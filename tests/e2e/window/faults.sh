@@ -122,7 +122,8 @@ done
 DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
 
-# 2. The X server stops mid-run: SIGTERM ends the run within a few seconds, as SIGTERM does.
+# 2. The X server stops mid-run: SIGTERM ends the run within a few seconds, as SIGTERM does;
+# and on a live display SIGTERM, SIGHUP and SIGALRM end it at once.
 start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
 window
 sleep 0.5
@@ -132,6 +133,14 @@ kill -TERM "$(cat "$work/pid")"
 ended_within 8 || { kill -CONT "$xvfb"; fail "SIGTERM did not end the run on a stopped display within 8 s"; }
 kill -CONT "$xvfb"
 [ "$(cat "$work/rc")" = 143 ] || fail "exit status $(cat "$work/rc") after SIGTERM, not 143"
+# On a display that answers, the signals that end a program end it at once, as they would.
+for sig in TERM:143 HUP:129 ALRM:142; do
+  start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
+  window
+  kill -s "${sig%:*}" "$(cat "$work/pid")"
+  ended_within 2 || fail "SIG${sig%:*} did not end the run within 2 s"
+  [ "$(cat "$work/rc")" = "${sig#*:}" ] || fail "exit status $(cat "$work/rc") after SIG${sig%:*}, not ${sig#*:}"
+done
 
 # 3. Standard error closed: it is /dev/null while the run goes, the BEL on the first page
 # rings, and ESC then a key end the run with 0.

@@ -2,12 +2,12 @@
 # Installs the Debian packages that building, running and testing pelvan37 need, when missing;
 # `install-deps.sh packaging` those that building and checking its Debian package need.
 set -eu
-packages="cmake make g++ pkg-config libsdl2-dev libfreetype-dev zlib1g-dev fonts-pc
+packages="cmake make g++ pkg-config libsdl2-dev libx11-xcb-dev libxcb-shm0-dev libfreetype-dev zlib1g-dev fonts-pc
 libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xauth xdotool x11-apps imagemagick valgrind strace clang libclang-rt-14-dev
 desktop-file-utils appstream"
 if [ "${1:-}" = packaging ]; then
   packages="build-essential devscripts debhelper lintian desktop-file-utils appstream cmake pkg-config
-libsdl2-dev libfreetype-dev zlib1g-dev fonts-pc libgtest-dev libvterm-dev"
+libsdl2-dev libx11-xcb-dev libxcb-shm0-dev libfreetype-dev zlib1g-dev fonts-pc libgtest-dev libvterm-dev"
 fi
 missing=""
 for p in $packages; do

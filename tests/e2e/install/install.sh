@@ -29,6 +29,12 @@ share/icons/hicolor/64x64/apps/$id.png
 share/man/man1/pelvan37.1
 share/metainfo/$id.metainfo.xml
 share/pelvan37/Pelvan37.Dat"
+# The window host's module, in the library folder, when the build has one.
+if [ -e "$build/programs/pelvan37-window.so" ]; then
+  libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+  expected="$expected
+$libdir/pelvan37/pelvan37-window.so"
+fi
 (cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) > "$work/files"
 printf '%s\n' "$expected" | LC_ALL=C sort | diff - "$work/files" >&2 || fail "the installed files"
 cmp -s "$data" "$prefix/share/pelvan37/Pelvan37.Dat" || fail "the installed issue differs"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # pelvan37 stripped the way Debian's packaging strips it, then sealed again, passes its own
 # check (the title leads to the pager); stripped without the new seal, or with one byte changed
-# after it, it shows the failure banner, which one key ends.
+# after it, it shows the failure banner, which one key ends. The window module likewise.
 # usage: strip_seal.sh PELVAN37 SEALER DATAFILE
 bin=$1 sealer=$2 data=$3
 . "$(dirname "$0")/../terminal/lib.sh"
@@ -55,4 +55,23 @@ for altered in unsealed last-byte digest-byte; do
   expect_end "$failed_check_status"
   echo "$altered: the failure banner"
 done
+# The window host's module, stripped and sealed again the same way, is loaded; stripped
+# without the new seal, it is refused. Without a display the window cannot start either way:
+# the program's word on standard error tells the two apart.
+module=$(dirname "$bin")/pelvan37-window.so
+if [ -e "$module" ]; then
+  cp "$module" "$work/pelvan37-window.so"
+  strip --remove-section=.comment --remove-section=.note --strip-unneeded "$work/pelvan37-window.so"
+  try_window() {  # $1: refused or loaded
+    (cd "$work" && timeout 20 env -i PATH="$PATH" PELVAN37_HOST=window ./sealed </dev/null >/dev/null 2>"$work/stderr") &&
+      fail "a window run without a display ended with 0"
+    grep -q "window host cannot start" "$work/stderr" || fail "the window run said: $(cat "$work/stderr")"
+    if grep -q "pelvan37-window.so has been altered" "$work/stderr"; then said=refused; else said=loaded; fi
+    [ "$said" = "$1" ] || fail "the stripped module was $said, not $1"
+  }
+  try_window refused
+  "$sealer" "$work/pelvan37-window.so" || fail "the sealer refused the stripped module"
+  try_window loaded
+  echo "the window module: sealed again after the strip"
+fi
 echo "strip_seal: ok"

@@ -49,18 +49,19 @@
     return moduleBytes;
   }
 
-  // The bell: the PC speaker's square wave, 800 Hz for 150 ms at a quarter of full scale. A
-  // page may make sound only after a key, so the first key opens the audio.
+  // The bell: the PC speaker's square wave, 800 Hz for 150 ms at a quarter of full scale. A page
+  // may sound only after the user has pressed a key or clicked; between beeps the audio is
+  // suspended, so that no audio thread runs while the reader waits.
   let audio = null;
-  let bellUntil = 0;
-  function openAudio() {
-    if (audio || !window.AudioContext) return;
-    try { audio = new AudioContext(); } catch (e) { audio = null; }
-  }
+  let sounding = false;
   function bell() {
-    if (!audio) return;
-    if (audio.state === 'suspended') audio.resume();
-    if (audio.currentTime < bellUntil) return;  // the speaker has one tone: no second beep queued
+    if (sounding || !window.AudioContext) return;  // the speaker has one tone: no second beep queued
+    if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
+    try {
+      if (!audio) audio = new AudioContext();
+    } catch (e) {
+      return;
+    }
     const rate = audio.sampleRate, count = Math.floor(rate * 0.15);
     const buffer = audio.createBuffer(1, count, rate);
     const samples = buffer.getChannelData(0);
@@ -68,8 +69,12 @@
     const source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
-    source.start();
-    bellUntil = audio.currentTime + 0.15;
+    source.onended = () => {
+      sounding = false;
+      audio.suspend();
+    };
+    sounding = true;
+    audio.resume().then(() => source.start(), () => { sounding = false; });
   }
 
   // One run of the program; the host in the module calls these through Module.page.
@@ -161,7 +166,6 @@
   }
 
   canvas.addEventListener('keydown', (event) => {
-    openAudio();
     if (!run || !run.module || !run.live) return;
     const usage = Usage[event.code] || 0;
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');

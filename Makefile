@@ -23,6 +23,8 @@ test: test-fast test-asan
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 
 test-fast: build
+	@if command -v emcc >/dev/null 2>&1; then $(MAKE) --no-print-directory web; \
+	else echo "Emscripten is not installed: the page is not built and its browser test is skipped"; fi
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 asan: deps

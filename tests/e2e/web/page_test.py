@@ -232,6 +232,9 @@ def main():
     if len(sys.argv) != 4:
         raise SystemExit(__doc__)
     path, sim, data = (os.path.abspath(a) for a in sys.argv[1:])
+    if not os.path.exists(path):
+        print("skipped: %s is not built (make web, with Emscripten installed)" % path)
+        sys.exit(77)
     work = tempfile.mkdtemp(prefix="pelvan37-web-")
     driver = None
     try:

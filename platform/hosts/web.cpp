@@ -12,7 +12,7 @@
 
 #include "../host.h"
 #include "../machine.h"
-#include "../pc_tables.h"
+#include "../cp437.h"
 #include "../screen_copy.h"
 #include "../utf8.h"
 #include "../vga_render.h"
@@ -48,9 +48,8 @@ bool BlinkOnIn(int64_t frame) { return (frame / 16) % 2 == 0; }  // 16 frames on
 // Whether the picture depends on the blink phase: a visible cursor or a blinking cell.
 bool BlinkMatters()
 {
-    if (Machine.VideoMode == 0x13) return false;
-    uint8_t start = Machine.CursorStart, end = Machine.CursorEnd;
-    if (!(start & 0x20) && (start & 0x1F) <= (end & 0x1F)) return true;
+    if (Machine.VideoMode == VideoModeGraphics) return false;
+    if (CursorShape(Machine.CursorStart, Machine.CursorEnd).Visible) return true;
     for (const auto& row : Machine.Text)
         for (const TextCell& cell : row)
             if (cell.Attr & 0x80) return true;
@@ -75,7 +74,7 @@ constexpr uint32_t ToRgba(uint32_t rgb)  // 0xRRGGBB to the bytes R, G, B, 255 i
 void Draw(int64_t frame)
 {
     int width = TextDotsWide;
-    if (Machine.VideoMode == 0x13) {
+    if (Machine.VideoMode == VideoModeGraphics) {
         width = 2 * GraphicsWidth;
         VgaRenderGraphics(Machine, FrameBuffer, Dots.data());
         for (int y = 0; y < GraphicsHeight; ++y) {
@@ -114,10 +113,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyDown(int usage, int modifiers, int cod
 {
     HostEvent key{};
     switch (WebKeyPress(static_cast<uint16_t>(usage), static_cast<uint8_t>(modifiers), static_cast<uint32_t>(codepoint), &key)) {
-    case WebPress::Key: Deliver(key); return 1;
-    case WebPress::Break: Deliver({HostEventKind::Break, 0, 0}); return 1;
-    case WebPress::ToggleFullScreen: return 2;
-    case WebPress::Nothing: break;
+    case PcPress::Key: Deliver(key); return 1;
+    case PcPress::Break: Deliver({HostEventKind::Break, 0, 0}); return 1;
+    case PcPress::ToggleFullScreen: return 2;
+    case PcPress::Nothing: break;
     }
     return 0;
 }
@@ -125,8 +124,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyDown(int usage, int modifiers, int cod
 // The wheel moves like the cursor keys: one Up or Down for each notch.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebWheel(int notches)
 {
-    for (; notches < 0; ++notches) Deliver({HostEventKind::Key, 0, 72});
-    for (; notches > 0; --notches) Deliver({HostEventKind::Key, 0, 80});
+    for (; notches < 0; ++notches) Deliver({HostEventKind::Key, 0, ScanUp});
+    for (; notches > 0; --notches) Deliver({HostEventKind::Key, 0, ScanDown});
 }
 
 // Whether the keyboard buffer has taken every key delivered so far (for the page's tests).
@@ -182,7 +181,7 @@ void HostExit(int exitCode, EndKind kind)
     // The canvas keeps what the program left, its cursor shown: the PC stops here.
     if (Changed(HostNow()) || !ShownBlinkOn) Draw(0);
     std::string utf8;
-    for (unsigned char c : HeldStdout) AppendUtf8(utf8, c < 0x80 ? c : Cp437Unicode[c]);
+    for (unsigned char c : HeldStdout) AppendUtf8(utf8, c < 0x80 ? c : Cp437ToUnicode(c));
     WebEnd(exitCode, static_cast<int>(kind), utf8.data(), static_cast<int>(utf8.size()));
     for (;;) WebHold();
 }

@@ -4,9 +4,10 @@
 #include <cstdint>
 
 #include "../host.h"
+#include "../pc_keys.h"
 
 enum WebModifier : uint8_t { WebCtrl = 1, WebAlt = 2, WebShift = 4, WebNumLock = 8, WebMeta = 16 };
 
-enum class WebPress : uint8_t { Nothing, Key, Break, ToggleFullScreen };
-// `codepoint` is the character the key types (0 for none); it becomes its code-page-437 code.
-WebPress WebKeyPress(uint16_t usage, uint8_t modifiers, uint32_t codepoint, HostEvent* key);
+// `codepoint` is KeyboardEvent.key when it is one character (0 otherwise); it becomes its
+// code-page-437 code. Presses the browser should keep for its own shortcuts give Nothing.
+PcPress WebKeyPress(uint16_t usage, uint8_t modifiers, uint32_t codepoint, HostEvent* key);

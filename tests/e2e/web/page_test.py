@@ -163,6 +163,18 @@ def walk(page, url, expected):
     check(calls == {"timers": 0, "frames": 0}, "while the pager waits, the page scheduled %s" % calls)
     check(page.status("frames") == frames, "while the pager waits, the canvas was drawn again")
 
+    # On by Alt+Enter or the button, off by Alt+Enter (in full screen only the monitor shows).
+    for way in ("Alt+Enter", "the button"):
+        for wanted in ("monitor", None):
+            if way == "the button" and wanted:
+                page.d.find_element("id", "full").click()
+            else:
+                ActionChains(page.d).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+            page.wait("(document.fullscreenElement && document.fullscreenElement.id) == %s" % (
+                "'monitor'" if wanted else "null"), "full screen %s by %s" % ("on" if wanted else "off", way))
+    page.d.find_element("id", "screen").click()
+    same_picture(page.canvas(), expected["down"], "after full screen on and off")
+
     page.settle(page.press(Keys.PAGE_DOWN), "the page after PgDn")
     same_picture(page.canvas(), expected["pgdn"], "after PgDn")
     canvas = page.d.find_element("id", "screen")
@@ -171,7 +183,7 @@ def walk(page, url, expected):
         ActionChains(page.d).scroll_from_origin(ScrollOrigin.from_element(canvas), 0, delta).perform()
         page.settle(idle, "the page after a wheel notch")
         same_picture(page.canvas(), expected[name], "after a wheel notch of %d" % delta)
-    keys = page.d.execute_script("return window.__keys")
+    keys = [k for k in page.d.execute_script("return window.__keys") if not k[0].startswith(("Alt", "Control", "Shift"))]
     check(keys and all(prevented for _, prevented in keys), "the browser kept its own action for %s" % keys)
 
     page.press(Keys.ESCAPE)

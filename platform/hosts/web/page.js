@@ -125,6 +125,17 @@
         if (status.mode === 19 && !status.firstBannerMs) status.firstBannerMs = performance.now();
       },
       bell() { if (self.live) bell(); },
+      // The module could not be loaded or stopped short (out of memory, a fault): say so.
+      fail(what) {
+        if (!self.live) return;
+        self.live = false;
+        status.state = 'ended';
+        status.endKind = 'failed';
+        document.getElementById('outcome').textContent = 'The reader could not run here: ' + what;
+        document.getElementById('stdout').textContent = '';
+        hint.hidden = true;
+        endBox.hidden = false;
+      },
       end(exitCode, kind, text) {
         self.live = false;
         status.state = 'ended';
@@ -154,6 +165,7 @@
       wasmBinary: bytes,
       print: (line) => console.log(line),
       printErr: (line) => console.warn(line),
+      onAbort: (what) => current.fail(String(what)),
     }).then((module) => {
       if (current !== run) return;
       current.module = module;
@@ -162,7 +174,7 @@
       status.state = 'running';
       canvas.focus();
       module.callMain([]);
-    });
+    }, (error) => current.fail(String(error)));
   }
 
   canvas.addEventListener('keydown', (event) => {

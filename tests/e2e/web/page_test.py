@@ -5,11 +5,14 @@ waits, ESC shows the farewell, Ctrl+C breaks, it starts again, an altered module
 self-check, and the console stays clean.
 usage: page_test.py PAGE SIMULATOR DATAFILE"""
 import base64
+import functools
+import http.server
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -217,6 +220,24 @@ def break_and_again(page, url, expected):
     same_picture(page.canvas(), expected["first"], "first page of the second run")
 
 
+def served(page, path):
+    """The same page from a static HTTP server (as `python3 -m http.server -d build-web` serves it)."""
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    handler = functools.partial(Quiet, directory=os.path.dirname(path))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        open_page(page, "http://127.0.0.1:%d/%s" % (server.server_address[1], os.path.basename(path)), "served")
+        page.settle(page.press(Keys.ENTER), "the first page, served")
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
 def module_self_check(page, path, work):
     """One byte of the module changed (inside its copy of the issue): the failure banner."""
     with open(path, encoding="utf-8") as f:
@@ -261,10 +282,13 @@ def main():
                 check(False, "%s: %s" % (scenario.__name__, error))
             errors = page.console_errors()
             check(not errors, "%s: errors in the console: %s" % (scenario.__name__, errors))
-        try:
-            module_self_check(page, path, work)
-        except AssertionError as error:
-            check(False, "self-check: %s" % error)
+        for name, scenario in (("served", lambda: served(page, path)), ("self-check", lambda: module_self_check(page, path, work))):
+            try:
+                scenario()
+            except AssertionError as error:
+                check(False, "%s: %s" % (name, error))
+            errors = page.console_errors()
+            check(not errors, "%s: errors in the console: %s" % (name, errors))
     finally:
         if driver:
             driver.quit()

@@ -163,6 +163,13 @@ void HostSleepUntil(int64_t deadlineNs)
         Present(now);
         int64_t wake = deadlineNs;
         if (BlinkMatters()) wake = std::min(wake, NextBlinkEdgeNs(now));
+        // A browser's timer cannot wait less than a millisecond (a nested one not less than
+        // four): the end of a retrace, 63.6 us away, is waited for here.
+        if (wake - now < NsPerMs) {
+            while (HostNow() < wake) {
+            }
+            continue;
+        }
         // Timers run in whole milliseconds: rounding up never wakes before the deadline.
         double ms = wake >= HostForever / 2 ? -1.0 : std::ceil(double(wake - now) / NsPerMs);
         if (WebWait(ms) == WokeForFrame) {

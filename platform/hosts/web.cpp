@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -13,6 +14,7 @@
 #include "../host.h"
 #include "../machine.h"
 #include "../cp437.h"
+#include "../dos.h"
 #include "../screen_copy.h"
 #include "../utf8.h"
 #include "../vga_render.h"
@@ -127,6 +129,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebWheel(int notches)
     for (; notches < 0; ++notches) Deliver({HostEventKind::Key, 0, ScanUp});
     for (; notches > 0; --notches) Deliver({HostEventKind::Key, 0, ScanDown});
 }
+
+// The DOS layer's test switch, as the simulator's --fail-file-op: the Nth file operation fails
+// with a read fault (the page's #fail-file-op=N).
+extern "C" EMSCRIPTEN_KEEPALIVE void WebFailFileOperation(int nth) { DosFailFileOperation(static_cast<uint32_t>(nth), EIO); }
 
 // Whether the keyboard buffer has taken every key delivered so far (for the page's tests).
 extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyTaken() { return Input.empty() ? 1 : 0; }

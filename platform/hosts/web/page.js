@@ -171,6 +171,8 @@
       current.module = module;
       // The program checks its own module: the very bytes this page compiled.
       module.FS.writeFile('/proc/self/exe', bytes);
+      const fault = /^#fail-file-op=(\d+)$/.exec(location.hash);  // the DOS layer's test switch
+      if (fault) module._WebFailFileOperation(Number(fault[1]));
       status.state = 'running';
       canvas.focus();
       module.callMain([]);

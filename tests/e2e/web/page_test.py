@@ -220,6 +220,19 @@ def break_and_again(page, url, expected):
     same_picture(page.canvas(), expected["first"], "first page of the second run")
 
 
+def runtime_error(page, url, expected):
+    """A read fault (the DOS layer's test switch): the run-time error message on the page."""
+    page.d.get("about:blank")  # a new fragment alone would not load the page again
+    page.d.get(url + "#fail-file-op=3")
+    page.wait("pelvan37.mode === 19", "the title with a fault to come")
+    page.press(Keys.ENTER)
+    page.wait("pelvan37.state === 'ended'", "the run-time error end")
+    check((page.status("exitCode"), page.status("endKind")) == (161, "runtime_error"),
+          "a read fault ended with %s %s" % (page.status("exitCode"), page.status("endKind")))
+    text = page.d.find_element("id", "end").text
+    check("Runtime error 161 at 0000:0000." in text and "exit code 161" in text, "the end notice reads %r" % text)
+
+
 def served(page, path):
     """The same page from a static HTTP server (as `python3 -m http.server -d build-web` serves it)."""
     class Quiet(http.server.SimpleHTTPRequestHandler):
@@ -275,7 +288,7 @@ def main():
         driver = start_browser(work)
         page = Page(driver)
         url = "file://" + path
-        for scenario in (walk, break_and_again):
+        for scenario in (walk, break_and_again, runtime_error):
             try:
                 scenario(page, url, expected)
             except AssertionError as error:

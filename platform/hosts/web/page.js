@@ -220,6 +220,9 @@
   document.getElementById('full').addEventListener('click', toggleFullScreen);
   document.getElementById('again').addEventListener('click', start);
   monitor.addEventListener('click', () => canvas.focus());
+  // Keys reach the PC only while the canvas has the focus: the bar says so when it has not.
+  canvas.addEventListener('focus', () => document.body.classList.add('typing'));
+  canvas.addEventListener('blur', () => document.body.classList.remove('typing'));
 
   start();
 })();

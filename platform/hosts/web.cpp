@@ -160,6 +160,10 @@ bool HostPollInput(HostEvent* event)
 
 int64_t HostNow() { return static_cast<int64_t>((emscripten_get_now() - StartMs) * NsPerMs); }
 
+// The page's events reach the program only while it waits, so a run of file calls cannot
+// meet a new one; a break delivered before the run began is still waiting at the front.
+bool HostInterruptPending() { return !Input.empty() && Input.front().Kind == HostEventKind::Break; }
+
 void HostSleepUntil(int64_t deadlineNs)
 {
     uint64_t arrivals = Arrivals;

@@ -41,6 +41,7 @@ bool ShownBlinkOn = false;
 std::deque<HostEvent> Input;  // keys the keyboard buffer has not taken yet
 uint64_t Arrivals = 0;
 std::string HeldStdout;
+int64_t BannerSteps = 0;  // sleeps that ended at a retrace start in mode 13h: column steps
 std::vector<uint32_t> Dots(TextDotsWide * TextDotsHigh);
 std::vector<uint32_t> Rgba(TextDotsWide * TextDotsHigh);  // bytes R, G, B, A as the canvas takes them
 
@@ -134,6 +135,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebWheel(int notches)
 // with a read fault (the page's #fail-file-op=N).
 extern "C" EMSCRIPTEN_KEEPALIVE void WebFailFileOperation(int nth) { DosFailFileOperation(static_cast<uint32_t>(nth), EIO); }
 
+// The banners' column steps so far (for the page's tests and figures).
+extern "C" EMSCRIPTEN_KEEPALIVE double WebBannerSteps() { return static_cast<double>(BannerSteps); }
+
 // Whether the keyboard buffer has taken every key delivered so far (for the page's tests).
 extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyTaken() { return Input.empty() ? 1 : 0; }
 
@@ -169,7 +173,12 @@ void HostSleepUntil(int64_t deadlineNs)
     uint64_t arrivals = Arrivals;
     for (;;) {
         int64_t now = HostNow();
-        if (Arrivals != arrivals || now >= deadlineNs) return;
+        if (Arrivals != arrivals) return;
+        if (now >= deadlineNs) {
+            int64_t index = RetraceIndexAt(deadlineNs);
+            if (Machine.VideoMode == VideoModeGraphics && index >= 0 && RetraceStartNs(index) == deadlineNs) ++BannerSteps;
+            return;
+        }
         Present(now);
         int64_t wake = deadlineNs;
         if (BlinkMatters()) wake = std::min(wake, NextBlinkEdgeNs(now));

@@ -35,6 +35,7 @@
     firstBannerMs: 0,   // performance.now() when the first banner picture was drawn
     exitCode: null, endKind: '', stdout: '',
     keysTaken: () => run && run.module ? run.module._WebKeyTaken() === 1 : false,
+    bannerSteps: () => run && run.module ? run.module._WebBannerSteps() : 0,  // column steps so far
     restart: () => start(),
   };
 

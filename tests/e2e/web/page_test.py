@@ -51,6 +51,8 @@ for (const name of ['setTimeout', 'setInterval']) {
 }
 const originalFrame = window.requestAnimationFrame;
 window.requestAnimationFrame = function () { ++window.__calls.frames; return originalFrame.apply(this, arguments); };
+window.__visibility = [];
+document.addEventListener('visibilitychange', () => window.__visibility.push(document.visibilityState));
 window.__keys = [];
 window.addEventListener('keydown', (e) => window.__keys.push([e.code, e.defaultPrevented]));
 """
@@ -130,6 +132,8 @@ def start_browser(work):
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    # A hidden tab's timers slowed down as a user's browser slows them (the driver's default is not to).
+    options.add_experimental_option("excludeSwitches", ["disable-background-timer-throttling"])
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"), options=options)
     driver.set_page_load_timeout(30)
     driver.set_script_timeout(30)
@@ -150,10 +154,34 @@ def banner_moves(page, what):
     check(first[2] != second[2], what + ": the banner's picture did not move in 0.3 s")
 
 
+def steps_after_hiding(page):
+    """The page hidden behind another tab for 2 s, then shown: the column steps it took while
+    hidden, and in its first 0.3 s back. A banner that comes back goes on at its pace; it does
+    not catch up on the steps it missed."""
+    ours = page.d.current_window_handle
+    before = page.d.execute_script("return pelvan37.bannerSteps()")
+    page.d.switch_to.new_window("tab")
+    time.sleep(2)
+    page.d.close()
+    page.d.switch_to.window(ours)
+    back = page.d.execute_script("return document.visibilityState === 'visible' && pelvan37.bannerSteps()")
+    time.sleep(0.3)
+    return back - before, page.d.execute_script("return pelvan37.bannerSteps()") - back
+
+
 def walk(page, url, expected):
     """Title, pager keys against the simulator, idle, wheel, farewell, end."""
     open_page(page, url, "walk")
     banner_moves(page, "title")
+    before = page.d.execute_script("return pelvan37.bannerSteps()")
+    time.sleep(0.5)
+    steps = page.d.execute_script("return pelvan37.bannerSteps()") - before
+    check(25 <= steps <= 45, "the title took %d column steps in 0.5 s, not about 35 (70 a second)" % steps)
+    hidden, back = steps_after_hiding(page)
+    visibility = page.d.execute_script("return window.__visibility")
+    check(visibility == ["hidden", "visible"], "behind another tab the page was not hidden: %s" % visibility)
+    check(back <= 30, "back from a hidden tab (%d steps while hidden) the title took %d column steps in 0.3 s: "
+          "it caught up in a burst" % (hidden, back))
     page.settle(page.press(Keys.ENTER), "the first page")
     same_picture(page.canvas(), expected["first"], "first page")
     page.settle(page.press(Keys.ARROW_DOWN), "the page after Down")

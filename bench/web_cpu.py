@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Figures of the reader's page in headless Chromium: the page's weight (raw and gzip), the time
-from navigation to the first banner picture, and the CPU used by the browser's processes during
-the title banner and while the pager waits for a key.
+from navigation to the first banner picture, the CPU used by the browser's processes during the
+title banner and while the pager waits for a key, and the banner's column steps per second.
 usage: bench/web_cpu.py [PAGE] [--loads N] [--seconds S]   (PAGE defaults to build-web/index.html;
 run `make web` first; uses Debian's chromium, chromium-driver and python3-selenium)"""
 import argparse
@@ -123,9 +123,10 @@ def main():
         root = service.process.pid
         driver.get("file://" + page)
         wait(driver, "pelvan37.mode === 19")
-        frames = driver.execute_script("return pelvan37.frames")
+        frames, steps = driver.execute_script("return [pelvan37.frames, pelvan37.bannerSteps()]")
         banner = cpu_by_process(root, args.seconds)
-        frames = driver.execute_script("return pelvan37.frames") - frames
+        frames2, steps2 = driver.execute_script("return [pelvan37.frames, pelvan37.bannerSteps()]")
+        frames, steps = frames2 - frames, steps2 - steps
         ActionChains(driver).send_keys(Keys.ENTER).perform()
         wait(driver, "pelvan37.state === 'waiting' && pelvan37.mode === 3")
         time.sleep(args.settle)  # the collection of the banner's garbage is not the pager's
@@ -135,7 +136,7 @@ def main():
         for name, figures in (("during the title banner", banner), ("while the pager waits", waiting)):
             print("CPU %s (%.0f s): the page's renderer %.1f%%; all processes by kind: " % (name, args.seconds, 100 * figures.get(page_pid, ("", 0.0))[1]) +
                   ", ".join("%s %.1f%%" % (kind, 100 * used) for kind, used in sorted(by_kind(figures).items())))
-        print("banner pictures drawn: %.1f per second" % (frames / args.seconds))
+        print("during the banner: %.1f column steps and %.1f pictures drawn per second" % (steps / args.seconds, frames / args.seconds))
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)

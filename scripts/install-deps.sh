@@ -4,6 +4,7 @@
 set -eu
 packages="cmake make g++ pkg-config libsdl2-dev libx11-xcb-dev libxcb-shm0-dev libfreetype-dev zlib1g-dev fonts-pc
 libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xauth xdotool x11-apps imagemagick valgrind strace clang libclang-rt-14-dev
+emscripten chromium chromium-driver python3-selenium
 desktop-file-utils appstream"
 if [ "${1:-}" = packaging ]; then
   packages="build-essential devscripts debhelper lintian desktop-file-utils appstream cmake pkg-config

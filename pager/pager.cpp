@@ -17,6 +17,19 @@ uint8_t LastKey = 0;
 
 static_assert(sizeof PageBuffer / sizeof PageBuffer[0] == 24, "rows 1 to 24 show the document");
 
+void PagerReset()
+{
+    DataFile = TextReader{};
+    LineCount = -1;
+    for (int32_t& start : LineStart) start = 0;
+    TopLine = 0;
+    for (auto& row : PageBuffer) row = {};
+    StatusText = {};
+    LineNumberText = {};
+    PagerAttribute = 0;
+    LastKey = 0;
+}
+
 namespace {
 
 constexpr uint8_t LineNumberColour = 11;  // light cyan

@@ -100,12 +100,14 @@ void KeyboardPump()
 
 void ConsoleStart()
 {
+    PollForget();
     if (Machine.VideoMode != VideoModeText) BiosSetVideoMode(VideoModeText);
     CurrentAttribute = Machine.Text[Machine.CursorRow][Machine.CursorCol].Attr & 0x7F;
 }
 
 void ConsoleClose()
 {
+    PollForget();
     CheckBreak();
     HostPresent();
 }

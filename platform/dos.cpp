@@ -34,7 +34,6 @@ void ReadyHandles()
 // Counts one file operation; true when the test switch makes this one fail.
 bool FaultFires()
 {
-    PollForget();
     if (FaultCountdown == 0) return false;
     return --FaultCountdown == 0;
 }
@@ -103,6 +102,7 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
 {
     *found = false;
     *size = 0;
+    PollForget();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     char resolved[256];
     int osError;
@@ -121,6 +121,7 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
 uint16_t FileOpenRead(const char* name, uint16_t* handle)
 {
     *handle = 0;
+    PollForget();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     ReadyHandles();
     char resolved[256];
@@ -146,6 +147,7 @@ uint16_t FileOpenRead(const char* name, uint16_t* handle)
 uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* bytesRead)
 {
     *bytesRead = 0;
+    PollForget();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return 6;
@@ -160,6 +162,7 @@ uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* by
 uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* newPosition)
 {
     *newPosition = 0;
+    PollForget();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return 6;
@@ -174,6 +177,7 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
 
 uint16_t FileClose(uint16_t handle)
 {
+    PollForget();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return 6;
@@ -182,7 +186,11 @@ uint16_t FileClose(uint16_t handle)
     return 0;
 }
 
-void DosWriteStdout(uint8_t character) { HostWriteStdout(character); }
+void DosWriteStdout(uint8_t character)
+{
+    PollForget();
+    HostWriteStdout(character);
+}
 
 void EndProgram(uint8_t exitCode, EndKind kind) { HostExit(exitCode, kind); }
 

@@ -15,6 +15,8 @@
 #include "../platform/utf8.h"
 #include "../platform/vga_render.h"
 #include "../driver/driver.h"
+#include "../pager/pager.h"
+#include "../runtime/failure.h"
 
 namespace {
 
@@ -180,6 +182,8 @@ void SimPowerOn()
     HeadlessReset();
     DosReset();
     MachineReset();
+    RuntimeReset();
+    PagerReset();
     DriverReset();
 }
 

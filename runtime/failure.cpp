@@ -2,6 +2,7 @@
 #include "failure.h"
 
 #include "../platform/console.h"
+#include "banners.h"
 #include "../platform/dos.h"
 
 extern "C" const char __executable_start[];  // the linker's start of the program's image
@@ -34,13 +35,15 @@ void WriteRuntimeErrorMessage(uint16_t code, uint32_t location)
     WriteStdout(".\r\n");
 }
 
-}  // namespace
-
+// The place in the program's code of a return address, as segment:offset (high and low 16
+// bits of its offset from the start of the executable's image).
 uint32_t CodeLocation(const void* returnAddress)
 {
     // The call instruction ends just before the return address: name the byte inside it.
     return static_cast<uint32_t>(static_cast<const char*>(returnAddress) - 1 - __executable_start);
 }
+
+}  // namespace
 
 [[gnu::noinline]] void TestPendingError()
 {
@@ -48,6 +51,14 @@ uint32_t CodeLocation(const void* returnAddress)
     RuntimeErrorEnd = true;
     ErrorLocation = CodeLocation(__builtin_return_address(0));
     ProgramEnd(static_cast<uint8_t>(PendingError));
+}
+
+void RuntimeReset()
+{
+    PendingError = 0;
+    RuntimeErrorEnd = false;
+    ErrorLocation = 0;
+    BannerText = TitleBanner;
 }
 
 void ProgramEnd(uint8_t exitCode)

@@ -247,6 +247,33 @@ TEST(Keyboard, PollingForAKeySleepsUntilItArrives)
     EXPECT_EQ(HostNow(), 500000000);
 }
 
+// Every device operation between two polls ends the streak, so the second poll answers at
+// once instead of sleeping until the key: a program that works between polls is not spinning.
+TEST(Keyboard, ADeviceOperationBetweenPollsKeepsTheSecondFromSleeping)
+{
+    const std::pair<const char*, void (*)()> operations[] = {
+        {"nothing", [] {}},  // the control: the repeated poll sleeps
+        {"a DOS search", [] { bool found; uint32_t size; FindDirectoryEntry("no-such-file", 0x3F, &found, &size); }},
+        {"a DOS open", [] { uint16_t handle; FileOpenRead("no-such-file", &handle); }},
+        {"a DOS close", [] { FileClose(7); }},
+        {"standard output", [] { DosWriteStdout('x'); }},
+        {"a cursor move", [] { MoveCursor(2, 2); }},
+        {"a cursor shape", [] { HideCursor(); }},
+        {"a text write", [] { Write("x"); }},
+        {"a mode set", [] { BiosSetVideoMode(VideoModeText); }},
+        {"the font", [] { BiosGraphicsFont8x8(); }},
+    };
+    for (auto [what, operation] : operations) {
+        PowerOn();
+        HeadlessAddKey(1000000000, 'k', 37);
+        EXPECT_FALSE(KeyWaiting()) << what;
+        operation();
+        bool spinning = std::string(what) == "nothing";
+        EXPECT_EQ(KeyWaiting(), spinning) << what;
+        EXPECT_EQ(HostNow(), spinning ? 1000000000 : 0) << what;
+    }
+}
+
 TEST(Keyboard, WaitMillisecondsTakesVirtualTime)
 {
     PowerOn();

@@ -19,7 +19,6 @@
 
 // This executable's binding of the Host functions: the window host and nothing else.
 bool HostStart() { return HostWindowStart(); }
-void HostStop() { HostWindowStop(); }
 void HostPresent() { HostWindowPresent(); }
 bool HostPollInput(HostEvent* event) { return HostWindowPollInput(event); }
 int64_t HostNow() { return HostWindowNow(); }

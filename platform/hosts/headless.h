@@ -18,14 +18,14 @@ struct HeadlessSnapshot {
     uint8_t Palette[256][3];
 };
 
-// Thrown by HostExit on this host: the program has ended.
+// Thrown by HostExit on this host: the program has ended. Also thrown by HostSleepUntil, with
+// Stalled and exit code 124, when the program still waits 60 virtual seconds after the last
+// event of the script.
 struct ProgramEnded {
     int ExitCode;
     EndKind Kind;
     bool Stalled;
 };
-
-constexpr int64_t StallGuardNs = 60LL * 1000000000;  // 60 virtual seconds after the last event
 
 // Clears the clock, the script, the input and the snapshots.
 void HeadlessReset();

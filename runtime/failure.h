@@ -3,8 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "../platform/host.h"
-
 extern uint16_t PendingError;  // 0: none
 
 // Ends the program with the run-time error message when PendingError is not 0; the message

@@ -96,7 +96,7 @@ std::string BannerFrame(const ShortString<255>& banner, int64_t at)
     HeadlessAddKey(at, 'k', 37);
     BuildWaveTable();
     FetchGlyphTable();
-    SetVideoMode(0x13);
+    SetVideoMode(VideoModeGraphics);
     WaveScroller();
     const HeadlessSnapshot& s = HeadlessSnapshots().front();
     return std::string(s.Frame, s.Frame + FrameBufferSize);

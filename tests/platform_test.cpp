@@ -44,7 +44,7 @@ int Row() { return Machine.CursorRow + 1; }
 TEST(Console, PowerOnIsModeThreeBlankInLightGrey)
 {
     PowerOn();
-    EXPECT_EQ(Machine.VideoMode, 0x03);
+    EXPECT_EQ(Machine.VideoMode, VideoModeText);
     EXPECT_EQ(CurrentAttribute, 0x07);
     EXPECT_EQ(Col(), 1);
     EXPECT_EQ(Row(), 1);
@@ -331,14 +331,14 @@ TEST(Video, ModeSwitchesClearAndLoadTheDefaultPalette)
     PowerOn();
     Write("x");
     Machine.Palette[40][0] = 0;
-    BiosSetVideoMode(0x13);
-    EXPECT_EQ(Machine.VideoMode, 0x13);
+    BiosSetVideoMode(VideoModeGraphics);
+    EXPECT_EQ(Machine.VideoMode, VideoModeGraphics);
     EXPECT_EQ(std::memcmp(Machine.Palette, DefaultPalette, sizeof Machine.Palette), 0);
     FrameBuffer[100] = 7;
-    BiosSetVideoMode(0x13);
+    BiosSetVideoMode(VideoModeGraphics);
     EXPECT_EQ(FrameBuffer[100], 0);
     CurrentAttribute = 0x02;
-    BiosSetVideoMode(0x03);
+    BiosSetVideoMode(VideoModeText);
     EXPECT_EQ(CurrentAttribute, 0x02);  // the console is not told
     EXPECT_EQ(RowText(1), "");
     EXPECT_EQ(Machine.Text[0][0].Attr, 0x07);

@@ -412,7 +412,7 @@ TEST_F(WindowHost, BlinkingCellsAndTheCursorFollowTheFrameCount)
 TEST_F(WindowHost, GraphicsThroughThePaletteShownFourThree)
 {
     Resize(1000, 600);
-    BiosSetVideoMode(0x13);
+    BiosSetVideoMode(VideoModeGraphics);
     Machine.Palette[200][0] = 63;
     Machine.Palette[200][1] = 0;
     Machine.Palette[200][2] = 31;

@@ -1,4 +1,6 @@
 // The window and terminal hosts, each the full set of Host functions under its own prefix.
+// HostWindowStop closes the window and SDL: HostWindowExit calls it, and the window's tests
+// between cases; the terminal is given back by HostTerminalExit (and at exit).
 #pragma once
 #include "../host.h"
 
@@ -13,7 +15,6 @@ void HostWindowWriteStdout(uint8_t character);
 [[noreturn]] void HostWindowExit(int exitCode, EndKind kind);
 
 bool HostTerminalStart();
-void HostTerminalStop();
 void HostTerminalPresent();
 bool HostTerminalPollInput(HostEvent* event);
 int64_t HostTerminalNow();

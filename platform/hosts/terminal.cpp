@@ -226,12 +226,6 @@ bool HostTerminalStart()
     return true;
 }
 
-void HostTerminalStop()
-{
-    TtyLeave(false);
-    TtySignalsStop();
-}
-
 void HostTerminalPresent()
 {
     TtyServiceSignals();

@@ -98,6 +98,8 @@ void KeyboardPump()
     }
 }
 
+void ConsoleReset() { CurrentAttribute = 0x07; }
+
 void ConsoleStart()
 {
     PollForget();

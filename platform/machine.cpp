@@ -22,7 +22,7 @@ void MachineReset()
     std::memset(FrameBuffer, 0, sizeof FrameBuffer);
     std::memcpy(Machine.Palette, DefaultPalette, sizeof Machine.Palette);
     BiosSetVideoMode(VideoModeText);
-    CurrentAttribute = 0x07;  // the console's attribute until ConsoleStart reads the screen's
+    ConsoleReset();
     PollForget();
 }
 

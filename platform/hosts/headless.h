@@ -30,8 +30,9 @@ struct ProgramEnded {
 // Clears the clock, the script, the input and the snapshots.
 void HeadlessReset();
 // Parses a script (one event a line, '#' starts a comment; `key NAME` takes Esc Enter Tab
-// Backspace Up Down Left Right PgUp PgDn Home End Ins Del F1..F12, 'c' for any character code
-// page 437 shows, or a code 0-255) and queues its events after any already queued. On a fault returns false and says why, naming the line.
+// Backspace Up Down Left Right PgUp PgDn Home End Ins Del ShiftTab F1..F12, 'c' for any
+// character code page 437 shows, or a code 0-255) and queues its events after any already
+// queued. On a fault returns false and says why, naming the line.
 bool HeadlessLoadScript(const std::string& script, std::string* error);
 // Programmatic events, at an absolute virtual time in nanoseconds.
 void HeadlessAddKey(int64_t atNs, uint8_t character, uint8_t scan);

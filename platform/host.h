@@ -29,6 +29,13 @@ void HostPresent();
 bool HostPollInput(HostEvent* event);
 // Monotonic nanoseconds since HostStart; never goes back. Never blocks or throws.
 int64_t HostNow();
+// Called on every DOS file operation, so that a long run of them, with no other host call in
+// between, still answers the outside world within a fraction of a second: acts on what is
+// pending (a signal that ends the run ends it here, the screen given back first, and does not
+// return), and returns true when a break waits for HostPollInput. Cheap: looks at the real
+// keyboard at most every few milliseconds; never blocks. A host with nothing from outside
+// (the headless one) returns false.
+bool HostInterruptPending();
 // Returns at the deadline (HostForever: only when input comes), or earlier when new input
 // arrives while sleeping. Input that is still waiting to be polled does not cut a sleep short
 // (the keyboard buffer may be full). The one call that blocks. The headless host throws

@@ -7,3 +7,6 @@
 
 // Shows the screen, sleeps until the deadline or input, then takes the input in.
 void PlatformSleepUntil(int64_t deadlineNs);
+
+// Acts on a Ctrl-Break waiting with the host (and on keys, in order): "^C", exit code 255.
+void ConsoleCheckBreak();

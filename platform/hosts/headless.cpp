@@ -96,6 +96,8 @@ HeadlessSnapshot HeadlessTakeSnapshot(const std::string& name)
 bool HostStart() { return true; }
 void HostPresent() {}
 int64_t HostNow() { return Now; }
+// Nothing comes from outside: a scripted break reaches the program as keys do.
+bool HostInterruptPending() { return false; }
 void HostBell() { ++Bells; }
 
 bool HostPollInput(HostEvent* event)

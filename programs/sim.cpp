@@ -65,7 +65,8 @@ Json SnapshotJson(const HeadlessSnapshot& s)
 {
     Json snapshot = {{"retraces", s.Retraces},
                      {"mode", s.Mode},
-                     {"cursor", {{"col", s.CursorCol}, {"row", s.CursorRow}, {"start", s.CursorStart}, {"end", s.CursorEnd}}}};
+                     {"cursor",
+                      {{"col", s.CursorCol}, {"row", s.CursorRow}, {"start", s.CursorStart}, {"end", s.CursorEnd}}}};
     if (s.Mode == VideoModeText) {
         Json text = Json::array(), vram = Json::array();
         for (int row = 0; row < TextRows; ++row) {

@@ -2,6 +2,7 @@
 // the seal stamped in at build time.
 #include "seal.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <nettle/sha2.h>
 #include <sys/mman.h>
@@ -17,39 +18,57 @@ namespace {
 [[gnu::used, gnu::section(PELVAN37_SEAL_SECTION)]] SealSlot ThisSeal = {
     {'P', 'E', 'L', 'V', 'A', 'N', '3', '7', '-', 'S', 'E', 'A', 'L', '-', 'v', '1'}, 0, {}};
 
-}  // namespace
+// A regular file mapped read-only, whole, once.
+struct MappedFile {
+    const uint8_t* Bytes = nullptr;
+    uint64_t Size = 0;
+};
 
-bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32], char magic[16])
+bool MapFile(const char* path, MappedFile* file)
 {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
         close(fd);
         return false;
     }
-    const uint64_t size = static_cast<uint64_t>(info.st_size);
-    const uint64_t zeroFrom = slotOffset + offsetof(SealSlot, FileOffset);
-    const uint64_t zeroTo = slotOffset + sizeof(SealSlot);
-    if (zeroTo < slotOffset || size < zeroTo) {  // the slot must lie inside the file
-        close(fd);
-        return false;
-    }
-    // The whole file mapped once, hashed around the slot's fields as if they were zero.
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    void* map = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     close(fd);
     if (map == MAP_FAILED) return false;
-    const auto* bytes = static_cast<const uint8_t*>(map);
+    file->Bytes = static_cast<const uint8_t*>(map);
+    file->Size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+void Unmap(const MappedFile& file) { munmap(const_cast<uint8_t*>(file.Bytes), file.Size); }
+
+// The file hashed around the slot's offset and digest as if they were zero.
+bool DigestOf(const MappedFile& file, uint64_t slotOffset, uint8_t digest[32], char magic[16])
+{
+    const uint64_t zeroFrom = slotOffset + offsetof(SealSlot, FileOffset);
+    const uint64_t zeroTo = slotOffset + sizeof(SealSlot);
+    if (zeroTo < slotOffset || file.Size < zeroTo) return false;  // the slot must lie inside the file
     static constexpr uint8_t Zeros[sizeof(SealSlot)] = {};
     sha256_ctx h;
     sha256_init(&h);
-    sha256_update(&h, zeroFrom, bytes);
+    sha256_update(&h, zeroFrom, file.Bytes);
     sha256_update(&h, zeroTo - zeroFrom, Zeros);
-    sha256_update(&h, size - zeroTo, bytes + zeroTo);
+    sha256_update(&h, file.Size - zeroTo, file.Bytes + zeroTo);
     sha256_digest(&h, SHA256_DIGEST_SIZE, digest);
-    if (magic) std::memcpy(magic, bytes + slotOffset, zeroFrom - slotOffset);
-    munmap(map, size);
+    if (magic) std::memcpy(magic, file.Bytes + slotOffset, zeroFrom - slotOffset);
     return true;
+}
+
+}  // namespace
+
+bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32], char magic[16])
+{
+    MappedFile file;
+    if (!MapFile(path, &file)) return false;
+    bool ok = DigestOf(file, slotOffset, digest, magic);
+    Unmap(file);
+    return ok;
 }
 
 bool ExecutableIsUnaltered()
@@ -65,4 +84,49 @@ bool ExecutableIsUnaltered()
     bool placed = true;
     for (std::size_t i = 0; placed && i < sizeof magic; ++i) placed = magic[i] == slot->Magic[i];
     return placed && std::memcmp(expected, actual, sizeof actual) == 0;
+}
+
+uint64_t SealSectionOffset(const char* file, std::size_t size)
+{
+    Elf64_Ehdr header;
+    if (size < sizeof header) return 0;
+    std::memcpy(&header, file, sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return 0;
+    if (header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum) return 0;
+    auto section = [&](unsigned i, Elf64_Shdr* out) {
+        uint64_t at = header.e_shoff + uint64_t(i) * sizeof(Elf64_Shdr);
+        if (at < header.e_shoff || at + sizeof(Elf64_Shdr) > size) return false;
+        std::memcpy(out, file + at, sizeof *out);
+        return true;
+    };
+    Elf64_Shdr names;
+    if (!section(header.e_shstrndx, &names) || names.sh_offset > size || names.sh_size > size - names.sh_offset) return 0;
+    for (unsigned i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr s;
+        if (!section(i, &s) || s.sh_name >= names.sh_size) return 0;
+        const char* name = file + names.sh_offset + s.sh_name;
+        if (std::strncmp(name, PELVAN37_SEAL_SECTION, names.sh_size - s.sh_name) == 0 && s.sh_type == SHT_PROGBITS &&
+            s.sh_size >= sizeof(SealSlot) && s.sh_offset <= size && sizeof(SealSlot) <= size - s.sh_offset)
+            return s.sh_offset;
+    }
+    return 0;
+}
+
+bool SealFileIsUnaltered(const char* path)
+{
+    MappedFile file;
+    if (!MapFile(path, &file)) return false;
+    bool unaltered = false;
+    uint64_t offset = SealSectionOffset(reinterpret_cast<const char*>(file.Bytes), file.Size);
+    if (offset != 0) {
+        SealSlot slot;
+        std::memcpy(&slot, file.Bytes + offset, sizeof slot);
+        uint8_t actual[32];
+        char magic[sizeof slot.Magic];
+        // Sealed, and sealed at this very place; then the digest of the file as it is now.
+        unaltered = slot.FileOffset == offset && DigestOf(file, offset, actual, magic) &&
+                    std::memcmp(magic, slot.Magic, sizeof magic) == 0 && std::memcmp(actual, slot.Digest, sizeof actual) == 0;
+    }
+    Unmap(file);
+    return unaltered;
 }

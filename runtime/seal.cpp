@@ -1,17 +1,34 @@
-// The digest of a sealed file (SHA-256 from nettle) and the executable's self-check against
-// the seal stamped in at build time.
+// The digest of a sealed file (SHA-256 from nettle; in the browser, our own) and the
+// executable's self-check against the seal stamped in at build time.
 #include "seal.h"
 
 #include <elf.h>
 #include <fcntl.h>
-#include <nettle/sha2.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include "sha256_wasm.h"  // the browser has no nettle
+#else
+#include <nettle/sha2.h>
+#endif
+
 namespace {
+
+#ifdef __EMSCRIPTEN__
+using Hash = Sha256;
+void HashStart(Hash& h) { Sha256Start(h); }
+void HashAdd(Hash& h, const uint8_t* data, uint64_t length) { Sha256Add(h, data, static_cast<std::size_t>(length)); }
+void HashFinish(Hash& h, uint8_t digest[32]) { Sha256Finish(h, digest); }
+#else
+using Hash = sha256_ctx;
+void HashStart(Hash& h) { sha256_init(&h); }
+void HashAdd(Hash& h, const uint8_t* data, uint64_t length) { sha256_update(&h, static_cast<std::size_t>(length), data); }
+void HashFinish(Hash& h, uint8_t digest[32]) { sha256_digest(&h, SHA256_DIGEST_SIZE, digest); }
+#endif
 
 // The slot this executable carries. Reads go through volatile so that the compiler never
 // folds in the zeros it was compiled with: the sealer changes them in the file.
@@ -57,12 +74,12 @@ bool DigestOf(const MappedFile& file, uint64_t slotOffset, uint8_t digest[32], c
     const uint64_t zeroTo = slotOffset + sizeof(SealSlot);
     if (zeroTo < slotOffset || file.Size < zeroTo) return false;  // the slot must lie inside the file
     static constexpr uint8_t Zeros[sizeof(SealSlot)] = {};
-    sha256_ctx h;
-    sha256_init(&h);
-    sha256_update(&h, zeroFrom, file.Bytes);
-    sha256_update(&h, zeroTo - zeroFrom, Zeros);
-    sha256_update(&h, file.Size - zeroTo, file.Bytes + zeroTo);
-    sha256_digest(&h, SHA256_DIGEST_SIZE, digest);
+    Hash h;
+    HashStart(h);
+    HashAdd(h, file.Bytes, zeroFrom);
+    HashAdd(h, Zeros, zeroTo - zeroFrom);
+    HashAdd(h, file.Bytes + zeroTo, file.Size - zeroTo);
+    HashFinish(h, digest);
     if (magic) std::memcpy(magic, file.Bytes + slotOffset, zeroFrom - slotOffset);
     return true;
 }

@@ -79,8 +79,27 @@ std::string Unexpected(const std::string& out)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(out.data());
     const std::size_t n = out.size();
+    static const std::string TitleStart = "\x1b]2;pelvan37 - line ";
+    bool moved = false;  // the last thing sent placed the cursor: a line feed there scrolls
     for (std::size_t i = 0; i < n;) {
         unsigned char b = s[i];
+        if (b == '\n' && moved) {  // the host's own scroll, at the bottom of its region
+            ++i;
+            continue;
+        }
+        moved = false;
+        if (b == 0x1b && i + 1 < n && s[i + 1] == 'M') {  // reverse index: a scroll down
+            i += 2;
+            continue;
+        }
+        if (b == 0x1b && out.compare(i, TitleStart.size(), TitleStart) == 0) {
+            // The title holds the line number: fixed text and digits only.
+            std::size_t j = i + TitleStart.size();
+            while (j < n && s[j] >= '0' && s[j] <= '9') ++j;
+            if (j == i + TitleStart.size() || out.compare(j, 2, "\x1b\\") != 0) return "a title of more than a number at byte " + std::to_string(i);
+            i = j + 2;
+            continue;
+        }
         if (b == 0x1b) {
             if (i + 1 >= n || s[i + 1] != '[') return "an escape sequence other than CSI at byte " + std::to_string(i);
             std::size_t j = i + 2;
@@ -93,7 +112,9 @@ std::string Unexpected(const std::string& out)
                          std::strchr("ABCDHJKLMXmr", final) != nullptr;
             bool shape = params.find_first_not_of("0123456789") == std::string::npos && inter == " " && final == 'q';
             bool mode = (params == "?25" || params == "?7" || params == "?1049") && inter.empty() && (final == 'h' || final == 'l');
-            if (!plain && !shape && !mode) return "CSI " + params + inter + final + " at byte " + std::to_string(i);
+            bool titleStack = (params == "22;0" || params == "23;0") && inter.empty() && final == 't';
+            if (!plain && !shape && !mode && !titleStack) return "CSI " + params + inter + final + " at byte " + std::to_string(i);
+            moved = final == 'H';
             i = j + 1;
             continue;
         }
@@ -159,7 +180,10 @@ struct Terminal {
             static_cast<Terminal*>(user)->Acted.push_back("escape " + std::string(b, n));
             return 1;
         };
-        fallbacks.csi = [](const char* leader, const long[], int, const char* inter, char command, void* user) {
+        fallbacks.csi = [](const char* leader, const long args[], int count, const char* inter, char command, void* user) {
+            // The host saves the title on entering and gives it back on leaving.
+            bool titleStack = command == 't' && !leader && !inter && count == 2 && (CSI_ARG(args[0]) == 22 || CSI_ARG(args[0]) == 23) && CSI_ARG(args[1]) == 0;
+            if (titleStack) return 1;
             static_cast<Terminal*>(user)->Acted.push_back(std::string("CSI ") + (leader ? leader : "") + (inter ? inter : "") + command);
             return 1;
         };
@@ -307,7 +331,9 @@ TEST(HostileBytes, PagedOnTheTerminalNoneActsOnIt)
         for (int col = 0; col < 80; ++col) {
             uint8_t code = first->Text[row][col].Char;
             uint32_t glyph = code == 0 || code == 0xff ? 0x20 : Cp437Unicode[code];
-            ASSERT_EQ(t.Cell(row, col).chars[0], glyph) << "row " << row + 1 << " col " << col + 1;
+            uint32_t shown = t.Cell(row, col).chars[0];
+            if (shown == 0) shown = 0x20;  // an erased cell is a blank
+            ASSERT_EQ(shown, glyph) << "row " << row + 1 << " col " << col + 1;
         }
     for (const char* key : {"\x1b[6~", "\x1b[6~", "\x1b[B", "\x1b[F", "\x1b[5~", "\x1b[A", "\x1b[H"}) {
         Keys(r, key);

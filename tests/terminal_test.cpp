@@ -180,9 +180,9 @@ TEST(TerminalKeys, OverlongSequencesAreDroppedNotHeld)
 // ---- picture and encoder ----
 
 constexpr uint32_t Rgb(uint32_t rgb) { return TerminalRgb | rgb; }
-const TerminalCaps TrueColour{true, true, true};
-const TerminalCaps SixteenColours{false, true, true};
-const TerminalCaps Blocks{false, false, false};
+const TerminalCaps TrueColour{true, true, true, true};
+const TerminalCaps SixteenColours{false, true, true, true};
+const TerminalCaps Blocks{false, false, false, false};
 
 class TerminalDraw : public ::testing::Test {
 protected:
@@ -232,7 +232,7 @@ TEST_F(TerminalDraw, TextCellsGlyphsColoursAndBlinkMatchTheScreen)
         for (auto [cols, rows] : {std::pair{80, 25}, std::pair{101, 30}}) {
             Fill(7);
             VtScreen vt(rows, cols);
-            vt.Feed(TerminalEnterSequence());
+            vt.Feed(TerminalEnterSequence(TrueColour));
             TerminalView view;
             TerminalViewReset(&view, cols, rows);
             vt.Feed(Draw(*caps, &view));
@@ -258,7 +258,7 @@ TEST_F(TerminalDraw, NoByteOfTheScreenActsAsAControl)
     Machine.CursorStart = 0x20;  // hidden, as the pager has it
     for (const TerminalCaps* caps : {&TrueColour, &SixteenColours, &Blocks}) {
         VtScreen vt(25, 80);
-        vt.Feed(TerminalEnterSequence());
+        vt.Feed(TerminalEnterSequence(TrueColour));
         TerminalView view;
         TerminalViewReset(&view, 80, 25);
         std::string bytes = Draw(*caps, &view);
@@ -291,7 +291,7 @@ TEST_F(TerminalDraw, CursorFollowsTheEmulatedCursorAndItsShape)
         Machine.CursorStart = c.Start;
         Machine.CursorEnd = c.End;
         VtScreen vt(30, 90);
-        vt.Feed(TerminalEnterSequence());
+        vt.Feed(TerminalEnterSequence(TrueColour));
         TerminalView view;
         TerminalViewReset(&view, 90, 30);
         vt.Feed(Draw(TrueColour, &view));
@@ -312,7 +312,7 @@ TEST_F(TerminalDraw, FramesSendOnlyWhatChanged)
             MachineReset();
             Fill(1);
             VtScreen vt(25, cols);
-            vt.Feed(TerminalEnterSequence());
+            vt.Feed(TerminalEnterSequence(TrueColour));
             TerminalView view;
             TerminalViewReset(&view, cols, 25);
             vt.Feed(Draw(*caps, &view));
@@ -461,12 +461,13 @@ TEST_F(TerminalDraw, TooSmallTerminalGetsANoticeThenThePicture)
 {
     Fill(9);
     VtScreen vt(20, 60);
-    vt.Feed(TerminalEnterSequence());
+    vt.Feed(TerminalEnterSequence(TrueColour));
     TerminalView view;
     TerminalViewReset(&view, 60, 20);
     vt.Feed(Draw(TrueColour, &view));
-    std::string notice = vt.RowText(0, 0, 60) + vt.RowText(1, 0, 60);
-    EXPECT_NE(notice.find("80x25"), std::string::npos) << notice;
+    std::string notice;
+    for (int row = 0; row < 20; ++row) notice += vt.RowText(row, 0, 60);
+    EXPECT_NE(notice.find("80x24"), std::string::npos) << notice;
     EXPECT_NE(notice.find("60x20"), std::string::npos) << notice;
     EXPECT_EQ(Draw(TrueColour, &view), "") << "the notice is drawn once";
 
@@ -481,7 +482,7 @@ TEST_F(TerminalDraw, LeavingGivesTheTerminalBack)
 {
     VtScreen vt(25, 80);
     vt.Feed("$ prompt");
-    vt.Feed(TerminalEnterSequence());
+    vt.Feed(TerminalEnterSequence(TrueColour));
     Machine.CursorStart = 0x00;  // a block cursor
     TerminalView view;
     TerminalViewReset(&view, 80, 25);

@@ -199,7 +199,7 @@ bool Enter()
     Raw.c_cc[VTIME] = 0;
     if (tcsetattr(Tty, TCSANOW, &Raw) != 0) return false;
     Active = 1;
-    std::string enter = TerminalEnterSequence();
+    std::string enter = TerminalEnterSequence(Caps);
     WriteAll(Tty, enter.data(), enter.size(), 1000);
     MeasureTerminal();
     return true;
@@ -257,6 +257,15 @@ void Deliver(const HostEvent& event)
 {
     if (event.Kind == HostEventKind::Key && event.Char == 26 && event.Scan == 0 && SuspendKey) {
         SuspendAsked = true;
+        return;
+    }
+    // Under the "too small" notice nothing may act unseen: keys are dropped with a bell, the
+    // break key still ends the run. The size asked now: a resize may not be serviced yet.
+    winsize size = {};
+    bool sized = ioctl(Tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+    if (event.Kind == HostEventKind::Key && !(sized ? TerminalFits(size.ws_col, size.ws_row) : TerminalFits(View.Cols, View.Rows))) {
+        Out.push_back('\a');
+        Flush();
         return;
     }
     ++InputSerial;

@@ -144,14 +144,16 @@ uint8_t TerminalNearest256(uint32_t rgb)
 
 TerminalCaps TerminalCapsFrom(const char* term, const char* colorterm, const char* blocks)
 {
-    // The Linux console's fonts have no braille, and it takes no DECSCUSR.
+    // The Linux console's fonts have no braille, and it takes no DECSCUSR and has no title.
     bool linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
     bool blocksAsked = blocks && *blocks && !Named(blocks, "0");
-    return {Named(colorterm, "truecolor") || Named(colorterm, "24bit"), !linuxConsole && !blocksAsked, !linuxConsole};
+    return {Named(colorterm, "truecolor") || Named(colorterm, "24bit"), !linuxConsole && !blocksAsked, !linuxConsole,
+            !linuxConsole};
 }
 
 void TerminalCompose(const PcMachine& machine, const uint8_t* frameBuffer, const TerminalCaps& caps, TerminalPicture* picture)
 {
-    if (machine.VideoMode == 0x13) ComposeGraphics(machine, frameBuffer, caps, picture);
+    picture->Graphics = machine.VideoMode == 0x13;
+    if (picture->Graphics) ComposeGraphics(machine, frameBuffer, caps, picture);
     else ComposeText(machine, caps, picture);
 }

@@ -32,6 +32,9 @@ reader_command() {
 }
 
 screen() { tmux -L "$sock" capture-pane -p -t t; }
+title() { tmux -L "$sock" display-message -p -t t '#{pane_title}'; }
+# The number the status row of snapshot $1 shows (columns 2-6).
+snapshot_number() { snapshot_rows "$1" | sed -n 25p | cut -f1 | cut -c2-6 | tr -d ' '; }
 screen_sgr() { tmux -L "$sock" capture-pane -p -e -t t; }
 keys() { tmux -L "$sock" send-keys -t t "$@"; }
 
@@ -84,14 +87,17 @@ snapshot_rows() {
 # Checks that the terminal shows snapshot $1: every row's text, and every cell's colours as the
 # 16 ANSI colours (COLORTERM unset) from its attribute: the foreground of a character, the
 # background of a blank (an erased blank has no foreground to show).
+# With $2, only the first $2 rows (a terminal of 24 rows shows the text screen without its last).
 expect_snapshot() {
-  snapshot_rows "$1" > "$work/want"
-  [ "$(wc -l < "$work/want")" -eq 25 ] || fail "snapshot $1 not found"
+  rows=${2:-25}
+  snapshot_rows "$1" > "$work/want-all"
+  [ "$(wc -l < "$work/want-all")" -eq 25 ] || fail "snapshot $1 not found"
+  head -"$rows" "$work/want-all" > "$work/want"
   screen > "$work/got"
   cut -f1 "$work/want" > "$work/want-text"
-  head -25 "$work/got" | sed 's/ *$//' > "$work/got-text"
+  head -"$rows" "$work/got" | sed 's/ *$//' > "$work/got-text"
   cmp -s "$work/want-text" "$work/got-text" || { diff "$work/want-text" "$work/got-text" >&2 || true; fail "the screen is not snapshot $1"; }
-  screen_sgr | head -25 > "$work/got-sgr"
+  screen_sgr | head -"$rows" > "$work/got-sgr"
   LC_ALL=C awk -v want="$work/want" '
     BEGIN { split("0 4 2 6 1 5 3 7", ansi, " "); r = 0; fg = "default"; bg = "default"
       while ((getline line < want) > 0) { split(line, f, "\t"); hex[++r] = f[2] } }

@@ -101,6 +101,7 @@ bool TtyEnter(bool continued)
     std::string enter = continued ? TerminalModesSequence() : TerminalEnterSequence(Tty.Caps);
     TtyWriteAll(Tty.Fd, enter.data(), enter.size(), 1000);
     TtyMeasure();
+    Tty.View.CursorShown = 0;  // both sequences hide it
     return true;
 }
 

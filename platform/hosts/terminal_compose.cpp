@@ -50,6 +50,14 @@ void ComposeText(const PcMachine& machine, const TerminalCaps& caps, TerminalPic
     }
     if (last > 15) last = 15;
     picture->Cursor = {visible, visible && last - first + 1 >= 8, machine.CursorCol, machine.CursorRow};
+    // A blank shows no foreground, so any will do, and an erase can leave it; under the cursor
+    // it keeps its own, which colours the cursor.
+    for (int row = 0; row < TextRows; ++row)
+        for (int col = 0; col < TextColumns; ++col) {
+            TerminalCell& cell = picture->Cells[row][col];
+            bool underCursor = visible && row == machine.CursorRow && col == machine.CursorCol;
+            if (cell.Glyph == Space && !underCursor) cell.Fg = TerminalAnyFg;
+        }
 }
 
 // The colour most of the lit entries have; the first of them on a tie.

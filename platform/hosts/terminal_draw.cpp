@@ -40,7 +40,7 @@ uint64_t RowHash(const TerminalCell* row)
         const TerminalCell& cell = row[c];
         mix(cell.Glyph);
         mix(uint64_t(cell.Bg) << 1 | cell.Blink);
-        if (cell.Fg != TerminalAnyFg) mix(cell.Fg);
+        if (cell.Glyph != Space) mix(cell.Fg);  // a blank may show any foreground
     }
     return h;
 }
@@ -552,21 +552,20 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
         Clear(want, v, out);
         DrawCells(want, v, out);
     } else if (ChangedCells(want, v) >= ClearTrialCells) {
-        // Most of the screen changes (a mode switch, a cleared screen, a new page): a clear
-        // first may be shorter. Both are tried; the shorter is sent.
-        TerminalView cleared = *v;
-        std::string withClear;
-        Clear(want, &cleared, &withClear);
-        DrawCells(want, &cleared, &withClear);
-        std::string plain;
-        ScrollRows(want, v, &plain);
-        DrawCells(want, v, &plain);
-        if (withClear.size() < plain.size()) {
-            *v = std::move(cleared);
-            out->append(withClear);
-        } else {
-            out->append(plain);
+        // Most of the screen changes (a mode switch, a cleared screen, a new page): a scroll, a
+        // clear or neither may be shortest, which counting cells cannot tell. All three are
+        // tried; the shortest is sent.
+        TerminalView views[3] = {*v, *v, *v};
+        std::string bytes[3];
+        ScrollRows(want, &views[0], &bytes[0]);
+        Clear(want, &views[1], &bytes[1]);
+        int best = 0;
+        for (int i = 0; i < 3; ++i) {
+            DrawCells(want, &views[i], &bytes[i]);
+            if (bytes[i].size() < bytes[best].size()) best = i;
         }
+        *v = std::move(views[best]);
+        out->append(bytes[best]);
     } else {
         ScrollRows(want, v, out);
         DrawCells(want, v, out);

@@ -489,9 +489,8 @@ TEST_F(TerminalDraw, TooSmallTerminalGetsANoticeThenThePicture)
 void PagerPage(int topLine)
 {
     for (int r = 0; r < 24; ++r) {
-        char line[80];
-        std::snprintf(line, sizeof line, "line %d of the issue", topLine + r);
-        for (int c = 0; c < 80; ++c) Machine.Text[r][c] = {static_cast<uint8_t>(c < int(std::strlen(line)) ? line[c] : ' '), 0x02};
+        int n = topLine + r, length = 20 + n * 17 % 50;  // lines of their own lengths and letters
+        for (int c = 0; c < 80; ++c) Machine.Text[r][c] = {static_cast<uint8_t>(c < length && c % 6 != 5 ? 'a' + (n + c) % 26 : ' '), 0x02};
     }
     char number[16];
     std::snprintf(number, sizeof number, "%5d", topLine + 23);
@@ -511,16 +510,16 @@ bool HasProp(const VtScreen& vt, const std::string& prop)
 TEST_F(TerminalDraw, TwentyFourRowsShowThePageAndItsNumber)
 {
     const TerminalCaps LinuxConsole = TerminalCapsFrom("linux", nullptr, nullptr);
-    for (const TerminalCaps* caps : {&SixteenColours, &LinuxConsole}) {
+    for (auto [caps, cols] : {std::pair{&SixteenColours, 80}, std::pair{&LinuxConsole, 80}, std::pair{&SixteenColours, 100}}) {
         MachineReset();
         Machine.CursorStart = 0x20;
         PagerPage(0);
-        VtScreen vt(24, 80);
+        VtScreen vt(24, cols);
         std::string enter = TerminalEnterSequence(*caps);
         EXPECT_EQ(enter.find("\x1b[22;0t") == 0, caps->Title) << "the title saved first";
         vt.Feed(enter);
         TerminalView view;
-        TerminalViewReset(&view, 80, 24);
+        TerminalViewReset(&view, cols, 24);
         vt.Feed(Draw(*caps, &view));
         EXPECT_EQ(view.OriginRow, 0);
         if (caps->Title) {
@@ -529,8 +528,8 @@ TEST_F(TerminalDraw, TwentyFourRowsShowThePageAndItsNumber)
         } else {
             ExpectScreenMatches(vt, view, false, 23);
             ExpectScreenMatches(vt, view, false, 24, 77);
-            EXPECT_EQ(vt.RowText(23, 77, 3), " 23");
-            EXPECT_EQ(vt.Cell(23, 78).Fg, 14u) << "light cyan, as on the status row";
+            EXPECT_EQ(vt.RowText(23, view.OriginCol + 77, 3), " 23");
+            EXPECT_EQ(vt.Cell(23, view.OriginCol + 78).Fg, 14u) << "light cyan, as on the status row";
             EXPECT_TRUE(vt.OtherProps.empty());
         }
 
@@ -540,9 +539,9 @@ TEST_F(TerminalDraw, TwentyFourRowsShowThePageAndItsNumber)
         std::string down = Draw(*caps, &view);
         vt.Feed(down);
         ExpectScreenMatches(vt, view, false, caps->Title ? 24 : 23);
-        EXPECT_LT(down.size(), 80u);
+        EXPECT_LT(down.size(), 160u) << "a new line or two, a new number: " << ::testing::PrintToString(down);
         if (caps->Title) EXPECT_TRUE(HasProp(vt, "title pelvan37 - line 24"));
-        else EXPECT_EQ(vt.RowText(23, 77, 3), " 24");
+        else EXPECT_EQ(vt.RowText(23, view.OriginCol + 77, 3), " 24");
 
         // Anything but a number in those columns (a document's bytes, scrolled there) never
         // reaches the title: the terminal's own comes back.
@@ -557,8 +556,8 @@ TEST_F(TerminalDraw, TwentyFourRowsShowThePageAndItsNumber)
         // Made 80x25: the whole screen, the terminal's title back.
         PagerPage(1);
         Draw(*caps, &view);  // the number in the title again
-        vt.Resize(25, 80);
-        TerminalViewReset(&view, 80, 25);
+        vt.Resize(25, cols);
+        TerminalViewReset(&view, cols, 25);
         bytes = Draw(*caps, &view);
         vt.Feed(bytes);
         ExpectScreenMatches(vt, view, false);

@@ -13,6 +13,7 @@ constexpr uint32_t Space = 0x20;
 constexpr int ScrollOverheadCells = 12;        // a scroll's bytes, in cells' worth
 constexpr int ClearTrialCells = 400;           // a frame changing this many cells also tries a clear
 constexpr int EraseMinCells = 4;               // an erase (3-5 bytes) beats writing this many blanks
+constexpr int BlankRunCells = 12;              // an erase and a move (about 10 bytes) beat these
 constexpr uint32_t DefaultFg = 0xFFFFFFFE;     // the pen's colours after SGR 0: the terminal's own
 constexpr uint32_t DefaultBg = 0xFFFFFFFE;
 
@@ -75,8 +76,8 @@ int StatusNumber(const TerminalPicture& picture, char digits[6])
 
 void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wanted* w)
 {
-    // On 24 rows a banner loses its top row of cells (pixel rows 0-7, where the wave never
-    // reaches), the text screen its status row.
+    // On 24 rows a banner loses its top row of cells (pixel rows 0-7; the wave rides 70-164
+    // and never reaches them), the text screen its status row.
     int skip = rows < TextRows && picture.Graphics ? TextRows - rows : 0;
     w->Rows = rows;
     for (int r = 0; r < rows; ++r) w->Row[r] = picture.Cells[r + skip];
@@ -431,6 +432,20 @@ void DrawCells(const Wanted& want, TerminalView* v, std::string* out)
                 else Csi(out, TextColumns - col, 'X');
                 std::fill(v->Shown.Cells[row] + col, v->Shown.Cells[row] + TextColumns, Erased(v));
                 break;
+            }
+            if (Blank(cell)) {
+                // A long run of blanks inside the row: erased, the cursor left where it was.
+                int end = col, wrong = 0;
+                for (int c = col; c < TextColumns && Blank(cells[c]) && cells[c].Bg == cell.Bg && (cells[c].Fg == TerminalAnyFg || cells[c].Fg == cell.Fg); ++c)
+                    if (!SameLook(cells[c], v->Shown.Cells[row][c])) end = c + 1, ++wrong;
+                if (wrong >= BlankRunCells) {
+                    MoveTo(v, out, v->OriginRow + row, v->OriginCol + col);
+                    SetPen(v, out, cell);
+                    Csi(out, end - col, 'X');
+                    std::fill(v->Shown.Cells[row] + col, v->Shown.Cells[row] + end, Erased(v));
+                    col = end - 1;
+                    continue;
+                }
             }
             int gap = col - lastWritten - 1;
             if (lastWritten >= 0 && gap > 0 && v->CursorRow == v->OriginRow + row && v->CursorCol == v->OriginCol + lastWritten + 1) {

@@ -20,7 +20,7 @@
 
 #include "../programs/sim.h"
 #include "hosts/headless.h"
-#include "pc_tables.h"
+#include "cp437.h"
 #include "test_support.h"
 
 namespace {
@@ -330,7 +330,7 @@ TEST(HostileBytes, PagedOnTheTerminalNoneActsOnIt)
     for (int row = 0; row < 25; ++row)
         for (int col = 0; col < 80; ++col) {
             uint8_t code = first->Text[row][col].Char;
-            uint32_t glyph = code == 0 || code == 0xff ? 0x20 : Cp437Unicode[code];
+            uint32_t glyph = Cp437ShownAs(code);
             uint32_t shown = t.Cell(row, col).chars[0];
             if (shown == 0) shown = 0x20;  // an erased cell is a blank
             ASSERT_EQ(shown, glyph) << "row " << row + 1 << " col " << col + 1;

@@ -143,18 +143,27 @@ std::string Unexpected(const std::string& out)
     return "";
 }
 
+// The host's own title on 24 rows: fixed text and the line number's digits, whole.
+bool IsLineTitle(const VTermValue* value)
+{
+    std::string title = value->string ? value->string : "";
+    const std::string head = "pelvan37 - line ";
+    return title.size() > head.size() && title.compare(0, head.size(), head) == 0 && title.find_first_not_of("0123456789", head.size()) == std::string::npos;
+}
+
 // libvterm with every way a byte stream can reach past the screen written down.
 struct Terminal {
     VTerm* Vt;
     VTermScreen* Screen;
     std::vector<std::string> Acted;  // properties and sequences beyond the host's own
+    std::string Title;               // the title as the host last set it
     std::string Replies;
     bool AltScreen = false, CursorVisible = true;
     int Bells = 0;
 
-    Terminal()
+    explicit Terminal(int rows = 25)
     {
-        Vt = vterm_new(25, 80);
+        Vt = vterm_new(rows, 80);
         vterm_set_utf8(Vt, 1);
         vterm_output_set_callback(Vt, [](const char* b, size_t n, void* user) { static_cast<Terminal*>(user)->Replies.append(b, n); }, this);
         Screen = vterm_obtain_screen(Vt);
@@ -163,6 +172,7 @@ struct Terminal {
             auto* t = static_cast<Terminal*>(user);
             if (prop == VTERM_PROP_ALTSCREEN) t->AltScreen = value->boolean;
             else if (prop == VTERM_PROP_CURSORVISIBLE) t->CursorVisible = value->boolean;
+            else if (prop == VTERM_PROP_TITLE && IsLineTitle(value)) t->Title = value->string;
             else if (prop != VTERM_PROP_CURSORSHAPE && prop != VTERM_PROP_CURSORBLINK) t->Acted.push_back("property " + std::to_string(prop));
             return 1;
         };
@@ -284,6 +294,8 @@ TEST(HostileBytes, SentRawTheDocumentWouldActOnTheTerminal)
     EXPECT_TRUE(clipboard);
 }
 
+void PageHostileDocument(const HeadlessSnapshot& first, int rows);
+
 TEST(HostileBytes, PagedOnTheTerminalNoneActsOnIt)
 {
     ScratchDir dir;
@@ -303,8 +315,17 @@ TEST(HostileBytes, PagedOnTheTerminalNoneActsOnIt)
         if (s.Name == "first") first = &s;
     ASSERT_NE(first, nullptr);
 
+    // On 25 rows, and on 24, where the line number goes to the title.
+    for (int rows : {25, 24}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        PageHostileDocument(*first, rows);
+    }
+}
+
+void PageHostileDocument(const HeadlessSnapshot& first, int rows)
+{
     Reader r;
-    winsize size = {25, 80, 0, 0};
+    winsize size = {static_cast<unsigned short>(rows), 80, 0, 0};
     std::fflush(nullptr);
     r.Pid = forkpty(&r.Master, nullptr, nullptr, &size);
     ASSERT_GE(r.Pid, 0);
@@ -319,17 +340,17 @@ TEST(HostileBytes, PagedOnTheTerminalNoneActsOnIt)
         _exit(127);
     }
     fcntl(r.Master, F_SETFL, O_NONBLOCK);
-    Terminal t;
-    auto shows = [&t](const char* text) { return [&t, text] { return t.Row(24).find(text) != std::string::npos; }; };
+    Terminal t(rows);
+    auto paged = [&t, rows] { return rows == 25 ? t.Row(24).find("<-Line") != std::string::npos : t.Title == "pelvan37 - line 23"; };
     auto quiet = [&](int ms) { Pump(r, t, ms, [] { return false; }); };
 
     quiet(500);  // the title
     Keys(r, "\r");
-    EXPECT_TRUE(Pump(r, t, 5000, shows("<-Line"))) << "the first page never came";
+    EXPECT_TRUE(Pump(r, t, 5000, paged)) << "the first page never came";
     quiet(300);
-    for (int row = 0; row < 25; ++row)
+    for (int row = 0; row < rows; ++row)
         for (int col = 0; col < 80; ++col) {
-            uint8_t code = first->Text[row][col].Char;
+            uint8_t code = first.Text[row][col].Char;
             uint32_t glyph = Cp437ShownAs(code);
             uint32_t shown = t.Cell(row, col).chars[0];
             if (shown == 0) shown = 0x20;  // an erased cell is a blank
@@ -358,11 +379,11 @@ TEST(HostileBytes, PagedOnTheTerminalNoneActsOnIt)
     EXPECT_FALSE(t.AltScreen);
     EXPECT_TRUE(t.CursorVisible);
     // The pen and the modes as a shell leaves them: plain text, default colours, wrapping on.
-    t.Feed("\x1b[24;1H" + std::string(81, 'x'));
-    VTermScreenCell cell = t.Cell(23, 0);
+    t.Feed("\x1b[" + std::to_string(rows - 1) + ";1H" + std::string(81, 'x'));
+    VTermScreenCell cell = t.Cell(rows - 2, 0);
     EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
     EXPECT_FALSE(cell.attrs.bold || cell.attrs.blink || cell.attrs.reverse || cell.attrs.underline || cell.attrs.italic);
-    EXPECT_EQ(t.Cell(24, 0).chars[0], uint32_t('x')) << "autowrap is off";
+    EXPECT_EQ(t.Cell(rows - 1, 0).chars[0], uint32_t('x')) << "autowrap is off";
 }
 
 }  // namespace

@@ -102,6 +102,9 @@ bool TtyEnter(bool continued)
     TtyWriteAll(Tty.Fd, enter.data(), enter.size(), 1000);
     TtyMeasure();
     Tty.View.CursorShown = 0;  // both sequences hide it
+    // Entered afresh, the terminal shows its own title; continued, whatever the shell left.
+    if (continued) Tty.View.Title.assign(1, '?');
+    else Tty.View.Title.clear();
     return true;
 }
 

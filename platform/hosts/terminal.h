@@ -76,7 +76,7 @@ struct TerminalView {
     int CursorShown;           // -1 unknown, 0 hidden, 1 shown
     int ShapeShown;            // -1 unknown, else the DECSCUSR number sent last
     int RegionTop, RegionBottom;  // the scroll region last set, terminal rows; -1 unknown
-    std::string Title;         // the title set, "" for the terminal's own; kept across resizes
+    std::string Title;         // the title set, "" the terminal's own, "?" unknown; kept across resizes
 };
 
 // The smallest terminal that shows the screen: 80x24, one row short of the PC's.

@@ -49,6 +49,17 @@ wait_for() {
   fail "waited for: $1"
 }
 
+# Waits (at most $2 seconds, default 5) until the pane's title is $1.
+wait_title() {
+  tries=$(( ${2:-5} * 10 ))
+  while [ "$tries" -gt 0 ]; do
+    [ "$(title)" = "$1" ] && return 0
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  fail "the title is '$(title)', want '$1'"
+}
+
 wait_file() {
   tries=$(( ${2:-10} * 10 ))
   while [ "$tries" -gt 0 ]; do

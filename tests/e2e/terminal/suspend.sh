@@ -37,8 +37,18 @@ keys C-z
 wait_for 'Stopped' 10
 keys "rm -f status after; fg; echo \$? > status; stty -g > after" Enter
 wait_for 'at least 80x24' 10
+# On 24 rows the title holds the line number; suspended, the shell's title is back, and `fg`
+# sets the number again.
+own=$(title)
+tmux -L "$sock" resize-window -t t -x 80 -y 24
+wait_title "pelvan37 - line 23"
+keys C-z
+wait_title "$own"
+keys "rm -f status after; fg; echo \$? > status; stty -g > after" Enter
+wait_title "pelvan37 - line 23"
 tmux -L "$sock" resize-window -t t -x 80 -y 25
 wait_for '<-Line' 10
+wait_title "$own"
 expect_snapshot first
 keys Escape
 wait_banner

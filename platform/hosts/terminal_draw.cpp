@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t UnknownGlyph = 0xFFFFFFFF;  // a cell whose content the host does not know
 constexpr uint32_t Space = 0x20;
 constexpr int ScrollOverheadCells = 12;        // a scroll's bytes, in cells' worth
 constexpr int ClearTrialCells = 400;           // a frame changing this many cells also tries a clear

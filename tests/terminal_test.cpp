@@ -633,9 +633,9 @@ TEST_F(TerminalDraw, ClearsAndPagerStepsCostLittle)
             std::string bytes = Draw(*caps, &view);
             vt.Feed(bytes);
             ExpectScreenMatches(vt, view, caps->TrueColour);
-            // In 16 colours; 24-bit colours take some 30 bytes more for the two pen changes.
-            // The first step sets the scroll region, which the next ones keep.
-            std::size_t most = std::strlen(step.NewText) + 30 + (first ? 8 : 0) + (caps->TrueColour ? 30 : 0);
+            // In 16 colours; a pen change in 24-bit colours takes some 16 bytes more. The first
+            // step sets the scroll region, which the next ones keep.
+            std::size_t most = std::strlen(step.NewText) + 30 + (first ? 8 : 0) + (caps->TrueColour ? 16 : 0);
             EXPECT_LE(bytes.size(), most) << "to line " << top << ": " << ::testing::PrintToString(bytes);
             first = false;
         }

@@ -413,9 +413,11 @@ int BlankTail(const TerminalCell* row, TerminalCell* blank)
 
 // Writes the cells that differ, row by row: short runs of right cells between changes are
 // rewritten when that is shorter than a move, and a row's blank end is erased in one go.
-void DrawCells(const Wanted& want, TerminalView* v, std::string* out)
+void DrawCells(const Wanted& want, TerminalView* v, std::string* out, int firstRow = 0)
 {
-    for (int row = 0; row < want.Rows; ++row) {
+    for (int i = 0; i < want.Rows; ++i) {
+        // Row firstRow first, then the others from the top.
+        int row = i == 0 ? firstRow : i <= firstRow ? i - 1 : i;
         const TerminalCell* cells = want.Row[row];
         TerminalCell tailBlank;
         int tail = BlankTail(cells, &tailBlank);
@@ -460,6 +462,40 @@ void DrawCells(const Wanted& want, TerminalView* v, std::string* out)
             PutCell(v, out, row, col, cell);
             lastWritten = col;
         }
+    }
+}
+
+// The first row whose first changed cell fits the pen as it is; -1 when none does.
+int PenRow(const Wanted& want, const TerminalView* v)
+{
+    for (int r = 0; r < want.Rows; ++r)
+        for (int c = 0; c < TextColumns; ++c)
+            if (!SameLook(want.Row[r][c], v->Shown.Cells[r][c])) {
+                if (PenFits(v, want.Row[r][c]) && !Blank(want.Row[r][c])) return r;
+                break;
+            }
+    return -1;
+}
+
+// A row below whose first change the pen already fits may be better drawn first: the pager's
+// new line and its number take turns, so each step changes the pen once, not twice.
+void DrawCellsPenFirst(const Wanted& want, TerminalView* v, std::string* out)
+{
+    int penRow = PenRow(want, v);
+    if (penRow <= 0) {
+        DrawCells(want, v, out);
+        return;
+    }
+    TerminalView penFirst = *v;
+    std::string bytes;
+    DrawCells(want, &penFirst, &bytes, penRow);
+    std::string plain;
+    DrawCells(want, v, &plain);
+    if (bytes.size() < plain.size()) {
+        *v = std::move(penFirst);
+        out->append(bytes);
+    } else {
+        out->append(plain);
     }
 }
 
@@ -545,14 +581,14 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
         Clear(want, &views[1], &bytes[1]);
         int best = 0;
         for (int i = 0; i < 3; ++i) {
-            DrawCells(want, &views[i], &bytes[i]);
+            DrawCellsPenFirst(want, &views[i], &bytes[i]);
             if (bytes[i].size() < bytes[best].size()) best = i;
         }
         *v = std::move(views[best]);
         out->append(bytes[best]);
     } else {
         ScrollRows(want, v, out);
-        DrawCells(want, v, out);
+        DrawCellsPenFirst(want, v, out);
     }
     DrawCursor(want.Cursor, caps, v, out);
     DrawTitle(picture, caps, v, out);

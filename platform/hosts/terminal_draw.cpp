@@ -21,6 +21,7 @@ constexpr uint32_t DefaultBg = 0xFFFFFFFE;
 struct Wanted {
     const TerminalCell* Row[TextRows];
     int Rows;
+    bool Graphics;
     TerminalCell Overlay[TextColumns];
     TerminalCursor Cursor;
 };
@@ -79,6 +80,7 @@ void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wa
     // and never reaches them), the text screen its status row.
     int skip = rows < TextRows && picture.Graphics ? TextRows - rows : 0;
     w->Rows = rows;
+    w->Graphics = picture.Graphics;
     for (int r = 0; r < rows; ++r) w->Row[r] = picture.Cells[r + skip];
     w->Cursor = picture.Cursor;
     w->Cursor.Row = static_cast<uint8_t>(w->Cursor.Row - skip);
@@ -288,27 +290,29 @@ void Shift(TerminalView* v, std::string* out, int top, int bottom, int k)
 
 // Moves rows that the picture still holds, shifted, with a scroll region instead of redrawing
 // them: a pager's one-line step costs one new line, not a screen.
-void ScrollRows(const Wanted& want, TerminalView* v, std::string* out)
+// `differ` holds each row's cells that differ from what the terminal shows, `total` their sum.
+void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, const int* differ, int total)
 {
     const int rows = want.Rows;
+    if (total < ScrollOverheadCells) return;
     uint64_t wantHash[TextRows], shownHash[TextRows];
-    int differ[TextRows];
-    int total = 0;
     for (int r = 0; r < rows; ++r) {
         wantHash[r] = RowHash(want.Row[r]);
         shownHash[r] = RowHash(v->Shown.Cells[r]);
-        differ[r] = DifferentCells(want.Row[r], v->Shown.Cells[r]);
-        total += differ[r];
     }
-    if (total < ScrollOverheadCells) return;
+    // What each row would still need as the blank a scroll leaves (for the estimate, the
+    // picture's first blank; the scroll itself takes that of the rows it empties).
+    TerminalCell blank = ScrollBlank(want, v, 0, rows - 1);
+    int afterBlank[TextRows];
+    for (int r = 0; r < rows; ++r) afterBlank[r] = DifferentFrom(want.Row[r], blank);
     int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = 0;
     for (int k = -(rows - 1); k <= rows - 1; ++k) {
         if (k == 0) continue;
         int from = std::max(0, -k), to = std::min(rows - 1, rows - 1 - k);
         for (int a = from; a <= to;) {
-            auto moves = [&](int r) {
-                return wantHash[r] == shownHash[r + k] && DifferentCells(want.Row[r], v->Shown.Cells[r + k]) == 0;
-            };
+            // Equal hashes are taken for equal rows: the scroll moves what the terminal shows,
+            // so a collision could cost bytes, never a wrong picture.
+            auto moves = [&](int r) { return wantHash[r] == shownHash[r + k]; };
             if (!moves(a)) {
                 ++a;
                 continue;
@@ -319,8 +323,7 @@ void ScrollRows(const Wanted& want, TerminalView* v, std::string* out)
             int gain = -ScrollOverheadCells;
             for (int r = a; r <= b; ++r) gain += differ[r];
             int vacatedFirst = k > 0 ? b + 1 : a + k, vacatedLast = k > 0 ? b + k : a - 1;
-            TerminalCell blank = ScrollBlank(want, v, vacatedFirst, vacatedLast);
-            for (int r = vacatedFirst; r <= vacatedLast; ++r) gain += differ[r] - DifferentFrom(want.Row[r], blank);
+            for (int r = vacatedFirst; r <= vacatedLast; ++r) gain += differ[r] - afterBlank[r];
             if (gain > bestGain) bestGain = gain, bestShift = k, bestFirst = a, bestLast = b;
             a = b + 1;
         }
@@ -481,7 +484,7 @@ int PenRow(const Wanted& want, const TerminalView* v)
 // new line and its number take turns, so each step changes the pen once, not twice.
 void DrawCellsPenFirst(const Wanted& want, TerminalView* v, std::string* out)
 {
-    int penRow = PenRow(want, v);
+    int penRow = want.Graphics ? -1 : PenRow(want, v);  // a banner's frame gains nothing by it
     if (penRow <= 0) {
         DrawCells(want, v, out);
         return;
@@ -497,13 +500,6 @@ void DrawCellsPenFirst(const Wanted& want, TerminalView* v, std::string* out)
     } else {
         out->append(plain);
     }
-}
-
-int ChangedCells(const Wanted& want, const TerminalView* v)
-{
-    int n = 0;
-    for (int r = 0; r < want.Rows; ++r) n += DifferentCells(want.Row[r], v->Shown.Cells[r]);
-    return n;
 }
 
 void DrawCursor(const TerminalCursor& cursor, const TerminalCaps& caps, TerminalView* v, std::string* out)
@@ -571,24 +567,28 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
     if (!v->Valid || v->Notice) {
         Clear(want, v, out);
         DrawCells(want, v, out);
-    } else if (ChangedCells(want, v) >= ClearTrialCells) {
-        // Most of the screen changes (a mode switch, a cleared screen, a new page): a scroll, a
-        // clear or neither may be shortest, which counting cells cannot tell. All three are
-        // tried; the shortest is sent.
-        TerminalView views[3] = {*v, *v, *v};
-        std::string bytes[3];
-        ScrollRows(want, &views[0], &bytes[0]);
-        Clear(want, &views[1], &bytes[1]);
-        int best = 0;
-        for (int i = 0; i < 3; ++i) {
-            DrawCellsPenFirst(want, &views[i], &bytes[i]);
-            if (bytes[i].size() < bytes[best].size()) best = i;
-        }
-        *v = std::move(views[best]);
-        out->append(bytes[best]);
     } else {
-        ScrollRows(want, v, out);
-        DrawCellsPenFirst(want, v, out);
+        int differ[TextRows], total = 0;
+        for (int r = 0; r < want.Rows; ++r) total += differ[r] = DifferentCells(want.Row[r], v->Shown.Cells[r]);
+        if (total >= ClearTrialCells) {
+            // Most of the screen changes (a mode switch, a cleared screen, a new page): a
+            // scroll, a clear or neither may be shortest, which counting cells cannot tell.
+            // All three are tried; the shortest is sent.
+            TerminalView views[3] = {*v, *v, *v};
+            std::string bytes[3];
+            ScrollRows(want, &views[0], &bytes[0], differ, total);
+            Clear(want, &views[1], &bytes[1]);
+            int best = 0;
+            for (int i = 0; i < 3; ++i) {
+                DrawCellsPenFirst(want, &views[i], &bytes[i]);
+                if (bytes[i].size() < bytes[best].size()) best = i;
+            }
+            *v = std::move(views[best]);
+            out->append(bytes[best]);
+        } else if (total > 0) {
+            ScrollRows(want, v, out, differ, total);
+            DrawCellsPenFirst(want, v, out);
+        }
     }
     DrawCursor(want.Cursor, caps, v, out);
     DrawTitle(picture, caps, v, out);

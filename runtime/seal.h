@@ -4,14 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
-// The slot lives in the executable's own ELF section of this name, first thing in it.
+// The slot lives in the executable's own ELF section of this name, first thing in it; in a
+// WebAssembly module, inside one data segment.
 #define PELVAN37_SEAL_SECTION ".pelvan37_seal"
 
 struct SealSlot {
     char Magic[16];
-    uint64_t FileOffset;  // where the slot lies in the executable; 0 until sealed
+    uint64_t FileOffset;  // where the slot lies in the executable; UnsealedOffset until sealed
     uint8_t Digest[32];   // SHA-256 of the file with FileOffset and Digest zeroed
 };
+constexpr uint64_t UnsealedOffset = ~uint64_t(0);
 static_assert(sizeof(SealSlot) == 56, "the slot's layout is part of the file format");
 
 struct Sha256 {
@@ -30,3 +32,8 @@ bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32],
 
 // True when this running executable carries a seal that matches its file.
 bool ExecutableIsUnaltered();
+
+// The file offset of the seal section in an ELF file held in memory; 0 when there is none.
+uint64_t SealSectionOffset(const char* file, std::size_t size);
+// True when the ELF file at `path` (a module of the program) carries a seal matching it.
+bool SealFileIsUnaltered(const char* path);

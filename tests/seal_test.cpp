@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../runtime/seal.h"
 #include "test_support.h"
@@ -76,9 +81,146 @@ TEST(Seal, TheFileDigestIgnoresOnlyTheSlotsOffsetAndDigest)
     EXPECT_FALSE(SealDigestOfFile("a", file.size() - 10, second));  // a slot must lie inside
 }
 
+// A WebAssembly module's sections, each id then LEB128 size; a data section of active segments.
+std::string Leb(std::size_t n)
+{
+    std::string out;
+    do {
+        uint8_t byte = n & 0x7F;
+        n >>= 7;
+        out.push_back(static_cast<char>(byte | (n ? 0x80 : 0)));
+    } while (n);
+    return out;
+}
+
+std::string Section(char id, const std::string& body) { return std::string(1, id) + Leb(body.size()) + body; }
+
+std::string DataSection(const std::vector<std::string>& segments)
+{
+    std::string body = Leb(segments.size());
+    for (const std::string& bytes : segments) body += std::string("\x00\x41\x80\x08\x0b", 5) + Leb(bytes.size()) + bytes;  // at 1024
+    return Section(11, body);
+}
+
+std::string UnsealedSlot()
+{
+    return std::string("PELVAN37-SEAL-v1") + std::string(sizeof(SealSlot) - 16, '\xff');
+}
+
+std::string Module(const std::string& sections) { return std::string("\0asm\x01\0\0\0", 8) + sections; }
+
+int Seal(const std::string& path) { return std::system((std::string(PELVAN37_SEALER) + " " + path + " 2>/dev/null").c_str()); }
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(Seal, TheSealerStampsTheOneSlotInsideAModulesData)
+{
+    ScratchDir dir;
+    // A custom section naming the magic does not count: only the data segments hold the slot.
+    std::string custom = Section(0, Leb(4) + "note" + "PELVAN37-SEAL-v1");
+    std::string module = Module(custom + DataSection({"other data", std::string(300, 'd') + UnsealedSlot() + "tail"}));
+    WriteFile("m.wasm", module);
+    ASSERT_EQ(Seal("m.wasm"), 0);
+    std::string sealed = ReadAll("m.wasm");
+    ASSERT_EQ(sealed.size(), module.size());
+    std::size_t at = module.rfind("PELVAN37-SEAL-v1");
+    SealSlot slot;
+    std::memcpy(&slot, sealed.data() + at, sizeof slot);
+    EXPECT_EQ(slot.FileOffset, at);
+    uint8_t digest[32];
+    ASSERT_TRUE(SealDigestOfFile("m.wasm", at, digest));
+    EXPECT_EQ(Hex(slot.Digest), Hex(digest));
+    EXPECT_EQ(sealed.substr(0, at + 16), module.substr(0, at + 16));  // nothing else changed
+    EXPECT_EQ(sealed.substr(at + sizeof(SealSlot)), module.substr(at + sizeof(SealSlot)));
+
+    // Refused: two slots, a slot cut by its segment's end, a module cut short.
+    const std::string refused[] = {
+        Module(DataSection({UnsealedSlot(), UnsealedSlot()})),
+        Module(DataSection({UnsealedSlot().substr(0, 40), UnsealedSlot().substr(40)})),
+        Module(DataSection({UnsealedSlot()})).substr(0, 30),
+    };
+    for (const std::string& bad : refused) {
+        WriteFile("bad.wasm", bad);
+        EXPECT_NE(Seal("bad.wasm"), 0);
+        EXPECT_EQ(ReadAll("bad.wasm"), bad);
+    }
+}
+
 TEST(Seal, TheRunningTestIsSealedAndUnaltered)
 {
     EXPECT_TRUE(ExecutableIsUnaltered());
+}
+
+std::string SelfImage()
+{
+    std::FILE* f = std::fopen("/proc/self/exe", "rb");
+    std::string bytes;
+    char chunk[65536];
+    for (std::size_t got; f && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, got);
+    if (f) std::fclose(f);
+    return bytes;
+}
+
+// A module is checked from its file alone, as the program does before it loads one: this
+// sealed test executable stands in for it.
+TEST(Seal, AFileIsUnalteredOnlyAsSealed)
+{
+    ScratchDir dir;
+    const std::string image = SelfImage();
+    ASSERT_GT(image.size(), 4096u);
+    const uint64_t slot = SealSectionOffset(image.data(), image.size());
+    ASSERT_NE(slot, 0u);
+    WriteFile("sealed", image);
+    EXPECT_TRUE(SealFileIsUnaltered("sealed"));
+
+    std::string flipped = image;
+    flipped[image.size() / 2] = static_cast<char>(flipped[image.size() / 2] ^ 1);
+    std::string unsealed = image;
+    std::memset(&unsealed[slot + 16], 0, sizeof(SealSlot) - 16);
+    std::string moved = image;
+    moved[slot + 16] = static_cast<char>(moved[slot + 16] + 8);  // the recorded offset no longer the slot's
+    for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"flipped", flipped},
+                                      {"unsealed", unsealed},
+                                      {"moved", moved},
+                                      {"truncated", image.substr(0, image.size() - 1)},
+                                      {"longer", image + '\0'},
+                                      {"not ELF", std::string(5000, 'x')},
+                                      {"empty", ""}}) {
+        WriteFile(name, bytes);
+        EXPECT_FALSE(SealFileIsUnaltered(name)) << name;
+    }
+    EXPECT_FALSE(SealFileIsUnaltered("missing"));
+}
+
+// The section table is read from a file that may be hostile: offsets and counts past its end
+// find no slot, and nothing is read outside the bytes given.
+TEST(Seal, BrokenSectionTablesFindNoSlot)
+{
+    const std::string image = SelfImage();
+    ASSERT_GT(image.size(), 64u);
+    auto with = [&](std::size_t at, const void* value, std::size_t size) {
+        std::string bytes = image;
+        std::memcpy(&bytes[at], value, size);
+        return bytes;
+    };
+    const uint64_t far = uint64_t(1) << 62, nearEnd = image.size() - 8;
+    const uint16_t many = 0xFFFF, last = 0xFFFE;
+    auto offsetIn = [](const std::string& bytes) {
+        std::vector<char> copy(bytes.begin(), bytes.end());  // exactly the bytes, for the sanitizers
+        return SealSectionOffset(copy.data(), copy.size());
+    };
+    for (const std::string& bytes : {with(0x28, &far, 8),      // e_shoff far past the end
+                                     with(0x28, &nearEnd, 8),  // the table starts inside, runs out
+                                     with(0x3E, &last, 2),     // e_shstrndx beyond e_shnum
+                                     image.substr(0, 63)})
+        EXPECT_EQ(offsetIn(bytes), 0u);
+    // More sections than the file holds: the slot's own entry comes first and is still found;
+    // the entries past the end are never read.
+    EXPECT_EQ(offsetIn(with(0x3C, &many, 2)), SealSectionOffset(image.data(), image.size()));
 }
 
 }  // namespace

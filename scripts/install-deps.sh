@@ -2,13 +2,14 @@
 # Installs the Debian packages that building, running and testing pelvan37 need, when missing;
 # `install-deps.sh packaging` those that building and checking its Debian package need.
 set -eu
-packages="cmake make g++ pkg-config libsdl2-dev libx11-xcb-dev libxcb-shm0-dev libfreetype-dev zlib1g-dev fonts-pc
-libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xauth xdotool x11-apps imagemagick valgrind strace clang libclang-rt-14-dev
+packages="cmake make g++ pkg-config libsdl2-dev libx11-xcb-dev libxcb-shm0-dev libfreetype-dev zlib1g-dev nettle-dev libpng-dev
+nlohmann-json3-dev fonts-pc libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xauth xdotool x11-apps imagemagick valgrind strace clang libclang-rt-14-dev
 emscripten chromium chromium-driver python3-selenium
 desktop-file-utils appstream"
 if [ "${1:-}" = packaging ]; then
   packages="build-essential devscripts debhelper lintian desktop-file-utils appstream cmake pkg-config
-libsdl2-dev libx11-xcb-dev libxcb-shm0-dev libfreetype-dev zlib1g-dev fonts-pc libgtest-dev libvterm-dev"
+libsdl2-dev libx11-xcb-dev libxcb-shm0-dev libfreetype-dev zlib1g-dev nettle-dev libpng-dev nlohmann-json3-dev
+fonts-pc libgtest-dev libvterm-dev"
 fi
 missing=""
 for p in $packages; do

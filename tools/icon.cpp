@@ -1,16 +1,13 @@
 // Makes the program's icon from a picture of its title banner: the lit part of the picture,
 // framed square as the 4:3 screen shows it, resampled to each icon size.
 // usage: icon PICTURE.png SIZE OUT.png [SIZE OUT.png]...
-#include <zlib.h>
+#include <png.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 namespace {
@@ -20,102 +17,27 @@ struct Picture {
     std::vector<uint8_t> Rgb;  // 3 bytes a pixel, rows top to bottom
 };
 
-uint32_t BigEndian(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-void PutBigEndian(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-int Paeth(int a, int b, int c)
-{
-    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
-
-// Reads an 8-bit RGB PNG without interlace (what the simulator writes); false on anything else.
+// Reads any PNG as 8-bit RGB.
 bool ReadPng(const char* path, Picture* picture)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (file.size() < 8 || std::memcmp(file.data(), Signature, 8) != 0) return false;
-    std::vector<uint8_t> packed;
-    for (std::size_t at = 8; at + 12 <= file.size();) {
-        uint32_t length = BigEndian(&file[at]);
-        if (length > file.size() - at - 12) return false;
-        const uint8_t* type = &file[at + 4];
-        const uint8_t* data = &file[at + 8];
-        if (std::memcmp(type, "IHDR", 4) == 0) {
-            if (length != 13 || data[8] != 8 || data[9] != 2 || data[12] != 0) return false;
-            picture->Width = static_cast<int>(BigEndian(data));
-            picture->Height = static_cast<int>(BigEndian(data + 4));
-        } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            packed.insert(packed.end(), data, data + length);
-        }
-        at += 12 + length;
-    }
-    if (picture->Width <= 0 || picture->Height <= 0 || picture->Width > 8192 || picture->Height > 8192) return false;
-    const std::size_t stride = std::size_t(picture->Width) * 3;
-    std::vector<uint8_t> raw((stride + 1) * std::size_t(picture->Height));
-    uLongf rawLength = raw.size();
-    if (uncompress(raw.data(), &rawLength, packed.data(), packed.size()) != Z_OK || rawLength != raw.size()) return false;
-    picture->Rgb.assign(stride * std::size_t(picture->Height), 0);
-    for (int y = 0; y < picture->Height; ++y) {
-        const uint8_t filter = raw[y * (stride + 1)];
-        const uint8_t* line = &raw[y * (stride + 1) + 1];
-        uint8_t* row = &picture->Rgb[y * stride];
-        const uint8_t* up = y > 0 ? row - stride : nullptr;
-        for (std::size_t x = 0; x < stride; ++x) {
-            int a = x >= 3 ? row[x - 3] : 0, b = up ? up[x] : 0, c = up && x >= 3 ? up[x - 3] : 0;
-            int predicted;
-            switch (filter) {
-            case 0: predicted = 0; break;
-            case 1: predicted = a; break;
-            case 2: predicted = b; break;
-            case 3: predicted = (a + b) / 2; break;
-            case 4: predicted = Paeth(a, b, c); break;
-            default: return false;
-            }
-            row[x] = static_cast<uint8_t>(line[x] + predicted);
-        }
-    }
-    return true;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path)) return false;
+    image.format = PNG_FORMAT_RGB;
+    picture->Width = static_cast<int>(image.width);
+    picture->Height = static_cast<int>(image.height);
+    picture->Rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, picture->Rgb.data(), 0, nullptr) != 0;
 }
 
-void PutChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data)
+bool WritePng(const char* path, Picture& picture)
 {
-    PutBigEndian(png, static_cast<uint32_t>(data.size()));
-    std::size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    PutBigEndian(png, static_cast<uint32_t>(crc32(0, &png[start], static_cast<uInt>(png.size() - start))));
-}
-
-bool WritePng(const char* path, const Picture& picture)
-{
-    const std::size_t stride = std::size_t(picture.Width) * 3;
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < picture.Height; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), picture.Rgb.begin() + y * stride, picture.Rgb.begin() + (y + 1) * stride);
-    }
-    uLongf packedLength = compressBound(raw.size());
-    std::vector<uint8_t> packed(packedLength);
-    if (compress2(packed.data(), &packedLength, raw.data(), raw.size(), 9) != Z_OK) return false;
-    packed.resize(packedLength);
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    PutBigEndian(header, static_cast<uint32_t>(picture.Width));
-    PutBigEndian(header, static_cast<uint32_t>(picture.Height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", packed);
-    PutChunk(png, "IEND", {});
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    return std::fclose(f) == 0 && ok;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.Width);
+    image.height = static_cast<png_uint_32>(picture.Height);
+    image.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&image, path, 0, picture.Rgb.data(), 0, nullptr) != 0;
 }
 
 double ToLinear(uint8_t v)
@@ -193,7 +115,7 @@ int main(int argc, char** argv)
     }
     Picture picture;
     if (!ReadPng(argv[1], &picture)) {
-        std::fprintf(stderr, "icon: %s is no 8-bit RGB PNG picture\n", argv[1]);
+        std::fprintf(stderr, "icon: %s is no PNG picture\n", argv[1]);
         return 1;
     }
     Box box;
@@ -207,7 +129,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "icon: %s is no icon size\n", argv[i]);
             return 2;
         }
-        if (!WritePng(argv[i + 1], Resample(picture, box, size))) {
+        Picture icon = Resample(picture, box, size);
+        if (!WritePng(argv[i + 1], icon)) {
             std::fprintf(stderr, "icon: cannot write %s\n", argv[i + 1]);
             return 1;
         }

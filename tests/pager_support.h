@@ -151,7 +151,7 @@ inline std::vector<RefusalCase> RefusalCases()
     return {
         {"750,000 bytes", FilledDocument(750000), true, nullptr},
         {"750,001 bytes", FilledDocument(750001), false, "File Size Larger Than 750,000"},
-        {"a Ctrl-Z does not shorten the size", "\x1a" + std::string(750000, 'z'), false, "File Size Larger Than 750,000"},
+        {"a Ctrl-Z does not shorten the size", std::string(1, '\x1a').append(750000, 'z'), false, "File Size Larger Than 750,000"},
         {"15,002 lines", ManyLines(15002), true, "File Has More Than 15,001 Lines"},
         {"far more lines than the table, far below the size", ManyLines(700000), true, "File Has More Than 15,001 Lines"},
     };

@@ -67,7 +67,7 @@ TEST_F(TextReaderTest, SizeBetweenReadsChangesNothing)
 {
     std::string bytes;
     for (int i = 0; i < 40; ++i) bytes += Numbered("line ", i) + "\r\n";
-    bytes += "\x1a" + std::string(50, 't');  // bytes behind the Ctrl-Z count for the size
+    bytes.append(1, '\x1a').append(50, 't');  // bytes behind the Ctrl-Z count for the size
     Open(bytes);
     std::vector<std::string> plain, measured;
     while (!ReaderAtEnd(DataFile)) {

@@ -105,7 +105,11 @@ std::string Leb(std::size_t n)
     return out;
 }
 
-std::string Section(char id, const std::string& body) { return std::string(1, id) + Leb(body.size()) + body; }
+std::string Section(char id, const std::string& body)
+{
+    std::string section(1, id);
+    return section.append(Leb(body.size())).append(body);
+}
 
 std::string DataSection(const std::vector<std::string>& segments)
 {

@@ -15,6 +15,7 @@
 #include "../platform/utf8.h"
 #include "../platform/vga_render.h"
 #include "../driver/driver.h"
+#include "start_report.h"
 
 namespace {
 
@@ -187,6 +188,7 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
 {
     SimPowerOn();
     if (options.ExpectedSize) ExpectedDataSize = *options.ExpectedSize;
+    if (!options.DataFolder.empty()) DosSetDataFolder(options.DataFolder.c_str());
     if (!HeadlessLoadScript(options.Script, error)) return false;
     DosFailFileOperation(options.FailOperation, options.FailErrno);
 
@@ -197,6 +199,7 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
     } catch (const ProgramEnded& ended) {
         end = ended;
     }
+    result->FailureReason = StartFailureReason();  // before the reset forgets the search
     DosReset();
     HeadlessSnapshot final = HeadlessTakeSnapshot("final");
 
@@ -208,6 +211,8 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
     std::string& r = result->Report;
     r = "{\"exit_code\": " + std::to_string(end.ExitCode) + ", \"end\": \"" + result->End + "\", \"stdout\": ";
     AppendJsonString(r, Cp437ToUtf8(HeadlessStdout()));
+    r += ", \"failure_reason\": ";
+    AppendJsonString(r, result->FailureReason);
     r += ", \"keys_left\": " + std::to_string(HeadlessKeysLeft());
     r += ", \"retraces\": " + std::to_string(final.Retraces);
     r += ", \"final\": ";

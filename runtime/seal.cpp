@@ -48,6 +48,7 @@ void Compress(uint32_t state[8], const uint8_t block[64])
     {'P', 'E', 'L', 'V', 'A', 'N', '3', '7', '-', 'S', 'E', 'A', 'L', '-', 'v', '1'}, 0, {}};
 
 uint8_t FileChunk[65536];  // the executable is read through this one buffer
+SealCheck LastCheck = {SealVerdict::Unaltered, 0};
 
 }  // namespace
 
@@ -90,10 +91,16 @@ void Sha256Finish(Sha256& h, uint8_t digest[32])
         for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<uint8_t>(h.State[i] >> (24 - 8 * j));
 }
 
-bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32], char magic[16])
+bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32], char magic[16], int* osError)
 {
+    int ignored;
+    if (osError == nullptr) osError = &ignored;
+    *osError = 0;
     int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        *osError = errno;
+        return false;
+    }
     const uint64_t zeroFrom = slotOffset + offsetof(SealSlot, FileOffset);
     const uint64_t zeroTo = slotOffset + sizeof(SealSlot);
     Sha256 h;
@@ -103,6 +110,7 @@ bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32],
         ssize_t got = read(fd, FileChunk, sizeof FileChunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
+            *osError = errno;
             close(fd);
             return false;
         }
@@ -121,17 +129,24 @@ bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32],
     return true;
 }
 
-bool ExecutableIsUnaltered()
+SealCheck CheckExecutableSeal(const char* path)
 {
     const volatile SealSlot* slot = &ThisSeal;
     uint64_t offset = slot->FileOffset;
-    if (offset == 0) return false;  // never sealed
+    if (offset == 0) return LastCheck = {SealVerdict::Unsealed, 0};
     uint8_t expected[32], actual[32];
     for (int i = 0; i < 32; ++i) expected[i] = slot->Digest[i];
     char magic[sizeof slot->Magic] = {};
-    if (!SealDigestOfFile("/proc/self/exe", offset, actual, magic)) return false;
+    int osError = 0;
+    if (!SealDigestOfFile(path, offset, actual, magic, &osError))
+        return LastCheck = {osError != 0 ? SealVerdict::Unreadable : SealVerdict::Altered, osError};
     // The magic must stand at the recorded offset of the file itself.
     bool placed = true;
     for (std::size_t i = 0; placed && i < sizeof magic; ++i) placed = magic[i] == slot->Magic[i];
-    return placed && std::memcmp(expected, actual, sizeof actual) == 0;
+    bool same = placed && std::memcmp(expected, actual, sizeof actual) == 0;
+    return LastCheck = {same ? SealVerdict::Unaltered : SealVerdict::Altered, 0};
 }
+
+const SealCheck& LastSealCheck() { return LastCheck; }
+
+bool ExecutableIsUnaltered() { return CheckExecutableSeal().Verdict == SealVerdict::Unaltered; }

@@ -1,8 +1,15 @@
 #!/bin/sh
-# Installs the Debian packages that building, running and testing pelvan37 need, when missing.
+# Installs the Debian packages pelvan37 needs, when missing: `build` for building the two
+# programs (what `make run` needs), `test` (the default) for that and the whole test suite.
+# usage: install-deps.sh [build|test]
 set -eu
-packages="cmake make g++ pkg-config libsdl2-dev libfreetype-dev zlib1g-dev fonts-pc
-libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xauth xdotool x11-apps imagemagick valgrind strace clang libclang-rt-14-dev"
+build="cmake make g++ pkg-config libsdl2-dev libfreetype-dev zlib1g-dev fonts-pc"
+tests="libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xauth xdotool x11-apps imagemagick valgrind strace clang libclang-rt-14-dev"
+case "${1:-test}" in
+  build) packages=$build ;;
+  test) packages="$build $tests" ;;
+  *) echo "usage: install-deps.sh [build|test]" >&2; exit 2 ;;
+esac
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -11,6 +18,14 @@ done
 echo "Installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
+# Another apt run may hold the lock for a while: wait for it rather than fail.
+apt_get() {
+  for attempt in 1 2 3; do
+    $sudo apt-get -o DPkg::Lock::Timeout=60 "$@" && return 0
+    [ "$attempt" -lt 3 ] && sleep 5
+  done
+  return 1
+}
+apt_get update -q
 # shellcheck disable=SC2086
-$sudo apt-get install -y -q --no-install-recommends $missing
+apt_get install -y -q --no-install-recommends $missing

@@ -115,7 +115,10 @@ bool OpenPathOf(const char* name, std::string* path, int* osError)
     bool inDataFolder = here == Lookup::Absent;
     if (inDataFolder) {
         *osError = ENOENT;
-        if (DataFolder.empty() || ResolveIn(DataFolder.c_str(), name, resolved, sizeof resolved, osError) != Lookup::Found) return false;
+        if (DataFolder.empty()) return false;
+        Lookup there = ResolveIn(DataFolder.c_str(), name, resolved, sizeof resolved, osError);
+        if (there == Lookup::Absent) *osError = ENOENT;
+        if (there != Lookup::Found) return false;
     }
     *path = PathOf(inDataFolder, resolved);
     return true;

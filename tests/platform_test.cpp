@@ -479,6 +479,7 @@ TEST_F(Dos, TheDataFolderStandsBehindTheCurrentDirectory)
     ASSERT_EQ(FileOpenRead("OTHER", &handle), 0);
     EXPECT_EQ(ReadAllOf(handle), "there");
     EXPECT_EQ(FileClose(handle), 0);
+    EXPECT_EQ(FileOpenRead("absent", &handle), 2);  // in neither
     // Names with a slash reach neither into the folder nor anywhere else.
     EXPECT_EQ(FindDirectoryEntry("../share/other", 0x3F, &found, &size), 18);
     EXPECT_EQ(FileOpenRead("../share/other", &handle), 2);
@@ -487,6 +488,7 @@ TEST_F(Dos, TheDataFolderStandsBehindTheCurrentDirectory)
     EXPECT_EQ(FindDirectoryEntry("nothing", 0x3F, &found, &size), 18);
     EXPECT_EQ(DosLastSearch().DataFolderError, ENOENT);
     EXPECT_STREQ(DosLastSearch().Name, "nothing");
+    EXPECT_EQ(FileOpenRead("nothing", &handle), 2);
     // A reset forgets the folder.
     DosReset();
     EXPECT_STREQ(DosDataFolder(), "");

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -118,7 +119,7 @@ TEST_F(Driver, FailedDataChecksShowTheFailureBannerEndWithOneAndSayWhy)
     const std::string title = BannerFrame(TitleBanner, at);
     ASSERT_FALSE(failure == title);
     const std::string script = "frames 61\nsnap banner\nkey Enter\nms 500\nkey Down\nms 500\nkey Esc\n";
-    const std::string here = dir.Path(), size = std::to_string(Document.size());
+    const std::string here = std::filesystem::current_path().string(), size = std::to_string(Document.size());
 
     struct Case {
         const char* Name;
@@ -169,7 +170,7 @@ TEST_F(Driver, FailedDataChecksShowTheFailureBannerEndWithOneAndSayWhy)
 TEST_F(Driver, TheDataFolderIsLookedInWhenTheCurrentDirectoryHoldsNoEntry)
 {
     const std::string folder = dir.Path() + "/share";
-    const std::string here = dir.Path() + "/run";
+    const std::string here = std::filesystem::canonical(dir.Path()).string() + "/run";
     const std::string other = "Installed copy of the issue\r\nSecond line\r\nThird\r\n\x1a";
     ASSERT_EQ(other.size(), Document.size() + 4);
     struct Case {
@@ -244,7 +245,7 @@ TEST_F(Driver, AFailedFileOperationEndsWithTheRunTimeErrorMessage)
     RunResult run = Simulate(WholeRun, options);
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(JsonString(run.Report, "stdout"), "");
-    EXPECT_EQ(JsonString(run.Report, "failure_reason"), "cannot look for Pelvan37.Dat in " + dir.Path() + ": Input/output error");
+    EXPECT_EQ(JsonString(run.Report, "failure_reason"), "cannot look for Pelvan37.Dat in " + std::filesystem::current_path().string() + ": Input/output error");
 }
 
 TEST_F(Driver, CtrlBreakInTheTitleEndsAtTheFirstTextWritten)

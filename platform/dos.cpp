@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "host.h"
 #include "internal.h"
 
 namespace {
@@ -40,6 +41,13 @@ bool FaultFires()
     PollForget();
     if (FaultCountdown == 0) return false;
     return --FaultCountdown == 0;
+}
+
+// Every file call looks for Ctrl-Break, as DOS does with BREAK ON, so that a long run of reads
+// still ends at once on a break or a signal from outside.
+void CheckBreakOnFileCall()
+{
+    if (HostInterruptPending()) ConsoleCheckBreak();
 }
 
 int FdOf(uint16_t handle)
@@ -149,6 +157,7 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
 {
     *found = false;
     *size = 0;
+    CheckBreakOnFileCall();
     Pinned = false;
     LastSearch = {};
     std::snprintf(LastSearch.Name, sizeof LastSearch.Name, "%s", name);
@@ -185,6 +194,7 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
 uint16_t FileOpenRead(const char* name, uint16_t* handle)
 {
     *handle = 0;
+    CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     ReadyHandles();
     std::string path;
@@ -210,6 +220,7 @@ uint16_t FileOpenRead(const char* name, uint16_t* handle)
 uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* bytesRead)
 {
     *bytesRead = 0;
+    CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return 6;
@@ -224,6 +235,7 @@ uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* by
 uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* newPosition)
 {
     *newPosition = 0;
+    CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return 6;
@@ -238,6 +250,7 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
 
 uint16_t FileClose(uint16_t handle)
 {
+    CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return 6;

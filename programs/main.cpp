@@ -1,5 +1,9 @@
 // pelvan37: the reader, on the window host when a display is reachable, else the terminal.
 // --help and --version answer before any host starts; every other argument is ignored.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +58,21 @@ constexpr char Usage[] =
     "file not found, 5 access denied, ...) after a run-time error, whose message is\n"
     "on standard output.\n";
 
+// Standard input, output and error are open before any library opens anything: a closed one
+// would hand its number to the next file opened (the display's connection, say), and what a
+// library writes to standard error would land in it.
+void KeepStandardFilesOpen()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            int null = open("/dev/null", O_RDWR);  // the lowest free number: fd itself
+            if (null >= 0 && null != fd) {
+                dup2(null, fd);
+                close(null);
+            }
+        }
+}
+
 // 0 or 1 (output failed) for --help, -h and --version; -1 to run the reader.
 int AnswerInformationRequest(int argc, char** argv)
 {
@@ -81,6 +100,7 @@ void ReportFailedStart()
 
 int main(int argc, char** argv)
 {
+    KeepStandardFilesOpen();
     if (int answered = AnswerInformationRequest(argc, argv); answered >= 0) return answered;
     MachineReset();
     DosSetDataFolder(PELVAN37_DATA_DIR);

@@ -4,7 +4,9 @@
 #include "../platform/console.h"
 #include "../platform/dos.h"
 
+#ifndef __EMSCRIPTEN__
 extern "C" const char __executable_start[];  // the linker's start of the program's image
+#endif
 
 uint16_t PendingError = 0;
 
@@ -36,17 +38,24 @@ void WriteRuntimeErrorMessage(uint16_t code, uint32_t location)
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// A WebAssembly module's code has no addresses a return address could name: 0000:0000.
+uint32_t CodeLocation(const void*) { return 0; }
+#define RETURN_ADDRESS nullptr
+#else
 uint32_t CodeLocation(const void* returnAddress)
 {
     // The call instruction ends just before the return address: name the byte inside it.
     return static_cast<uint32_t>(static_cast<const char*>(returnAddress) - 1 - __executable_start);
 }
+#define RETURN_ADDRESS __builtin_return_address(0)
+#endif
 
 [[gnu::noinline]] void TestPendingError()
 {
     if (PendingError == 0) return;
     RuntimeErrorEnd = true;
-    ErrorLocation = CodeLocation(__builtin_return_address(0));
+    ErrorLocation = CodeLocation(RETURN_ADDRESS);
     ProgramEnd(static_cast<uint8_t>(PendingError));
 }
 

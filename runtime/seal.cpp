@@ -46,8 +46,15 @@ void Compress(uint32_t state[8], const uint8_t block[64])
 
 // The slot this executable carries. Reads go through volatile so that the compiler never
 // folds in the zeros it was compiled with: the sealer changes them in the file.
-[[gnu::used, gnu::section(PELVAN37_SEAL_SECTION)]] SealSlot ThisSeal = {
-    {'P', 'E', 'L', 'V', 'A', 'N', '3', '7', '-', 'S', 'E', 'A', 'L', '-', 'v', '1'}, 0, {}};
+// Unsealed, its offset and digest are all ones rather than zeros: a WebAssembly optimiser drops
+// runs of zero bytes from a module's data, and the sealer must find the whole slot there.
+constexpr SealSlot Unsealed()
+{
+    SealSlot slot{{'P', 'E', 'L', 'V', 'A', 'N', '3', '7', '-', 'S', 'E', 'A', 'L', '-', 'v', '1'}, UnsealedOffset, {}};
+    for (uint8_t& byte : slot.Digest) byte = 0xFF;
+    return slot;
+}
+[[gnu::used, gnu::section(PELVAN37_SEAL_SECTION)]] SealSlot ThisSeal = Unsealed();
 
 uint8_t FileChunk[65536];  // the executable is read through this one buffer
 SealCheck LastCheck = {SealVerdict::Unaltered, 0};
@@ -135,7 +142,7 @@ SealCheck CheckExecutableSeal(const char* path)
 {
     const volatile SealSlot* slot = &ThisSeal;
     uint64_t offset = slot->FileOffset;
-    if (offset == 0) return LastCheck = {SealVerdict::Unsealed, 0};
+    if (offset == UnsealedOffset) return LastCheck = {SealVerdict::Unsealed, 0};
     uint8_t expected[32], actual[32];
     for (int i = 0; i < 32; ++i) expected[i] = slot->Digest[i];
     char magic[sizeof slot->Magic] = {};

@@ -4,14 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
-// The slot lives in the executable's own ELF section of this name, first thing in it.
+// The slot lives in the executable's own ELF section of this name, first thing in it; in a
+// WebAssembly module, inside one data segment.
 #define PELVAN37_SEAL_SECTION ".pelvan37_seal"
 
 struct SealSlot {
     char Magic[16];
-    uint64_t FileOffset;  // where the slot lies in the executable; 0 until sealed
+    uint64_t FileOffset;  // where the slot lies in the executable; UnsealedOffset until sealed
     uint8_t Digest[32];   // SHA-256 of the file with FileOffset and Digest zeroed
 };
+constexpr uint64_t UnsealedOffset = ~uint64_t(0);
 static_assert(sizeof(SealSlot) == 56, "the slot's layout is part of the file format");
 
 struct Sha256 {

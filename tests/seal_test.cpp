@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +82,75 @@ TEST(Seal, TheFileDigestIgnoresOnlyTheSlotsOffsetAndDigest)
 
     EXPECT_FALSE(SealDigestOfFile("missing", at, second));
     EXPECT_FALSE(SealDigestOfFile("a", file.size() - 10, second));  // a slot must lie inside
+}
+
+// A WebAssembly module's sections, each id then LEB128 size; a data section of active segments.
+std::string Leb(std::size_t n)
+{
+    std::string out;
+    do {
+        uint8_t byte = n & 0x7F;
+        n >>= 7;
+        out.push_back(static_cast<char>(byte | (n ? 0x80 : 0)));
+    } while (n);
+    return out;
+}
+
+std::string Section(char id, const std::string& body) { return std::string(1, id) + Leb(body.size()) + body; }
+
+std::string DataSection(const std::vector<std::string>& segments)
+{
+    std::string body = Leb(segments.size());
+    for (const std::string& bytes : segments) body += std::string("\x00\x41\x80\x08\x0b", 5) + Leb(bytes.size()) + bytes;  // at 1024
+    return Section(11, body);
+}
+
+std::string UnsealedSlot()
+{
+    return std::string("PELVAN37-SEAL-v1") + std::string(sizeof(SealSlot) - 16, '\xff');
+}
+
+std::string Module(const std::string& sections) { return std::string("\0asm\x01\0\0\0", 8) + sections; }
+
+int Seal(const std::string& path) { return std::system((std::string(PELVAN37_SEALER) + " " + path + " 2>/dev/null").c_str()); }
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(Seal, TheSealerStampsTheOneSlotInsideAModulesData)
+{
+    ScratchDir dir;
+    // A custom section naming the magic does not count: only the data segments hold the slot.
+    std::string custom = Section(0, Leb(4) + "note" + "PELVAN37-SEAL-v1");
+    std::string module = Module(custom + DataSection({"other data", std::string(300, 'd') + UnsealedSlot() + "tail"}));
+    WriteFile("m.wasm", module);
+    ASSERT_EQ(Seal("m.wasm"), 0);
+    std::string sealed = ReadAll("m.wasm");
+    ASSERT_EQ(sealed.size(), module.size());
+    std::size_t at = module.rfind("PELVAN37-SEAL-v1");
+    SealSlot slot;
+    std::memcpy(&slot, sealed.data() + at, sizeof slot);
+    EXPECT_EQ(slot.FileOffset, at);
+    uint8_t digest[32];
+    ASSERT_TRUE(SealDigestOfFile("m.wasm", at, digest));
+    EXPECT_EQ(Hex(slot.Digest), Hex(digest));
+    EXPECT_EQ(sealed.substr(0, at + 16), module.substr(0, at + 16));  // nothing else changed
+    EXPECT_EQ(sealed.substr(at + sizeof(SealSlot)), module.substr(at + sizeof(SealSlot)));
+
+    // Refused: two slots, a slot cut by its segment's end, a module cut short.
+    const std::string refused[] = {
+        Module(DataSection({UnsealedSlot(), UnsealedSlot()})),
+        Module(DataSection({UnsealedSlot().substr(0, 40), UnsealedSlot().substr(40)})),
+        Module(DataSection({UnsealedSlot()})).substr(0, 30),
+    };
+    for (const std::string& bad : refused) {
+        WriteFile("bad.wasm", bad);
+        EXPECT_NE(Seal("bad.wasm"), 0);
+        EXPECT_EQ(ReadAll("bad.wasm"), bad);
+    }
 }
 
 TEST(Seal, TheRunningTestIsSealedAndUnaltered)

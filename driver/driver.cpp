@@ -107,14 +107,7 @@ void ProgramMain()
 
 void DriverReset()
 {
-    BannerText = TitleBanner;
+    ExpectedDataSize = PELVAN37_EXPECTED_SIZE;
     SavedAttribute = 0;
     FailedCheck = StartCheck::None;
-    PendingError = 0;
-    CurrentAttribute = 0x07;
-    DataFile = TextReader{};
-    LineCount = -1;
-    for (int32_t& start : LineStart) start = 0;
-    TopLine = 0;
-    for (auto& row : PageBuffer) row = {};
 }

@@ -38,7 +38,6 @@ void ReadyHandles()
 // Counts one file operation; true when the test switch makes this one fail.
 bool FaultFires()
 {
-    PollForget();
     if (FaultCountdown == 0) return false;
     return --FaultCountdown == 0;
 }
@@ -157,6 +156,7 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
 {
     *found = false;
     *size = 0;
+    PollForget();
     CheckBreakOnFileCall();
     Pinned = false;
     LastSearch = {};
@@ -194,6 +194,7 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
 uint16_t FileOpenRead(const char* name, uint16_t* handle)
 {
     *handle = 0;
+    PollForget();
     CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     ReadyHandles();
@@ -220,6 +221,7 @@ uint16_t FileOpenRead(const char* name, uint16_t* handle)
 uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* bytesRead)
 {
     *bytesRead = 0;
+    PollForget();
     CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
@@ -235,6 +237,7 @@ uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* by
 uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* newPosition)
 {
     *newPosition = 0;
+    PollForget();
     CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
@@ -250,6 +253,7 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
 
 uint16_t FileClose(uint16_t handle)
 {
+    PollForget();
     CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
@@ -259,7 +263,11 @@ uint16_t FileClose(uint16_t handle)
     return 0;
 }
 
-void DosWriteStdout(uint8_t character) { HostWriteStdout(character); }
+void DosWriteStdout(uint8_t character)
+{
+    PollForget();
+    HostWriteStdout(character);
+}
 
 void EndProgram(uint8_t exitCode, EndKind kind) { HostExit(exitCode, kind); }
 

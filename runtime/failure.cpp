@@ -2,6 +2,7 @@
 #include "failure.h"
 
 #include "../platform/console.h"
+#include "banners.h"
 #include "../platform/dos.h"
 
 #ifndef __EMSCRIPTEN__
@@ -36,8 +37,8 @@ void WriteRuntimeErrorMessage(uint16_t code, uint32_t location)
     WriteStdout(".\r\n");
 }
 
-}  // namespace
-
+// The place in the program's code of a return address, as segment:offset (high and low 16
+// bits of its offset from the start of the executable's image).
 #ifdef __EMSCRIPTEN__
 // A WebAssembly module's code has no addresses a return address could name: 0000:0000.
 uint32_t CodeLocation(const void*) { return 0; }
@@ -51,12 +52,22 @@ uint32_t CodeLocation(const void* returnAddress)
 #define RETURN_ADDRESS __builtin_return_address(0)
 #endif
 
+}  // namespace
+
 [[gnu::noinline]] void TestPendingError()
 {
     if (PendingError == 0) return;
     RuntimeErrorEnd = true;
     ErrorLocation = CodeLocation(RETURN_ADDRESS);
     ProgramEnd(static_cast<uint8_t>(PendingError));
+}
+
+void RuntimeReset()
+{
+    PendingError = 0;
+    RuntimeErrorEnd = false;
+    ErrorLocation = 0;
+    BannerText = TitleBanner;
 }
 
 void ProgramEnd(uint8_t exitCode)

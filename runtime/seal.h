@@ -16,19 +16,9 @@ struct SealSlot {
 constexpr uint64_t UnsealedOffset = ~uint64_t(0);
 static_assert(sizeof(SealSlot) == 56, "the slot's layout is part of the file format");
 
-struct Sha256 {
-    uint32_t State[8];
-    uint64_t Bytes;
-    uint8_t Block[64];
-    std::size_t Fill;
-};
-void Sha256Start(Sha256& h);
-void Sha256Add(Sha256& h, const uint8_t* data, std::size_t length);
-void Sha256Finish(Sha256& h, uint8_t digest[32]);
-
 // Digest of the file at `path` with the slot fields at `slotOffset` zeroed, and the magic the
 // file holds there (when `magic` is not null). False when the file cannot be read (the OS error
-// in *osError) or ends before the slot (*osError 0).
+// in *osError) or the slot does not lie inside it (*osError 0).
 bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32], char magic[16] = nullptr, int* osError = nullptr);
 
 enum class SealVerdict : uint8_t { Unaltered, Altered, Unsealed, Unreadable };

@@ -3,7 +3,8 @@
 # programs (what `make run` needs), `test` (the default) for that and the whole test suite.
 # usage: install-deps.sh [build|test]
 set -eu
-build="cmake make g++ pkg-config libsdl2-dev libx11-xcb-dev libxcb-shm0-dev libfreetype-dev zlib1g-dev fonts-pc"
+build="cmake make g++ pkg-config libsdl2-dev libx11-xcb-dev libxcb-shm0-dev libfreetype-dev zlib1g-dev nettle-dev
+libpng-dev nlohmann-json3-dev fonts-pc"
 tests="libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xauth xdotool x11-apps imagemagick valgrind strace clang libclang-rt-14-dev
 emscripten chromium chromium-driver python3-selenium"
 case "${1:-test}" in

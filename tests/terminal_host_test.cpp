@@ -26,7 +26,6 @@
 
 // The platform's host calls go to the terminal host, as pelvan37's binding sends them.
 bool HostStart() { return HostTerminalStart(); }
-void HostStop() { HostTerminalStop(); }
 void HostPresent() { HostTerminalPresent(); }
 bool HostPollInput(HostEvent* event) { return HostTerminalPollInput(event); }
 int64_t HostNow() { return HostTerminalNow(); }

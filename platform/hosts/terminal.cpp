@@ -290,12 +290,6 @@ bool HostTerminalStart()
     return true;
 }
 
-void HostTerminalStop()
-{
-    TtyLeave(false);
-    TtySignalsStop();
-}
-
 void HostTerminalPresent()
 {
     TtyServiceSignals();

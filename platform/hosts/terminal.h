@@ -71,7 +71,6 @@ struct TerminalView {
     int ShapeShown;            // -1 unknown, else the DECSCUSR number sent last
 };
 
-bool TerminalFits(int cols, int rows);
 // A view of a terminal of that size, picture centred, nothing known.
 void TerminalViewReset(TerminalView* view, int cols, int rows);
 // Appends what turns the view into the picture, and updates the view to match.

@@ -232,9 +232,9 @@ void Repaint(TerminalView* v, std::string* out)
     v->Notice = false;
 }
 
-}  // namespace
-
 bool TerminalFits(int cols, int rows) { return cols >= TextColumns && rows >= TextRows; }
+
+}  // namespace
 
 void TerminalViewReset(TerminalView* view, int cols, int rows)
 {

@@ -7,7 +7,7 @@ bin=$1 sealer=$2 data=$3
 . "$(dirname "$0")/../terminal/lib.sh"
 command -v strip >/dev/null && command -v objdump >/dev/null || { echo "binutils are missing"; exit 77; }
 setup
-failed_check_status=0
+failed_check_status=1
 
 # Runs $work/$1 in a fresh 80x25 tmux session.
 run() {

@@ -24,7 +24,7 @@ printf 'set -g status off\n' > "$work/tmux.conf"
 keys=20    # Down, then Up, keys from the top
 pages=5    # PgDn, then PgUp, keys
 jumps=3    # End and Home keys, one after the other
-less_cmd="env LESS= LESSOPEN= LESSCLOSE= LC_ALL=C.UTF-8 less doc.txt"
+less_cmd="env LESS= LESSOPEN= LESSCLOSE= LESSHISTFILE=- LC_ALL=C.UTF-8 less doc.txt"
 pel_cmd="env PELVAN37_HOST=terminal $bin"
 
 t() { tmux -L "$sock" "$@"; }
@@ -100,6 +100,7 @@ for run in $(seq "$runs"); do
   wait_exit "$pid"; end_pane "$pid"
   perl "$here/tty_trace.pl" "$work/trace" > "$work/parsed"
   record pel.startup "$(awk '$1 == "startup" { print $2 }' "$work/parsed")"
+  record pel.frame "$(awk '$1 == "frame" { print $2 }' "$work/parsed")"
   record pel.clears "$(grep -c '^clear' "$work/parsed" || true)"
   record pel.clear "$(awk '$1 == "clear" { print $2 }' "$work/parsed" | sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : 0 }')"
 
@@ -107,7 +108,9 @@ for run in $(seq "$runs"); do
   pid=$(cat "$work/pid")
   sleep 1; t send-keys -t b q
   wait_exit "$pid"; end_pane "$pid"
-  record less.startup "$(perl "$here/tty_trace.pl" "$work/trace" | awk '$1 == "startup" { print $2 }')"
+  perl "$here/tty_trace.pl" "$work/trace" > "$work/parsed"
+  record less.startup "$(awk '$1 == "startup" { print $2 }' "$work/parsed")"
+  record less.frame "$(awk '$1 == "frame" { print $2 }' "$work/parsed")"
 
   # The title banner: CPU, wake-ups and bytes a frame, in both colour modes.
   for colours in truecolor 256; do
@@ -159,6 +162,7 @@ row "measure" "less" "pelvan37" "pelvan37 / less"
 row "---" "---" "---" "---"
 row "peak memory (VmHWM)" "$(m less.peak) kB" "$(m pel.peak) kB" "$(ratio "$(m pel.peak)" "$(m less.peak)")"
 row "exec → first bytes on the terminal" "$(m less.startup) ms" "$(m pel.startup) ms" "$(ratio "$(m pel.startup)" "$(m less.startup)")"
+row "exec → first frame (the first write after the terminal's set-up)" "$(m less.frame) ms" "$(m pel.frame) ms" "$(ratio "$(m pel.frame)" "$(m less.frame)")"
 row "shared objects mapped" "$(m less.objects)" "$(m pel.objects)" "$(ratio "$(m pel.objects)" "$(m less.objects)")"
 for k in down down_beyond up pgdn pgup home end; do
   case $k in

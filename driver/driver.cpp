@@ -7,6 +7,7 @@
 #include "../platform/console.h"
 #include "../platform/video.h"
 #include "../platform/dos.h"
+#include "../platform/machine.h"
 #include "../scroller/scroller.h"
 #include "../scroller/wave.h"
 #include "../runtime/banners.h"
@@ -25,8 +26,8 @@ namespace {
 
 constexpr char DataFileName[] = "Pelvan37.Dat";
 constexpr uint8_t SearchAttributes = 0x3F;  // read-only, hidden, system, label, directory, archive
-constexpr uint8_t BannerMode = 0x13;        // 320x200, 256 colours
-constexpr uint8_t TextMode = 0x03;          // 80x25, 16 colours
+constexpr uint8_t BannerMode = VideoModeGraphics;
+constexpr uint8_t TextMode = VideoModeText;
 
 bool DataCheckPasses()
 {

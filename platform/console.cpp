@@ -100,7 +100,7 @@ void KeyboardPump()
 
 void ConsoleStart()
 {
-    if (Machine.VideoMode != 0x03) BiosSetVideoMode(0x03);
+    if (Machine.VideoMode != VideoModeText) BiosSetVideoMode(VideoModeText);
     CurrentAttribute = Machine.Text[Machine.CursorRow][Machine.CursorCol].Attr & 0x7F;
 }
 

@@ -21,8 +21,21 @@ void MachineReset()
     std::memset(&Machine, 0, sizeof Machine);
     std::memset(FrameBuffer, 0, sizeof FrameBuffer);
     std::memcpy(Machine.Palette, DefaultPalette, sizeof Machine.Palette);
-    BiosSetVideoMode(0x03);
+    BiosSetVideoMode(VideoModeText);
     PollForget();
+}
+
+CursorLines CursorShape(uint8_t start, uint8_t end)
+{
+    int first = start & 0x1F, last = end & 0x1F;
+    bool visible = !(start & 0x20) && first <= last;
+    if (last < 8) {
+        first = first * 2 + (first > 0 ? 1 : 0);
+        last = last * 2;
+    }
+    if (first > last) first = last;  // a one-line shape such as 07h-07h keeps its line
+    if (last > 15) last = 15;
+    return {visible, first, last};
 }
 
 int64_t RetraceStartNs(int64_t index)

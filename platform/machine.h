@@ -8,6 +8,8 @@ constexpr int TextRows = 25;
 constexpr int GraphicsWidth = 320;
 constexpr int GraphicsHeight = 200;
 constexpr int FrameBufferSize = GraphicsWidth * GraphicsHeight;
+constexpr uint8_t VideoModeText = 0x03;      // 80x25 text, 16 colours, 9x16 cells
+constexpr uint8_t VideoModeGraphics = 0x13;  // 320x200, 256 colours
 constexpr int KeyBufferSize = 15;  // the BIOS keyboard buffer holds 15 keys
 constexpr int KeyHoldSize = 64;    // keys taken from the host while the BIOS buffer is full
 
@@ -27,7 +29,7 @@ struct KeyStroke {
 };
 
 struct PcMachine {
-    uint8_t VideoMode;                      // 03h or 13h
+    uint8_t VideoMode;                      // VideoModeText or VideoModeGraphics
     TextCell Text[TextRows][TextColumns];   // text memory at B800h
     uint8_t CursorCol, CursorRow;           // 0-based
     uint8_t CursorStart, CursorEnd;         // shape; bit 5 of the start line hides it
@@ -51,6 +53,15 @@ extern uint8_t FrameBuffer[FrameBufferSize];
 // Puts the machine into its power-on state: text mode 03h, blank in 07h, cursor 1,1,
 // default palette, empty keyboard, the clock's retrace count starting again.
 void MachineReset();
+
+// The scan lines of the 16-line text cell the cursor covers, as the BIOS sets them from a
+// shape (start, end): bit 5 of the start line hides it, and an end line below 8 is an
+// 8-line shape, scaled to the cell (06h-07h covers lines 13-14). First > Last covers none.
+struct CursorLines {
+    bool Visible;
+    int First, Last;
+};
+CursorLines CursorShape(uint8_t start, uint8_t end);
 
 // Retrace arithmetic on the host's clock (nanoseconds since the host started).
 int64_t RetraceStartNs(int64_t index);

@@ -9,7 +9,7 @@ bool ScreenCopyMatches(const ScreenCopy& copy)
            copy.CursorRow == Machine.CursorRow && copy.CursorStart == Machine.CursorStart &&
            copy.CursorEnd == Machine.CursorEnd && std::memcmp(copy.Text, Machine.Text, sizeof copy.Text) == 0 &&
            std::memcmp(copy.Palette, Machine.Palette, sizeof copy.Palette) == 0 &&
-           (Machine.VideoMode != 0x13 || std::memcmp(copy.Frame, FrameBuffer, sizeof copy.Frame) == 0);
+           (Machine.VideoMode != VideoModeGraphics || std::memcmp(copy.Frame, FrameBuffer, sizeof copy.Frame) == 0);
 }
 
 void ScreenCopyTake(ScreenCopy& copy)
@@ -22,5 +22,5 @@ void ScreenCopyTake(ScreenCopy& copy)
     copy.CursorEnd = Machine.CursorEnd;
     std::memcpy(copy.Text, Machine.Text, sizeof copy.Text);
     std::memcpy(copy.Palette, Machine.Palette, sizeof copy.Palette);
-    if (Machine.VideoMode == 0x13) std::memcpy(copy.Frame, FrameBuffer, sizeof copy.Frame);
+    if (Machine.VideoMode == VideoModeGraphics) std::memcpy(copy.Frame, FrameBuffer, sizeof copy.Frame);
 }

@@ -38,19 +38,11 @@ void VgaRenderText(const PcMachine& machine, int64_t frame, uint32_t* dots)
             }
         }
     // The cursor: scan lines start..end of the cell, in its foreground, over the first 8 dots.
-    // The BIOS scales 8-line shapes to the 16-line cell (06h-07h shows as lines 13-14).
-    uint8_t start = machine.CursorStart, end = machine.CursorEnd;
-    if ((start & 0x20) || (start & 0x1F) > (end & 0x1F) || !blinkOn) return;
-    int first = start & 0x1F, last = end & 0x1F;
-    if (last < 8) {
-        first = first * 2 + (first > 0 ? 1 : 0);
-        last = last * 2;
-    }
-    if (first > last) first = last;  // a one-line shape such as 07h-07h keeps its line
-    if (last > 15) last = 15;
+    CursorLines cursor = CursorShape(machine.CursorStart, machine.CursorEnd);
+    if (!cursor.Visible || !blinkOn) return;
     TextCell cell = machine.Text[machine.CursorRow][machine.CursorCol];
     uint32_t fg = TextColours[cell.Attr & 15];
-    for (int y = first; y <= last; ++y) {
+    for (int y = cursor.First; y <= cursor.Last; ++y) {
         uint32_t* out = dots + (machine.CursorRow * 16 + y) * TextDotsWide + machine.CursorCol * 9;
         for (int x = 0; x < 8; ++x) out[x] = fg;
     }

@@ -14,11 +14,11 @@ void BiosSetVideoMode(uint8_t mode)
     PollForget();
     bool keepMemory = (mode & 0x80) != 0;  // bit 7 set: the BIOS leaves video memory alone
     mode &= 0x7F;
-    if (mode != 0x03 && mode != 0x13) return;  // the only modes this PC's programs use
+    if (mode != VideoModeText && mode != VideoModeGraphics) return;  // the only modes this PC's programs use
     Machine.VideoMode = mode;
     std::memcpy(Machine.Palette, DefaultPalette, sizeof Machine.Palette);
     if (!keepMemory) {
-        if (mode == 0x13) std::memset(FrameBuffer, 0, sizeof FrameBuffer);
+        if (mode == VideoModeGraphics) std::memset(FrameBuffer, 0, sizeof FrameBuffer);
         for (auto& row : Machine.Text)
             for (auto& cell : row) cell = {0x20, 0x07};
     }

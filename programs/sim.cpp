@@ -11,7 +11,7 @@
 #include "../platform/dos.h"
 #include "../platform/hosts/headless.h"
 #include "../platform/machine.h"
-#include "../platform/pc_tables.h"
+#include "../platform/cp437.h"
 #include "../platform/utf8.h"
 #include "../platform/vga_render.h"
 #include "../driver/driver.h"
@@ -46,7 +46,7 @@ std::string Cp437ToUtf8(const std::string& bytes)
     std::string out;
     for (unsigned char c : bytes) {
         if (c < 0x80) out.push_back(static_cast<char>(c));
-        else AppendUtf8(out, Cp437Unicode[c]);
+        else AppendUtf8(out, Cp437ToUnicode(c));
     }
     return out;
 }
@@ -58,11 +58,11 @@ void AppendSnapshot(std::string& out, const HeadlessSnapshot& s)
                   "{\"retraces\": %lld, \"mode\": %d, \"cursor\": {\"col\": %d, \"row\": %d, \"start\": %d, \"end\": %d}",
                   static_cast<long long>(s.Retraces), s.Mode, s.CursorCol, s.CursorRow, s.CursorStart, s.CursorEnd);
     out += buf;
-    if (s.Mode == 0x03) {
+    if (s.Mode == VideoModeText) {
         out += ", \"text\": [";
         for (int row = 0; row < TextRows; ++row) {
             std::string line;
-            for (const TextCell& cell : s.Text[row]) AppendUtf8(line, (cell.Char == 0 || cell.Char == 255) ? 0x20 : Cp437Unicode[cell.Char]);
+            for (const TextCell& cell : s.Text[row]) AppendUtf8(line, Cp437ShownAs(cell.Char));
             if (row) out += ", ";
             AppendJsonString(out, line);
         }
@@ -143,7 +143,7 @@ bool WriteSnapshotFiles(const std::string& dir, const HeadlessSnapshot& s)
     view.CursorStart = s.CursorStart;
     view.CursorEnd = s.CursorEnd;
     std::string base = dir + "/" + s.Name;
-    if (s.Mode == 0x03) {
+    if (s.Mode == VideoModeText) {
         std::vector<uint32_t> dots(TextDotsWide * TextDotsHigh);
         VgaRenderText(view, s.Retraces > 0 ? s.Retraces - 1 : 0, dots.data());
         return WritePng(base + ".png", dots.data(), TextDotsWide, TextDotsHigh);

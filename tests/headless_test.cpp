@@ -4,8 +4,10 @@
 #include <string>
 
 #include "console.h"
+#include "cp437.h"
 #include "hosts/headless.h"
 #include "machine.h"
+#include "utf8.h"
 
 namespace {
 
@@ -65,6 +67,21 @@ TEST(Script, VerbsKeysAndTimes)
     EXPECT_EQ(keys[7].At - keys[6].At, 99999999LL / 70086 * 1000000000000LL + 99999999LL % 70086 * 1000000000000LL / 70086);
 }
 
+// The script types every character code page 437 shows, as the hosts do: U+00A0 is FFh.
+TEST(Script, EveryGlyphOfTheCodePageIsAKey)
+{
+    std::string script;
+    for (int code = 1; code < 256; ++code) {
+        std::string glyph;
+        AppendUtf8(glyph, Cp437ToUnicode(static_cast<uint8_t>(code)));
+        script += "key '" + glyph + "'\n";
+    }
+    auto keys = KeysOf(script);
+    ASSERT_EQ(keys.size(), 255u);
+    for (int code = 1; code < 256; ++code) EXPECT_EQ(keys[code - 1].Char, code) << code;
+    EXPECT_EQ(KeysOf("key '\xC2\xA0'\nkey '\xE2\x8C\x82'\n")[0].Char, 0xFF);
+}
+
 TEST(Script, FaultsNameTheirLine)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -73,6 +90,9 @@ TEST(Script, FaultsNameTheirLine)
         {"key 256\n", "line 1: unknown key '256'"},
         {"key 'ab'\n", "line 1: unknown key ''ab''"},
         {"key '€'\n", "line 1: unknown key ''€''"},  // not in code page 437
+        {"key '\xC3('\n", "line 1: unknown key ''\xC3(''"},  // not UTF-8
+        {"key '\xC1\xA1'\n", "line 1: unknown key ''\xC1\xA1''"},  // 'a' written overlong
+        {"key F13\n", "line 1: unknown key 'F13'"},
         {"frames -1\n", "line 1: frames takes a count"},
         {"ms\n", "line 1: ms takes a count"},
         {"frames 100000001\n", "line 1: frames takes a count"},

@@ -20,7 +20,7 @@
 
 #include "../programs/sim.h"
 #include "hosts/headless.h"
-#include "pc_tables.h"
+#include "cp437.h"
 #include "test_support.h"
 
 namespace {
@@ -306,7 +306,7 @@ TEST(HostileBytes, PagedOnTheTerminalNoneActsOnIt)
     for (int row = 0; row < 25; ++row)
         for (int col = 0; col < 80; ++col) {
             uint8_t code = first->Text[row][col].Char;
-            uint32_t glyph = code == 0 || code == 0xff ? 0x20 : Cp437Unicode[code];
+            uint32_t glyph = Cp437ShownAs(code);
             ASSERT_EQ(t.Cell(row, col).chars[0], glyph) << "row " << row + 1 << " col " << col + 1;
         }
     for (const char* key : {"\x1b[6~", "\x1b[6~", "\x1b[B", "\x1b[F", "\x1b[5~", "\x1b[A", "\x1b[H"}) {

@@ -9,7 +9,7 @@
 
 #include "../platform/hosts/terminal.h"
 #include "../platform/machine.h"
-#include "../platform/pc_tables.h"
+#include "../platform/cp437.h"
 #include "../platform/vga_render.h"
 #include "terminal_vterm.h"
 
@@ -205,7 +205,7 @@ protected:
             for (int c = 0; c < TextColumns; ++c) {
                 TextCell cell = Machine.Text[r][c];
                 VtCell got = vt.Cell(view.OriginRow + r, view.OriginCol + c);
-                uint32_t glyph = cell.Char == 0 || cell.Char == 0xFF ? 0x20 : Cp437Unicode[cell.Char];
+                uint32_t glyph = Cp437ShownAs(cell.Char);
                 ASSERT_EQ(got.Glyph, glyph) << "row " << r << " col " << c;
                 uint32_t bg = trueColour ? Rgb(TextColourRgb((cell.Attr >> 4) & 7)) : Ansi[(cell.Attr >> 4) & 7];
                 ASSERT_EQ(got.Bg, bg) << "row " << r << " col " << c;

@@ -29,8 +29,9 @@ constexpr int64_t StallGuardNs = 60LL * 1000000000;  // 60 virtual seconds after
 
 // Clears the clock, the script, the input and the snapshots.
 void HeadlessReset();
-// Parses a script (one event a line, '#' starts a comment) and queues its events after any
-// already queued. On a fault returns false and says why, naming the line.
+// Parses a script (one event a line, '#' starts a comment; `key NAME` takes Esc Enter Tab
+// Backspace Up Down Left Right PgUp PgDn Home End Ins Del F1..F12, 'c' for any character code
+// page 437 shows, or a code 0-255) and queues its events after any already queued. On a fault returns false and says why, naming the line.
 bool HeadlessLoadScript(const std::string& script, std::string* error);
 // Programmatic events, at an absolute virtual time in nanoseconds.
 void HeadlessAddKey(int64_t atNs, uint8_t character, uint8_t scan);
@@ -42,7 +43,3 @@ HeadlessSnapshot HeadlessTakeSnapshot(const std::string& name);
 const std::string& HeadlessStdout();
 int HeadlessKeysLeft();
 uint32_t HeadlessBells();
-
-// Key names of the script: Esc Enter Tab Backspace Up Down Left Right PgUp PgDn Home End
-// Ins Del F1..F12, 'c' for one character, or a code 0-255. False for an unknown name.
-bool HeadlessKeyByName(const std::string& name, uint8_t* character, uint8_t* scan);

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "../cp437.h"
 #include "../machine.h"
-#include "../pc_tables.h"
+#include "../pc_keys.h"
+#include "../utf8.h"
 #include "headless.h"
 
 namespace {
@@ -15,12 +17,14 @@ struct NamedKey {
 };
 
 constexpr NamedKey NamedKeys[] = {
-    {"Esc", 27, 1},    {"Enter", 13, 28},  {"Tab", 9, 15},    {"Backspace", 8, 14}, {"Up", 0, 72},
-    {"Down", 0, 80},   {"Left", 0, 75},    {"Right", 0, 77},  {"PgUp", 0, 73},      {"PgDn", 0, 81},
-    {"Home", 0, 71},   {"End", 0, 79},     {"Ins", 0, 82},    {"Del", 0, 83},       {"F1", 0, 59},
-    {"F2", 0, 60},     {"F3", 0, 61},      {"F4", 0, 62},     {"F5", 0, 63},        {"F6", 0, 64},
-    {"F7", 0, 65},     {"F8", 0, 66},      {"F9", 0, 67},     {"F10", 0, 68},       {"F11", 0, 133},
-    {"F12", 0, 134},
+    {"Esc", 27, ScanEsc},  {"Enter", 13, ScanEnter}, {"Tab", 9, ScanTab},  {"Backspace", 8, ScanBackspace},
+    {"Up", 0, ScanUp},     {"Down", 0, ScanDown},    {"Left", 0, ScanLeft}, {"Right", 0, ScanRight},
+    {"PgUp", 0, ScanPgUp}, {"PgDn", 0, ScanPgDn},    {"Home", 0, ScanHome}, {"End", 0, ScanEnd},
+    {"Ins", 0, ScanIns},   {"Del", 0, ScanDel},
+    {"F1", 0, ScanOfFunctionKey(1)},   {"F2", 0, ScanOfFunctionKey(2)},   {"F3", 0, ScanOfFunctionKey(3)},
+    {"F4", 0, ScanOfFunctionKey(4)},   {"F5", 0, ScanOfFunctionKey(5)},   {"F6", 0, ScanOfFunctionKey(6)},
+    {"F7", 0, ScanOfFunctionKey(7)},   {"F8", 0, ScanOfFunctionKey(8)},   {"F9", 0, ScanOfFunctionKey(9)},
+    {"F10", 0, ScanOfFunctionKey(10)}, {"F11", 0, ScanOfFunctionKey(11)}, {"F12", 0, ScanOfFunctionKey(12)},
 };
 
 bool EqualNoCase(const std::string& a, const char* b)
@@ -31,24 +35,12 @@ bool EqualNoCase(const std::string& a, const char* b)
     return i == a.size() && b[i] == 0;
 }
 
-// One UTF-8 character as its code-page-437 code.
+// One UTF-8 character as its code-page-437 code: every character a host can type.
 bool Cp437FromUtf8(const std::string& text, uint8_t* code)
 {
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t n = text.size();
-    uint32_t scalar;
-    std::size_t length;
-    if (n >= 1 && s[0] < 0x80) scalar = s[0], length = 1;
-    else if (n >= 2 && (s[0] & 0xE0) == 0xC0) scalar = (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu), length = 2;
-    else if (n >= 3 && (s[0] & 0xF0) == 0xE0) scalar = (s[0] & 0x0Fu) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu), length = 3;
-    else return false;
-    if (length != n) return false;
-    for (int c = 1; c < 255; ++c)
-        if (Cp437Unicode[c] == scalar) {
-            *code = static_cast<uint8_t>(c);
-            return true;
-        }
-    return false;
+    if (text.empty()) return false;
+    Utf8Step step = DecodeUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    return step.Status == Utf8Status::Scalar && step.Length == text.size() && Cp437FromUnicode(step.Scalar, code);
 }
 
 bool ParseCount(const std::string& word, int64_t limit, int64_t* value)
@@ -60,9 +52,9 @@ bool ParseCount(const std::string& word, int64_t limit, int64_t* value)
     return *value <= limit;
 }
 
-}  // namespace
-
-bool HeadlessKeyByName(const std::string& name, uint8_t* character, uint8_t* scan)
+// Key names of the script: Esc Enter Tab Backspace Up Down Left Right PgUp PgDn Home End Ins
+// Del F1..F12, 'c' for one character (anything code page 437 shows), or a code 0-255.
+bool KeyByName(const std::string& name, uint8_t* character, uint8_t* scan)
 {
     for (const NamedKey& key : NamedKeys)
         if (EqualNoCase(name, key.Name)) {
@@ -82,6 +74,8 @@ bool HeadlessKeyByName(const std::string& name, uint8_t* character, uint8_t* sca
     }
     return false;
 }
+
+}  // namespace
 
 bool HeadlessLoadScript(const std::string& script, std::string* error)
 {
@@ -122,7 +116,7 @@ bool HeadlessLoadScript(const std::string& script, std::string* error)
             at += count * 1000000;
         } else if (verb == "key") {
             uint8_t character, scan;
-            if (!HeadlessKeyByName(argument, &character, &scan)) return fail("unknown key '" + argument + "'");
+            if (!KeyByName(argument, &character, &scan)) return fail("unknown key '" + argument + "'");
             HeadlessAddKey(at, character, scan);
         } else if (verb == "break") {
             if (!argument.empty()) return fail("break takes nothing");

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../pc_tables.h"
+#include "../cp437.h"
 #include "../vga_render.h"
 #include "terminal.h"
 
@@ -28,7 +28,7 @@ uint32_t GraphicsColour(const PcMachine& machine, uint8_t index, bool trueColour
 // A glyph that is safe to send: a document byte never becomes a control on the terminal.
 uint32_t SafeGlyph(uint8_t code)
 {
-    uint32_t scalar = Cp437Unicode[code];
+    uint32_t scalar = Cp437ToUnicode(code);
     if (code == 0x00 || code == 0xFF || scalar < 0x20 || (scalar >= 0x7F && scalar < 0xA0)) return Space;
     return scalar;
 }
@@ -41,15 +41,9 @@ void ComposeText(const PcMachine& machine, const TerminalCaps& caps, TerminalPic
             picture->Cells[row][col] = {SafeGlyph(cell.Char), TextColour(cell.Attr & 15, caps.TrueColour),
                                         TextColour((cell.Attr >> 4) & 7, caps.TrueColour), (cell.Attr & 0x80) != 0};
         }
-    // The BIOS scales 8-line shapes to the 16-line cell; bit 5 of the start line hides it.
-    int first = machine.CursorStart & 0x1F, last = machine.CursorEnd & 0x1F;
-    bool visible = !(machine.CursorStart & 0x20) && first <= last;
-    if (last < 8) {
-        first = first * 2 + (first > 0 ? 1 : 0);
-        last = last * 2;
-    }
-    if (last > 15) last = 15;
-    picture->Cursor = {visible, visible && last - first + 1 >= 8, machine.CursorCol, machine.CursorRow};
+    // A cursor of half the cell or more shows as a block.
+    CursorLines lines = CursorShape(machine.CursorStart, machine.CursorEnd);
+    picture->Cursor = {lines.Visible, lines.Visible && lines.Last - lines.First + 1 >= 8, machine.CursorCol, machine.CursorRow};
 }
 
 // The colour most of the lit entries have; the first of them on a tie.
@@ -152,6 +146,6 @@ TerminalCaps TerminalCapsFrom(const char* term, const char* colorterm, const cha
 
 void TerminalCompose(const PcMachine& machine, const uint8_t* frameBuffer, const TerminalCaps& caps, TerminalPicture* picture)
 {
-    if (machine.VideoMode == 0x13) ComposeGraphics(machine, frameBuffer, caps, picture);
+    if (machine.VideoMode == VideoModeGraphics) ComposeGraphics(machine, frameBuffer, caps, picture);
     else ComposeText(machine, caps, picture);
 }

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../pc_tables.h"
+#include "../cp437.h"
+#include "../pc_keys.h"
+#include "../utf8.h"
 #include "terminal.h"
 
 namespace {
@@ -13,20 +15,14 @@ struct PcKey {
 };
 
 constexpr PcKey NoKey{0, 0};  // a sequence understood, and ignored
-constexpr PcKey Esc{27, 1}, Enter{13, 28}, Tab{9, 15}, Backspace{8, 14}, ShiftTab{0, 15};
-constexpr PcKey Up{0, 72}, Down{0, 80}, Left{0, 75}, Right{0, 77}, PgUp{0, 73}, PgDn{0, 81};
-constexpr PcKey Home{0, 71}, End{0, 79}, Ins{0, 82}, Del{0, 83};
+constexpr PcKey Esc{27, ScanEsc}, Enter{13, ScanEnter}, Tab{9, ScanTab}, Backspace{8, ScanBackspace};
+constexpr PcKey ShiftTab{0, ScanTab}, Up{0, ScanUp}, Down{0, ScanDown}, Left{0, ScanLeft}, Right{0, ScanRight};
+constexpr PcKey PgUp{0, ScanPgUp}, PgDn{0, ScanPgDn}, Home{0, ScanHome}, End{0, ScanEnd}, Ins{0, ScanIns}, Del{0, ScanDel};
 constexpr size_t LongestSequence = 64;  // anything longer is noise, dropped
 
 bool IsKey(PcKey k) { return k.Char != 0 || k.Scan != 0; }
 
-PcKey FunctionKey(int n)
-{
-    if (n >= 1 && n <= 10) return {0, static_cast<uint8_t>(58 + n)};  // F1-F10: 59-68
-    if (n == 11) return {0, 133};
-    if (n == 12) return {0, 134};
-    return NoKey;
-}
+PcKey FunctionKey(int n) { return {0, ScanOfFunctionKey(n)}; }  // NoKey outside F1..F12
 
 // The keys of "CSI n ~" (and rxvt's ^ $ @ forms): the VT220 editing keypad and F keys.
 PcKey TildeKey(int n)
@@ -160,35 +156,14 @@ Step DecodeEscape(const uint8_t* s, size_t n, bool final)
     return {Outcome::Skip, n, NoKey};
 }
 
-uint8_t Cp437FromScalar(uint32_t scalar, bool* found)
-{
-    *found = true;
-    if (scalar >= 0x20 && scalar < 0x7F) return static_cast<uint8_t>(scalar);
-    for (int code = 1; code < 256; ++code)
-        if (Cp437Unicode[code] == scalar) return static_cast<uint8_t>(code);
-    *found = false;
-    return 0;
-}
-
 // A UTF-8 character at s[0] >= 0x80.
-Step DecodeUtf8(const uint8_t* s, size_t n, bool final)
+Step DecodeText(const uint8_t* s, size_t n, bool final)
 {
-    uint8_t lead = s[0];
-    size_t length;
-    uint32_t scalar, minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, scalar = lead & 0x1Fu, minimum = 0x80;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, scalar = lead & 0x0Fu, minimum = 0x800;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, scalar = lead & 0x07u, minimum = 0x10000;
-    else return {Outcome::Skip, 1, NoKey};
-    for (size_t i = 1; i < length; ++i) {
-        if (i >= n) return final ? Step{Outcome::Skip, n, NoKey} : Step{Outcome::NeedMore, 0, NoKey};
-        if ((s[i] & 0xC0) != 0x80) return {Outcome::Skip, i, NoKey};
-        scalar = scalar << 6 | (s[i] & 0x3Fu);
-    }
-    if (scalar < minimum || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return {Outcome::Skip, length, NoKey};
-    bool found;
-    uint8_t code = Cp437FromScalar(scalar, &found);
-    return found ? Step{Outcome::Key, length, {code, 0}} : Step{Outcome::Skip, length, NoKey};
+    Utf8Step step = DecodeUtf8(s, n);
+    if (step.Status == Utf8Status::Incomplete) return final ? Step{Outcome::Skip, n, NoKey} : Step{Outcome::NeedMore, 0, NoKey};
+    uint8_t code;
+    if (step.Status == Utf8Status::Scalar && Cp437FromUnicode(step.Scalar, &code)) return {Outcome::Key, step.Length, {code, 0}};
+    return {Outcome::Skip, step.Length, NoKey};
 }
 
 Step DecodeOne(const uint8_t* s, size_t n, bool final)
@@ -199,12 +174,12 @@ Step DecodeOne(const uint8_t* s, size_t n, bool final)
     case 0x7F: case 0x08: return {Outcome::Key, 1, Backspace};  // DEL is the Backspace key
     case 0x09: return {Outcome::Key, 1, Tab};
     case 0x0D: return {Outcome::Key, 1, Enter};
-    case 0x0A: return {Outcome::Key, 1, {10, 28}};  // Ctrl+Enter on the PC
-    case 0x00: return {Outcome::Key, 1, {0, 3}};    // Ctrl+@: the PC's 0, 3
+    case 0x0A: return {Outcome::Key, 1, {10, ScanEnter}};  // Ctrl+Enter on the PC
+    case 0x00: return {Outcome::Key, 1, {0, ScanCtrlAt}};    // Ctrl+@: the PC's 0, 3
     default: break;
     }
     if (b < 0x80) return {Outcome::Key, 1, {b, 0}};  // characters and Ctrl+letter codes
-    return DecodeUtf8(s, n, final);
+    return DecodeText(s, n, final);
 }
 
 }  // namespace

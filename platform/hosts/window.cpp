@@ -64,9 +64,8 @@ bool BlinkOnIn(int64_t frame) { return (frame / 16) % 2 == 0; }  // 16 frames on
 // Whether the picture depends on the blink phase: a visible cursor or a blinking cell.
 bool BlinkMatters()
 {
-    if (Machine.VideoMode == 0x13) return false;
-    uint8_t start = Machine.CursorStart, end = Machine.CursorEnd;
-    if (!(start & 0x20) && (start & 0x1F) <= (end & 0x1F)) return true;
+    if (Machine.VideoMode == VideoModeGraphics) return false;
+    if (CursorShape(Machine.CursorStart, Machine.CursorEnd).Visible) return true;
     for (const auto& row : Machine.Text)
         for (const TextCell& cell : row)
             if (cell.Attr & 0x80) return true;
@@ -81,7 +80,7 @@ int64_t NextBlinkEdgeNs(int64_t now)
 
 bool SameAsShown(bool blinkOn)
 {
-    if (Machine.VideoMode != 0x13 && BlinkMatters() && Shown.BlinkOn != blinkOn) return false;
+    if (Machine.VideoMode != VideoModeGraphics && BlinkMatters() && Shown.BlinkOn != blinkOn) return false;
     return ScreenCopyMatches(Shown.Screen);
 }
 
@@ -200,7 +199,7 @@ void WaitFor(int64_t ns)
 // A sleep until a retrace starts, in mode 13h, is one column step of a banner.
 void CountStep(int64_t deadline, int64_t wakeNs)
 {
-    bool banner = Machine.VideoMode == 0x13;
+    bool banner = Machine.VideoMode == VideoModeGraphics;
     if (!banner) {
         InBanner = false;
         return;

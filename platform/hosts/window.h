@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "../host.h"
+#include "../pc_keys.h"
 
 constexpr char WindowTitle[] = "Vosk Pelvane-Dorix #37";
 
-// What an SDL key press means to the PC. Keys with a character are not taken here: their
-// character comes as SDL_TEXTINPUT, so a key is never delivered twice.
-enum class WindowPress : uint8_t { Nothing, Key, Break, ToggleFullScreen };
+// What an SDL key press means to the PC (PcKeyPress with SDL's scancode as the usage). Keys
+// with a character are not taken here: their character comes as SDL_TEXTINPUT.
+using WindowPress = PcPress;
 WindowPress WindowKeyPress(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers, HostEvent* key);
 uint8_t WindowScanOf(SDL_Scancode scancode);  // the PC scan code of a typing key; 0 if none
 // The code-page-437 codes of the characters of a UTF-8 text, in order; characters the code

@@ -214,7 +214,7 @@ void WindowClose()
 
 void WindowDraw(int64_t frame)
 {
-    bool graphics = Machine.VideoMode == 0x13;
+    bool graphics = Machine.VideoMode == VideoModeGraphics;
     int w = graphics ? GraphicsWidth : TextDotsWide, h = graphics ? GraphicsHeight : TextDotsHigh;
     if (graphics)
         VgaRenderGraphics(Machine, FrameBuffer, Dots.data());

@@ -1,0 +1,71 @@
+// The terminal host's state, one object for its wait loop (terminal.cpp) and its signal and
+// suspend handling (terminal_signals.cpp), and what each of the two gives the other.
+#pragma once
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "../screen_copy.h"
+#include "terminal.h"
+
+struct TerminalTty {
+    int Fd = -1;
+    int WakePipe[2] = {-1, -1};        // signal handlers write a byte here to end a sleep
+    volatile sig_atomic_t Active = 0;  // the terminal is in this host's modes
+    termios Saved = {}, Raw = {};
+    TerminalCaps Caps = {};
+    std::string RestoreBytes;  // the leave sequence, made at start for the crash path
+    timespec Start = {};
+    bool SuspendKey = false;   // byte 26 suspends, as the shell's own Ctrl+Z would
+    bool SuspendAsked = false;
+
+    // Drawing: what the terminal shows, the frame in flight, the machine state last composed.
+    TerminalView View = {};
+    TerminalPicture Picture = {};
+    std::string Out;
+    std::size_t OutSent = 0;
+    bool FrameSkipped = false;
+    bool BellDue = false;
+    ScreenCopy Last = {};
+
+    // Input: bytes of an unfinished sequence, decoded keys, a break.
+    std::string Pending;
+    int64_t PendingAt = 0;
+    std::deque<HostEvent> Input;
+    bool BreakWaiting = false;
+    uint64_t InputSerial = 0;  // counts every decoded event
+
+    std::string HeldStdout;
+    const char* StatsPath = nullptr;  // PELVAN37_TERMINAL_STATS: frames and bytes, for measuring
+    uint64_t StatFrames = 0, StatBytes = 0;
+};
+
+extern TerminalTty Tty;
+
+// terminal.cpp
+int64_t TtyNow();
+bool TtyWriteAll(int fd, const char* p, std::size_t n, int timeoutMs);
+// Raw mode and this host's screen modes. `continued`: the terminal still shows this host's
+// screen (stopped and continued from outside), so only the modes are sent again.
+bool TtyEnter(bool continued);
+// Everything back as it was. `fromHandler`: called in a signal handler, so only
+// async-signal-safe calls and no frame in flight finished.
+void TtyLeave(bool fromHandler);
+void TtyMeasure();
+void TtyPresentNow();
+void TtyDeliver(const HostEvent& event);
+void TtyWriteHeldStdout();
+void TtyWriteStats();
+
+// terminal_signals.cpp
+bool TtySignalsStart();  // installs the handlers; true when the shell does job control
+void TtySignalsStop();
+void TtyServiceSignals();
+void TtyDrainWakePipe();
+[[noreturn]] void TtyEndBySignal(int sig);
+[[noreturn]] void TtyHangUp();

@@ -90,7 +90,11 @@ walk_keys() {
   record "$1.home" $((home_total / jumps))
 }
 
-trace="strace -f --seccomp-bpf -ttt -y -xx -s 1000000 -o trace -e trace=execve,write"
+# Only execve and write stop the traced program (seccomp filter), so the rest runs at full speed.
+seccomp=--seccomp-bpf
+strace -f $seccomp -o /dev/null -e trace=write true 2>/dev/null || seccomp=
+strace -o /dev/null true 2>/dev/null || { echo "terminal_cpu: strace cannot trace here (ptrace not permitted)" >&2; exit 1; }
+trace="strace -f $seccomp -ttt -y -xx -s 1000000 -o trace -e trace=execve,write"
 
 for run in $(seq "$runs"); do
   # Start-up and clears, traced: the title, the pager, the farewell and the end.

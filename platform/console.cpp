@@ -71,6 +71,8 @@ void CheckBreak()
 
 }  // namespace
 
+void ConsoleCheckBreak() { CheckBreak(); }
+
 void KeyboardPump()
 {
     // Keys go to the BIOS buffer in order; while it is full they wait in the hold behind it,

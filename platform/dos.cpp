@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 
+#include "host.h"
 #include "internal.h"
 
 namespace {
@@ -40,6 +41,13 @@ bool FaultFires()
     PollForget();
     if (FaultCountdown == 0) return false;
     return --FaultCountdown == 0;
+}
+
+// Every file call looks for Ctrl-Break, as DOS does with BREAK ON, so that a long run of reads
+// still ends at once on a break or a signal from outside.
+void CheckBreakOnFileCall()
+{
+    if (HostInterruptPending()) ConsoleCheckBreak();
 }
 
 int FdOf(uint16_t handle)
@@ -106,6 +114,7 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
 {
     *found = false;
     *size = 0;
+    CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     char resolved[256];
     int osError;
@@ -124,6 +133,7 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
 uint16_t FileOpenRead(const char* name, uint16_t* handle)
 {
     *handle = 0;
+    CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     ReadyHandles();
     char resolved[256];
@@ -150,6 +160,7 @@ uint16_t FileOpenRead(const char* name, uint16_t* handle)
 uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* bytesRead)
 {
     *bytesRead = 0;
+    CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return 6;
@@ -165,6 +176,7 @@ uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* by
 uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* newPosition)
 {
     *newPosition = 0;
+    CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return 6;
@@ -183,6 +195,7 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
 
 uint16_t FileClose(uint16_t handle)
 {
+    CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return 6;

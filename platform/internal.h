@@ -12,3 +12,6 @@ void PollForget();  // any other operation ends a streak
 
 // Shows the screen, sleeps until the deadline or input, then takes the input in.
 void PlatformSleepUntil(int64_t deadlineNs);
+
+// Acts on a Ctrl-Break waiting with the host (and on keys, in order): "^C", exit code 255.
+void ConsoleCheckBreak();

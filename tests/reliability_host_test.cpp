@@ -51,6 +51,7 @@ bool HostStart() { return true; }
 void HostStop() {}
 void HostPresent() {}
 int64_t HostNow() { return Clock; }
+bool HostInterruptPending() { return false; }
 void HostBell() {}
 void HostWriteStdout(uint8_t character) { Stdout.push_back(static_cast<char>(character)); }
 [[noreturn]] void HostExit(int exitCode, EndKind kind) { throw Ended{exitCode, kind, false}; }

@@ -30,6 +30,7 @@ void HostStop() { HostTerminalStop(); }
 void HostPresent() { HostTerminalPresent(); }
 bool HostPollInput(HostEvent* event) { return HostTerminalPollInput(event); }
 int64_t HostNow() { return HostTerminalNow(); }
+bool HostInterruptPending() { return HostTerminalInterruptPending(); }
 void HostSleepUntil(int64_t deadlineNs) { HostTerminalSleepUntil(deadlineNs); }
 void HostBell() { HostTerminalBell(); }
 void HostWriteStdout(uint8_t character) { HostTerminalWriteStdout(character); }
@@ -233,6 +234,39 @@ TEST(TerminalHost, DrawsThenGivesEverythingBackWithTheHeldMessage)
     Close(child);
 }
 
+// The message of a run-time error, for a terminal that has stopped taking output: the run
+// still ends, with its code, instead of waiting for the terminal for ever.
+TEST(TerminalHost, ARunTimeErrorOnAStalledTerminalStillEnds)
+{
+    Child child = Spawn(80, 25, [](int report, int go) {
+        ShellPrompt();
+        KnownScreen(2);
+        if (!HostTerminalStart()) _exit(90);
+        HostTerminalPresent();
+        Tell(report, 'p');
+        Await(go);
+        dup2(STDIN_FILENO, STDOUT_FILENO);  // the message goes to the terminal, as in a shell
+        int tty = open("/dev/tty", O_WRONLY | O_NONBLOCK);
+        static const char junk[4096] = {};
+        while (write(tty, junk, sizeof junk) > 0) {}  // the terminal's buffer full
+        for (const char* p = "Runtime error 002 at 0000:1F2A.\r\n"; *p; ++p) HostTerminalWriteStdout(static_cast<uint8_t>(*p));
+        HostTerminalExit(2, EndKind::RuntimeError);
+    });
+    VtScreen vt(25, 80);
+    ASSERT_EQ(Pump(child, vt, 5000), 'p');
+    Tell(child.Go, 'g');
+    // The terminal reads nothing from here: at most the host's own bounds, far below the guard.
+    auto guard = Clock::now() + std::chrono::seconds(8);
+    while (!child.Ended && Clock::now() < guard) Pump(child, vt, 50, false, false);
+    EXPECT_TRUE(child.Ended) << "still waiting for the stalled terminal";
+    if (!child.Ended) {
+        kill(child.Pid, SIGKILL);
+        waitpid(child.Pid, &child.Status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(child.Status) && WEXITSTATUS(child.Status) == 2) << "status " << child.Status;
+    Close(child);
+}
+
 // Ended from outside or by a crash, in the middle of a run: the terminal is still given back,
 // and the process ends by that signal.
 TEST(TerminalHost, EverySignalThatEndsTheProgramGivesTheTerminalBack)
@@ -240,11 +274,15 @@ TEST(TerminalHost, EverySignalThatEndsTheProgramGivesTheTerminalBack)
     struct Case {
         const char* What;
         int Signal;
-        int How;  // 0 sent by the test, 1 raised, 2 a bad write, 3 a stack overflow
+        int How;  // 0 sent by the test, 1 raised, 2 a bad write, 3 a stack overflow, 4 sent
+                  // twice to a program busy without host calls
     };
     const Case cases[] = {{"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0},   {"SIGQUIT", SIGQUIT, 0},
+                          {"SIGUSR1", SIGUSR1, 0}, {"SIGALRM", SIGALRM, 0}, {"SIGPIPE from outside", SIGPIPE, 0},
+                          {"SIGXCPU", SIGXCPU, 0}, {"SIGRTMIN", SIGRTMIN, 0},
                           {"SIGABRT", SIGABRT, 1}, {"SIGFPE", SIGFPE, 1},   {"SIGBUS", SIGBUS, 1},
-                          {"SIGILL", SIGILL, 1},   {"a forbidden page", SIGSEGV, 2}, {"stack overflow", SIGSEGV, 3}};
+                          {"SIGILL", SIGILL, 1},   {"a forbidden page", SIGSEGV, 2}, {"stack overflow", SIGSEGV, 3},
+                          {"SIGTERM twice, busy", SIGTERM, 4}};
     for (const Case& c : cases) {
         Child child = Spawn(80, 25, [&c](int report, int go) {
             ShellPrompt();
@@ -266,6 +304,10 @@ TEST(TerminalHost, EverySignalThatEndsTheProgramGivesTheTerminalBack)
                 std::function<int(int)> deep = [&](int n) { volatile char pad[4096]; pad[0] = char(n); return deep(n + 1) + pad[0]; };
                 deep(0);
             }
+            if (c.How == 4) {
+                volatile uint64_t spin = 0;
+                for (;;) spin = spin + 1;
+            }
             _exit(91);
         });
         VtScreen vt(25, 80);
@@ -274,6 +316,12 @@ TEST(TerminalHost, EverySignalThatEndsTheProgramGivesTheTerminalBack)
         EXPECT_TRUE(vt.AltScreen) << c.What;
         if (c.How == 0) kill(child.Pid, c.Signal);
         else Tell(child.Go, 'g');
+        if (c.How == 4) {
+            Pump(child, vt, 100, false);
+            kill(child.Pid, c.Signal);  // seen by no host call
+            Pump(child, vt, 200, false);
+            kill(child.Pid, c.Signal);  // the second one acts at once
+        }
         Finish(child, vt);
         EXPECT_TRUE(WIFSIGNALED(child.Status)) << c.What << " status " << child.Status;
         if (WIFSIGNALED(child.Status)) {

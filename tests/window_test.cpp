@@ -23,6 +23,7 @@ void HostStop() { HostWindowStop(); }
 void HostPresent() { HostWindowPresent(); }
 bool HostPollInput(HostEvent* event) { return HostWindowPollInput(event); }
 int64_t HostNow() { return HostWindowNow(); }
+bool HostInterruptPending() { return HostWindowInterruptPending(); }
 void HostSleepUntil(int64_t deadlineNs) { HostWindowSleepUntil(deadlineNs); }
 void HostBell() { HostWindowBell(); }
 void HostWriteStdout(uint8_t character) { HostWindowWriteStdout(character); }

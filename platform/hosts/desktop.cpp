@@ -66,6 +66,7 @@ void HostStop()
 void HostPresent() { DISPATCH(Present); }
 bool HostPollInput(HostEvent* event) { return DISPATCH(PollInput, event); }
 int64_t HostNow() { return DISPATCH(Now); }
+bool HostInterruptPending() { return DISPATCH(InterruptPending); }
 void HostSleepUntil(int64_t deadlineNs) { DISPATCH(SleepUntil, deadlineNs); }
 void HostBell() { DISPATCH(Bell); }
 void HostWriteStdout(uint8_t character) { DISPATCH(WriteStdout, character); }

@@ -97,6 +97,8 @@ bool HostStart() { return true; }
 void HostStop() {}
 void HostPresent() {}
 int64_t HostNow() { return Now; }
+// Nothing comes from outside: a scripted break reaches the program as keys do.
+bool HostInterruptPending() { return false; }
 void HostBell() { ++Bells; }
 
 bool HostPollInput(HostEvent* event)

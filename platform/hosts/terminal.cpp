@@ -11,9 +11,23 @@
 #include <cstring>
 
 #include "desktop.h"
+#include "held_stdout.h"
 #include "terminal_tty.h"
 
 TerminalTty Tty;
+
+namespace {
+
+constexpr int64_t AwayCheckNs = 100000000;    // how often the background looks for the foreground
+constexpr int64_t LookIntervalNs = 10000000;  // input is looked for at most this often between sleeps
+
+bool Foreground()
+{
+    pid_t group = tcgetpgrp(Tty.Fd);
+    return group < 0 || group == getpgrp();  // a terminal that cannot say is taken as ours
+}
+
+}  // namespace
 
 int64_t TtyNow()
 {
@@ -33,7 +47,7 @@ bool TtyWriteAll(int fd, const char* p, std::size_t n, int timeoutMs)
             n -= static_cast<std::size_t>(w);
             continue;
         }
-        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EINTR && !TtyStopWaiting()) continue;
         if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
         int64_t left = giveUp - TtyNow();
         if (left <= 0) return false;
@@ -56,10 +70,17 @@ void TtyWriteStats()
 void TtyLeave(bool fromHandler)
 {
     if (!Tty.Active) return;
+    // SIGTTOU and SIGTTIN held back: giving the terminal back never stops the process, from the
+    // background neither.
+    sigset_t jobStops, before;
+    sigemptyset(&jobStops);
+    sigaddset(&jobStops, SIGTTOU);
+    sigaddset(&jobStops, SIGTTIN);
+    sigprocmask(SIG_BLOCK, &jobStops, &before);
     bool whole = false;
-    if (fromHandler) {
-        // Async-signal-safe from here on: write, poll, tcsetattr, on bytes made at start.
-    } else {
+    // A handler must not touch the frame in flight; past this, only write, poll and terminal
+    // calls on bytes made at start, all async-signal-safe.
+    if (!fromHandler) {
         whole = TtyWriteAll(Tty.Fd, Tty.Out.data() + Tty.OutSent, Tty.Out.size() - Tty.OutSent, 300);
         Tty.Out.clear();
         Tty.OutSent = 0;
@@ -67,13 +88,16 @@ void TtyLeave(bool fromHandler)
     // CAN ends an escape sequence cut short, so the leave sequence is read as it should be.
     if (!whole) TtyWriteAll(Tty.Fd, "\x18", 1, 100);
     TtyWriteAll(Tty.Fd, Tty.RestoreBytes.data(), Tty.RestoreBytes.size(), 1000);
-    tcsetattr(Tty.Fd, TCSANOW, &Tty.Saved);
+    // From the background the modes are the foreground job's now: the shell set its own.
+    if (Foreground()) tcsetattr(Tty.Fd, TCSANOW, &Tty.Saved);
     Tty.Active = 0;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void TtyWriteHeldStdout()
 {
-    TtyWriteAll(STDOUT_FILENO, Tty.HeldStdout.data(), Tty.HeldStdout.size(), 5000);
+    TtySignalsStop();  // the terminal is given back: a stop or an end now takes its default course
+    HeldStdoutWrite(Tty.HeldStdout, 2000);
     Tty.HeldStdout.clear();
 }
 
@@ -87,14 +111,29 @@ void TtyMeasure()
 
 bool TtyEnter(bool continued)
 {
+    if (!Foreground()) {
+        // Continued in the background (`bg`): the terminal is the shell's; no fight for it.
+        TtyLeave(false);
+        Tty.Away = true;
+        Tty.AwayCheckAt = TtyNow() + AwayCheckNs;
+        return true;
+    }
+    Tty.Away = false;
     if (!continued) {
         if (tcgetattr(Tty.Fd, &Tty.Saved) != 0) return false;
         Tty.Raw = Tty.Saved;
         cfmakeraw(&Tty.Raw);  // ISIG off too: Ctrl+C comes as byte 3 and is the break key
         Tty.Raw.c_cc[VMIN] = 1;
         Tty.Raw.c_cc[VTIME] = 0;
+        Tty.SuspendKey = Tty.JobControl && (Tty.Saved.c_lflag & ISIG) && Tty.Saved.c_cc[VSUSP] == 26;
     }
-    if (tcsetattr(Tty.Fd, TCSANOW, &Tty.Raw) != 0) return false;
+    if (tcsetattr(Tty.Fd, TCSANOW, &Tty.Raw) != 0) {
+        if (errno != EINTR) return false;
+        // Sent to the background in between: SIGTTOU came, and the wait loop acts on it.
+        Tty.Away = true;
+        Tty.AwayCheckAt = TtyNow() + AwayCheckNs;
+        return true;
+    }
     Tty.Active = 1;
     // Continued, the terminal is still on the alternate screen: entering it again would save
     // the cursor over the shell's.
@@ -102,6 +141,16 @@ bool TtyEnter(bool continued)
     TtyWriteAll(Tty.Fd, enter.data(), enter.size(), 1000);
     TtyMeasure();
     return true;
+}
+
+void TtyComeBack()
+{
+    int64_t now = TtyNow();
+    if (now < Tty.AwayCheckAt) return;
+    Tty.AwayCheckAt = now + AwayCheckNs;
+    if (!Foreground()) return;
+    if (!TtyEnter(false)) TtyHangUp();
+    TtyPresentNow();
 }
 
 namespace {
@@ -115,8 +164,8 @@ bool Flush()
             Tty.OutSent += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+        if (n < 0 && errno == EINTR && !TtyStopWaiting()) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
         TtyHangUp();  // the terminal is gone
     }
     Tty.Out.clear();
@@ -146,6 +195,7 @@ void Decode(bool final)
     Tty.Pending.erase(0, used);
 }
 
+// Called when poll said there is input: a read that does not fill the buffer took all of it.
 void ReadInput()
 {
     char buffer[4096];
@@ -154,13 +204,28 @@ void ReadInput()
         if (n > 0) {
             Tty.Pending.append(buffer, static_cast<std::size_t>(n));
             Tty.PendingAt = TtyNow();
+            if (static_cast<std::size_t>(n) < sizeof buffer) break;
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n < 0 && errno == EINTR && !TtyStopWaiting()) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
         TtyHangUp();  // end of file or an error: the terminal is gone
     }
     Decode(false);
+}
+
+// Input between sleeps, for a program that polls the keyboard or reads files without sleeping:
+// at most every LookIntervalNs, one poll, and a read only when it says there is input.
+void LookAtTerminal()
+{
+    if (!Tty.Active) return;
+    int64_t now = TtyNow();
+    if (now - Tty.LookedAt < LookIntervalNs) return;
+    Tty.LookedAt = now;
+    pollfd fd = {Tty.Fd, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) return;
+    if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) TtyHangUp();
+    if (fd.revents & POLLIN) ReadInput();
 }
 
 void LeaveAtExit() { TtyLeave(false); }
@@ -216,12 +281,11 @@ bool HostTerminalStart()
     Tty.RestoreBytes = TerminalLeaveSequence(Tty.Caps);
     Tty.StatsPath = std::getenv("PELVAN37_TERMINAL_STATS");
     clock_gettime(CLOCK_MONOTONIC, &Tty.Start);
-    bool jobControl = TtySignalsStart();
+    Tty.JobControl = TtySignalsStart();
     if (!TtyEnter(false)) {
         std::fprintf(stderr, "pelvan37: cannot set up the terminal (%s)\n", std::strerror(errno));
         return false;
     }
-    Tty.SuspendKey = jobControl && (Tty.Saved.c_lflag & ISIG) && Tty.Saved.c_cc[VSUSP] == 26;
     std::atexit(LeaveAtExit);
     return true;
 }
@@ -240,7 +304,7 @@ void HostTerminalPresent()
 
 bool HostTerminalPollInput(HostEvent* event)
 {
-    if (Tty.Active) ReadInput();
+    LookAtTerminal();
     if (!Tty.Pending.empty() && TtyNow() - Tty.PendingAt >= TerminalEscapeTimeoutNs) Decode(true);
     TtyServiceSignals();
     if (Tty.BreakWaiting) {
@@ -257,6 +321,13 @@ bool HostTerminalPollInput(HostEvent* event)
 
 int64_t HostTerminalNow() { return TtyNow(); }
 
+bool HostTerminalInterruptPending()
+{
+    LookAtTerminal();  // a Ctrl+C typed while the program reads a file is only seen here
+    TtyServiceSignals();
+    return Tty.BreakWaiting;
+}
+
 void HostTerminalSleepUntil(int64_t deadlineNs)
 {
     uint64_t before = Tty.InputSerial;
@@ -264,25 +335,27 @@ void HostTerminalSleepUntil(int64_t deadlineNs)
         TtyServiceSignals();
         if (Tty.InputSerial != before) return;
         int64_t now = TtyNow();
-        int64_t wake = deadlineNs;
         int64_t escapeAt = Tty.Pending.empty() ? HostForever : Tty.PendingAt + TerminalEscapeTimeoutNs;
-        if (escapeAt < wake) wake = escapeAt;
-        if (now >= wake) {
-            if (now < escapeAt) return;  // the deadline
+        if (now >= escapeAt) {
             Decode(true);
-            if (Tty.InputSerial == before && now >= deadlineNs) return;
             continue;
         }
+        if (now >= deadlineNs) return;
+        int64_t wake = deadlineNs < escapeAt ? deadlineNs : escapeAt;
+        if (Tty.Away && Tty.AwayCheckAt < wake) wake = Tty.AwayCheckAt;
         short events = POLLIN;
         if (Tty.OutSent < Tty.Out.size()) events |= POLLOUT;
-        pollfd fds[2] = {{Tty.Fd, events, 0}, {Tty.WakePipe[0], POLLIN, 0}};
+        // Away, the terminal is not read: that would stop the process (SIGTTIN).
+        pollfd fds[2] = {{Tty.Active ? Tty.Fd : -1, events, 0}, {Tty.WakePipe[0], POLLIN, 0}};
         timespec timeout, *limit = nullptr;
         if (wake != HostForever) {
-            int64_t ns = wake - now;
+            int64_t ns = wake > now ? wake - now : 0;
             timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
             limit = &timeout;
         }
-        if (ppoll(fds, 2, limit, nullptr) < 0) continue;  // a signal: its flag is looked at above
+        int ready = ppoll(fds, 2, limit, nullptr);
+        Tty.LookedAt = TtyNow();
+        if (ready < 0) continue;  // a signal: its flag is looked at above
         // A wake-up byte whose signal was seen already must not wake the next poll too.
         if (fds[1].revents & POLLIN) TtyDrainWakePipe();
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) TtyHangUp();

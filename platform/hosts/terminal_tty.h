@@ -21,8 +21,12 @@ struct TerminalTty {
     TerminalCaps Caps = {};
     std::string RestoreBytes;  // the leave sequence, made at start for the crash path
     timespec Start = {};
+    bool JobControl = false;   // the shell stops and continues its jobs
     bool SuspendKey = false;   // byte 26 suspends, as the shell's own Ctrl+Z would
     bool SuspendAsked = false;
+    bool Away = false;         // in the background: the terminal is left alone until foreground
+    int64_t AwayCheckAt = 0;
+    int64_t LookedAt = -1000000000;  // when the terminal's input was last looked at (before start: never)
 
     // Drawing: what the terminal shows, the frame in flight, the machine state last composed.
     TerminalView View = {};
@@ -51,8 +55,11 @@ extern TerminalTty Tty;
 int64_t TtyNow();
 bool TtyWriteAll(int fd, const char* p, std::size_t n, int timeoutMs);
 // Raw mode and this host's screen modes. `continued`: the terminal still shows this host's
-// screen (stopped and continued from outside), so only the modes are sent again.
+// screen (stopped and continued from outside), so only the modes are sent again. In the
+// background it leaves the terminal alone and marks the host Away instead. False when the
+// terminal is gone.
 bool TtyEnter(bool continued);
+void TtyComeBack();  // Away: takes the terminal again once in the foreground
 // Everything back as it was. `fromHandler`: called in a signal handler, so only
 // async-signal-safe calls and no frame in flight finished.
 void TtyLeave(bool fromHandler);
@@ -67,5 +74,6 @@ bool TtySignalsStart();  // installs the handlers; true when the shell does job 
 void TtySignalsStop();
 void TtyServiceSignals();
 void TtyDrainWakePipe();
+bool TtyStopWaiting();  // SIGTSTP, SIGTTIN or SIGTTOU came: a call it cut short is not retried
 [[noreturn]] void TtyEndBySignal(int sig);
 [[noreturn]] void TtyHangUp();

@@ -16,6 +16,7 @@
 #include "../machine.h"
 #include "../screen_copy.h"
 #include "desktop.h"
+#include "held_stdout.h"
 #include "window.h"
 
 namespace {
@@ -298,6 +299,21 @@ bool HostWindowPollInput(HostEvent* event)
 
 int64_t HostWindowNow() { return MonotonicNs() - StartNs; }
 
+// A long run of file calls still sees a closed window, Ctrl+Break, SIGINT or SIGTERM (SDL's
+// quit event): the events are pumped every few milliseconds.
+bool HostWindowInterruptPending()
+{
+    static int64_t lookedAt = -NsPerSecond;
+    int64_t now = HostWindowNow();
+    if (now - lookedAt >= 10 * NsPerMs) {
+        lookedAt = now;
+        PumpEvents();
+    }
+    for (const HostEvent& event : Input)
+        if (event.Kind == HostEventKind::Break) return true;
+    return false;
+}
+
 void HostWindowSleepUntil(int64_t deadlineNs)
 {
     uint64_t arrivals = Arrivals;
@@ -325,14 +341,6 @@ void HostWindowExit(int exitCode, EndKind)
     if (WindowHandle()) Show(HostWindowNow(), true);
     ReportStats();
     HostWindowStop();
-    const char* bytes = HeldStdout.data();
-    size_t left = HeldStdout.size();
-    while (left > 0) {
-        ssize_t written = write(STDOUT_FILENO, bytes, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        bytes += written;
-        left -= static_cast<size_t>(written);
-    }
+    HeldStdoutWrite(HeldStdout, 2000);
     std::exit(exitCode);
 }

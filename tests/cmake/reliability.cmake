@@ -25,7 +25,8 @@ add_test(NAME reliability.strace
 set_tests_properties(reliability.strace PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 
 # pelvan37 on the terminal host: hostile bytes through a real terminal (libvterm) on a
-# pseudo-terminal, and in tmux under signals in random order and timing.
+# pseudo-terminal, and in tmux under signals in random order and timing, every signal that
+# ends or stops a process, a file grown under the pager, and a shell's job control.
 pkg_check_modules(RELIABILITY_VTERM IMPORTED_TARGET vterm)
 if(TARGET pelvan37 AND TARGET platform_terminal AND RELIABILITY_VTERM_FOUND)
   add_executable(reliability_terminal_test ${CMAKE_CURRENT_SOURCE_DIR}/reliability_terminal_test.cpp)
@@ -42,8 +43,29 @@ if(TARGET pelvan37 AND TARGET platform_terminal)
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/signals.sh $<TARGET_FILE:pelvan37>
             $<TARGET_FILE:reliability_shell> ${PELVAN37_DATA_FILE})
   set_tests_properties(reliability.signals PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+  foreach(script IN ITEMS signal_table long_read)
+    add_test(NAME reliability.${script}
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/${script}.sh $<TARGET_FILE:pelvan37>
+              $<TARGET_FILE:reliability_shell> ${PELVAN37_DATA_FILE})
+    set_tests_properties(reliability.${script} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+  endforeach()
+  add_test(NAME reliability.job_control
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/job_control.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE})
+  set_tests_properties(reliability.job_control PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
   add_test(NAME reliability.hostile_tmux
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/hostile.sh $<TARGET_FILE:pelvan37>
             $<TARGET_FILE:reliability_shell> ${PELVAN37_EXPECTED_SIZE})
   set_tests_properties(reliability.hostile_tmux PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+endif()
+
+# pelvan37 in its window under Xvfb: a long read under the pager still ends at once.
+if(TARGET pelvan37 AND TARGET platform_window)
+  add_test(NAME reliability.window_long_read
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/window_long_read.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE})
+  set_tests_properties(reliability.window_long_read PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+  if(PELVAN37_SANITIZE)
+    # System libraries behind SDL keep memory to the end; the full unwind finds their frames.
+    set_tests_properties(reliability.window_long_read PROPERTIES ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0")
+  endif()
 endif()

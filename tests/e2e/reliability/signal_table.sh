@@ -1,0 +1,100 @@
+#!/bin/sh
+# Every signal that ends or stops a process by default, sent to pelvan37 on the terminal host
+# in the title banner and in the pager. An ending signal: the process ends by that signal (the
+# status the shell sees is 128 + its number, SIGINT the break key's 255), with the terminal as
+# the shell had it (`stty -g`, the main screen, the cursor shown). A stopping one: stopped with
+# the terminal given back, and `fg` brings the reader back drawn again.
+# usage: signal_table.sh PELVAN37 RELIABILITY_SHELL DATAFILE
+set -eu
+abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+bin=$(abs "$1")
+jobshell=$(abs "$2")
+data=$3
+command -v tmux >/dev/null || { echo "tmux is missing"; exit 77; }
+
+work=
+sock=
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -s KILL "$pid" 2>/dev/null || true  # a reader left stopped must not outlive the test
+  [ -n "$sock" ] && tmux -L "$sock" kill-server 2>/dev/null || true
+  [ -n "$work" ] && rm -rf "$work"
+  work= sock= pid=
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL (SIG$name in the $phase): $*" >&2
+  [ -n "$sock" ] && tmux -L "$sock" capture-pane -p -t t >&2 2>/dev/null || true
+  exit 1
+}
+screen() { tmux -L "$sock" capture-pane -p -t t; }
+flags() { tmux -L "$sock" display-message -p -t t '#{alternate_on} #{cursor_flag}'; }
+wait_until() {  # at most $2 seconds (default 10) for the shell command $1
+  tries=$(( ${2:-10} * 20 ))
+  while ! eval "$1" 2>/dev/null; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "waited for: $1"
+    sleep 0.05
+  done
+}
+braille=$(printf '\342[\240\241\242\243]')
+on_screen() { screen | LC_ALL=C grep -q -- "$1"; }
+expect_given_back() {  # $1: the stty file to compare with the one from before
+  cmp -s "$work/before" "$work/$1" || fail "$1: stty -g $(cat "$work/$1"), want $(cat "$work/before")"
+  [ "$(flags)" = "0 1" ] || fail "$1: alternate screen, cursor: $(flags), want 0 1"
+}
+
+# The numbers 1-31 by name, as this system numbers them, and three real-time signals.
+signals=
+n=1
+while [ "$n" -le 31 ]; do
+  case $(kill -l "$n") in
+    KILL|STOP|CHLD|CONT|URG|WINCH) ;;  # not catchable, or nothing by default
+    *) signals="$signals $n" ;;
+  esac
+  n=$((n + 1))
+done
+signals="$signals 34 40 64"
+
+runs=0 stops=0
+for phase in banner pager; do
+  for sig in $signals; do
+    name=$(kill -l "$sig")
+    work=$(mktemp -d /tmp/pelvan37-sigtable-XXXXXX)
+    sock=pelvan37-sigtable-$$-$sig
+    cp "$data" "$work/Pelvan37.Dat"
+    tmux -L "$sock" -f /dev/null new-session -d -s t -x 80 -y 25 -c "$work" \
+      "exec '$jobshell' '$work' env PELVAN37_HOST=terminal '$bin'"
+    tmux -L "$sock" set-option -g status off
+    wait_until '[ -s "$work/pid" ]'
+    pid=$(cat "$work/pid")
+    wait_until 'on_screen "$braille"'
+    drawn=$braille
+    if [ "$phase" = pager ]; then
+      tmux -L "$sock" send-keys -t t Enter
+      wait_until 'on_screen "<-Line"'
+      drawn="<-Line"
+    fi
+    kill -s "$sig" "$pid"
+    case $name in
+      TSTP|TTIN|TTOU)
+        wait_until '[ -s "$work/stopped" ]'
+        expect_given_back stopped
+        touch "$work/resume"  # as `fg` does; entering the alternate screen again clears it
+        wait_until '[ ! -e "$work/stopped" ] && [ "$(flags)" = "1 0" ] && on_screen "$drawn"'
+        stops=$((stops + 1))
+        kill -s TERM "$pid"
+        want=143 ;;  # 128 + SIGTERM
+      INT) want=255 ;;
+      *) want=$((128 + sig)) ;;
+    esac
+    wait_until '[ -s "$work/status" ]' 10
+    [ "$(cat "$work/status")" = "$want" ] || fail "exit status $(cat "$work/status"), want $want"
+    wait_until '[ -s "$work/after" ]'
+    expect_given_back after
+    on_screen "shell before" || fail "the shell's screen is not back"
+    runs=$((runs + 1))
+    cleanup
+  done
+done
+echo "signal table: $runs runs ended with the terminal given back ($stops of them stopped and brought back first)"

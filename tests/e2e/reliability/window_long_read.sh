@@ -1,0 +1,86 @@
+#!/bin/sh
+# pelvan37 in its window under Xvfb while the data file is cut and grown to 200 MB of one line
+# under the pager: a Down makes it read row after row in 128-byte reads. Ctrl+C (the break
+# key) or SIGTERM must end it at once, not after the minutes the reading would take.
+# usage: window_long_read.sh PELVAN37 DATAFILE
+set -eu
+bin=$1
+data=$2
+case $bin in /*) ;; *) bin=$(pwd)/$bin ;; esac
+for tool in Xvfb xdotool truncate; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
+done
+work=$(mktemp -d /tmp/pelvan37-winread-XXXXXX)
+xvfb="" pid=""
+cleanup() {
+  set +e
+  [ -n "$pid" ] && kill -s KILL "$pid" 2>/dev/null  # a reader still reading must not outlive the test
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+fail() {
+  echo "FAIL (ended by $how): $*" >&2
+  [ -s "$work/stderr" ] && sed 's/^/pelvan37: /' "$work/stderr" >&2
+  exit 1
+}
+t() { timeout 10 "$@"; }
+wait_until() {  # at most $2 seconds for the shell command $1
+  tries=$(($2 * 20))
+  while ! eval "$1" 2>/dev/null; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "waited for: $1"
+    sleep 0.05
+  done
+}
+read_so_far() { awk '/^rchar/ { print $2 }' "/proc/$pid/io"; }
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+how=start
+wait_until '[ -s "$work/display" ]' 10
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+
+for how in SIGTERM Ctrl+C; do
+  rm -rf "$work/run" "$work/rc"
+  mkdir "$work/run"
+  cp "$data" "$work/run/Pelvan37.Dat"
+  (
+    cd "$work/run"
+    SDL_AUDIODRIVER=dummy PELVAN37_HOST=window "$bin" >/dev/null 2>"$work/stderr" &
+    echo $! >"$work/pid"
+    rc=0; wait $! || rc=$?
+    echo $rc >"$work/rc"
+  ) &
+  wait_until '[ -s "$work/pid" ]' 5
+  pid=$(cat "$work/pid")
+  wait_until 'wid=$(t xdotool search --onlyvisible --name "^Vosk Pelvane-Dorix #37$" | head -n 1); [ -n "$wid" ]' 10
+  sleep 1
+  t xdotool windowfocus "$wid" 2>/dev/null || true
+  t xdotool key --clearmodifiers Return
+  sleep 1  # the pager's first page
+  [ ! -s "$work/rc" ] || fail "ended before the pager"
+  : > "$work/run/Pelvan37.Dat"
+  truncate -s 200M "$work/run/Pelvan37.Dat"
+  [ -r "/proc/$pid/io" ] || { echo "/proc/PID/io cannot be read here"; exit 77; }
+  t xdotool key --clearmodifiers Down
+  first=$(read_so_far)
+  sleep 0.3
+  [ $(( $(read_so_far) - first )) -gt 1000000 ] || fail "the pager is not reading the grown file"
+  case $how in
+    SIGTERM) kill -s TERM "$pid" ;;
+    Ctrl+C) t xdotool key --clearmodifiers ctrl+c ;;
+  esac
+  # At once: a bound far below the minute a row of 200 MB takes, and loose enough for a loaded machine.
+  wait_until '[ -s "$work/rc" ]' 3
+  rc=$(cat "$work/rc")
+  # The break key ends with 255; SIGTERM with the break's 255 or by the signal itself (143).
+  case $how:$rc in
+    SIGTERM:255|SIGTERM:143|Ctrl+C:255) ;;
+    *) fail "exit code $rc" ;;
+  esac
+  pid=
+done
+echo "window long read: SIGTERM and Ctrl+C each ended a 200 MB read at once"

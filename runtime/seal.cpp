@@ -1,11 +1,13 @@
 // SHA-256 and the executable's self-check against the seal stamped in at build time.
 #include "seal.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -134,4 +136,59 @@ bool ExecutableIsUnaltered()
     bool placed = true;
     for (std::size_t i = 0; placed && i < sizeof magic; ++i) placed = magic[i] == slot->Magic[i];
     return placed && std::memcmp(expected, actual, sizeof actual) == 0;
+}
+
+uint64_t SealSectionOffset(const char* file, std::size_t size)
+{
+    Elf64_Ehdr header;
+    if (size < sizeof header) return 0;
+    std::memcpy(&header, file, sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return 0;
+    if (header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum) return 0;
+    auto section = [&](unsigned i, Elf64_Shdr* out) {
+        uint64_t at = header.e_shoff + uint64_t(i) * sizeof(Elf64_Shdr);
+        if (at < header.e_shoff || at + sizeof(Elf64_Shdr) > size) return false;
+        std::memcpy(out, file + at, sizeof *out);
+        return true;
+    };
+    Elf64_Shdr names;
+    if (!section(header.e_shstrndx, &names) || names.sh_offset > size || names.sh_size > size - names.sh_offset) return 0;
+    for (unsigned i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr s;
+        if (!section(i, &s) || s.sh_name >= names.sh_size) return 0;
+        const char* name = file + names.sh_offset + s.sh_name;
+        if (std::strncmp(name, PELVAN37_SEAL_SECTION, names.sh_size - s.sh_name) == 0 && s.sh_type == SHT_PROGBITS &&
+            s.sh_size >= sizeof(SealSlot) && s.sh_offset <= size && sizeof(SealSlot) <= size - s.sh_offset)
+            return s.sh_offset;
+    }
+    return 0;
+}
+
+bool SealFileIsUnaltered(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<char> file;
+    for (;;) {
+        std::size_t at = file.size();
+        file.resize(at + sizeof FileChunk);
+        ssize_t got = read(fd, file.data() + at, sizeof FileChunk);
+        file.resize(at + (got > 0 ? std::size_t(got) : 0));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            close(fd);
+            return false;
+        }
+        if (got == 0) break;
+    }
+    close(fd);
+    uint64_t offset = SealSectionOffset(file.data(), file.size());
+    if (offset == 0) return false;
+    SealSlot slot;
+    std::memcpy(&slot, file.data() + offset, sizeof slot);
+    uint8_t actual[32];
+    char magic[sizeof slot.Magic];
+    // Sealed, and sealed at this very place; then the digest of the file as it is now.
+    if (slot.FileOffset != offset || !SealDigestOfFile(path, offset, actual, magic)) return false;
+    return std::memcmp(magic, slot.Magic, sizeof magic) == 0 && std::memcmp(actual, slot.Digest, sizeof actual) == 0;
 }

@@ -30,3 +30,8 @@ bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32],
 
 // True when this running executable carries a seal that matches its file.
 bool ExecutableIsUnaltered();
+
+// The file offset of the seal section in an ELF file held in memory; 0 when there is none.
+uint64_t SealSectionOffset(const char* file, std::size_t size);
+// True when the ELF file at `path` (a module of the program) carries a seal matching it.
+bool SealFileIsUnaltered(const char* path);

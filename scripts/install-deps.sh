@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing pelvan37 need, when missing.
 set -eu
-packages="cmake make g++ pkg-config libsdl2-dev libfreetype-dev zlib1g-dev fonts-pc
+packages="cmake make g++ pkg-config libsdl2-dev libx11-xcb-dev libxcb-shm0-dev libfreetype-dev zlib1g-dev fonts-pc
 libgtest-dev libbenchmark-dev libvterm-dev tmux less xvfb xauth xdotool x11-apps imagemagick valgrind strace clang libclang-rt-14-dev"
 missing=""
 for p in $packages; do

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../runtime/seal.h"
 #include "test_support.h"
@@ -79,6 +81,74 @@ TEST(Seal, TheFileDigestIgnoresOnlyTheSlotsOffsetAndDigest)
 TEST(Seal, TheRunningTestIsSealedAndUnaltered)
 {
     EXPECT_TRUE(ExecutableIsUnaltered());
+}
+
+std::string SelfImage()
+{
+    std::FILE* f = std::fopen("/proc/self/exe", "rb");
+    std::string bytes;
+    char chunk[65536];
+    for (std::size_t got; f && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, got);
+    if (f) std::fclose(f);
+    return bytes;
+}
+
+// A module is checked from its file alone, as the program does before it loads one: this
+// sealed test executable stands in for it.
+TEST(Seal, AFileIsUnalteredOnlyAsSealed)
+{
+    ScratchDir dir;
+    const std::string image = SelfImage();
+    ASSERT_GT(image.size(), 4096u);
+    const uint64_t slot = SealSectionOffset(image.data(), image.size());
+    ASSERT_NE(slot, 0u);
+    WriteFile("sealed", image);
+    EXPECT_TRUE(SealFileIsUnaltered("sealed"));
+
+    std::string flipped = image;
+    flipped[image.size() / 2] = static_cast<char>(flipped[image.size() / 2] ^ 1);
+    std::string unsealed = image;
+    std::memset(&unsealed[slot + 16], 0, sizeof(SealSlot) - 16);
+    std::string moved = image;
+    moved[slot + 16] = static_cast<char>(moved[slot + 16] + 8);  // the recorded offset no longer the slot's
+    for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"flipped", flipped},
+                                      {"unsealed", unsealed},
+                                      {"moved", moved},
+                                      {"truncated", image.substr(0, image.size() - 1)},
+                                      {"longer", image + '\0'},
+                                      {"not ELF", std::string(5000, 'x')},
+                                      {"empty", ""}}) {
+        WriteFile(name, bytes);
+        EXPECT_FALSE(SealFileIsUnaltered(name)) << name;
+    }
+    EXPECT_FALSE(SealFileIsUnaltered("missing"));
+}
+
+// The section table is read from a file that may be hostile: offsets and counts past its end
+// find no slot, and nothing is read outside the bytes given.
+TEST(Seal, BrokenSectionTablesFindNoSlot)
+{
+    const std::string image = SelfImage();
+    ASSERT_GT(image.size(), 64u);
+    auto with = [&](std::size_t at, const void* value, std::size_t size) {
+        std::string bytes = image;
+        std::memcpy(&bytes[at], value, size);
+        return bytes;
+    };
+    const uint64_t far = uint64_t(1) << 62, nearEnd = image.size() - 8;
+    const uint16_t many = 0xFFFF, last = 0xFFFE;
+    auto offsetIn = [](const std::string& bytes) {
+        std::vector<char> copy(bytes.begin(), bytes.end());  // exactly the bytes, for the sanitizers
+        return SealSectionOffset(copy.data(), copy.size());
+    };
+    for (const std::string& bytes : {with(0x28, &far, 8),      // e_shoff far past the end
+                                     with(0x28, &nearEnd, 8),  // the table starts inside, runs out
+                                     with(0x3E, &last, 2),     // e_shstrndx beyond e_shnum
+                                     image.substr(0, 63)})
+        EXPECT_EQ(offsetIn(bytes), 0u);
+    // More sections than the file holds: the slot's own entry comes first and is still found;
+    // the entries past the end are never read.
+    EXPECT_EQ(offsetIn(with(0x3C, &many, 2)), SealSectionOffset(image.data(), image.size()));
 }
 
 }  // namespace

@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "hosts/desktop.h"
 #include "hosts/window.h"
 #include "machine.h"
 #include "pc_tables.h"
 #include "vga_render.h"
 #include "video.h"
 
-// This executable's binding of the Host functions: the window host and nothing else.
+// This executable's binding of the Host functions: the window host and nothing else, handed
+// the program's PC as the module is.
+const WindowPc ProgramPc = WindowPcOfProgram();
+const bool Connected = Pelvan37WindowHost(&ProgramPc) != nullptr;
 bool HostStart() { return HostWindowStart(); }
 void HostStop() { HostWindowStop(); }
 void HostPresent() { HostWindowPresent(); }
@@ -499,6 +501,48 @@ TEST_F(WindowHost, BreakAndClosingTheWindowGoAheadOfWaitingKeys)
     events = Drain();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Kind, HostEventKind::Break);
+}
+
+void PushWheel(int y, bool flipped = false)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = y;
+    event.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&event);
+}
+
+// One Up (72) or Down (80) a notch, the direction as the user turned it, and never more keys
+// than the BIOS buffer and its hold take with what already waits.
+TEST_F(WindowHost, WheelNotchesAreUpAndDownKeys)
+{
+    struct Case {
+        int Y;
+        bool Flipped;
+        int Count;
+        uint8_t Scan;
+    };
+    for (Case c : {Case{1, false, 1, 72}, Case{-3, false, 3, 80}, Case{2, true, 2, 80}, Case{0, false, 0, 0}}) {
+        PushWheel(c.Y, c.Flipped);
+        std::vector<HostEvent> events = Drain();
+        ASSERT_EQ(static_cast<int>(events.size()), c.Count) << "wheel " << c.Y;
+        for (const HostEvent& e : events) {
+            EXPECT_EQ(e.Kind, HostEventKind::Key);
+            EXPECT_EQ(e.Char, 0);
+            EXPECT_EQ(e.Scan, c.Scan);
+        }
+    }
+    // A fast wheel behind keys already waiting: only what is left of 15 + 64.
+    Machine.KeyCount = KeyBufferSize;
+    Machine.HeldCount = 60;
+    PushWheel(-500);
+    EXPECT_EQ(Drain().size(), static_cast<size_t>(KeyHoldSize - 60));
+    Machine.HeldCount = KeyHoldSize;
+    PushWheel(-5);
+    EXPECT_TRUE(Drain().empty());
+    HostEvent keys[200];
+    EXPECT_EQ(WindowWheelKeys(-500, 0, keys, 200), KeyBufferSize + KeyHoldSize);
+    EXPECT_EQ(WindowWheelKeys(3, 78, keys, 200), 1);
 }
 
 Uint32 PushKeyLater(Uint32, void*)

@@ -1,8 +1,6 @@
 // Stamps the integrity seal into a linked executable: finds the seal slot at the start of its
 // ELF section, records the slot's file offset and the SHA-256 of the file taken with those
 // fields zeroed.
-#include <elf.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,33 +13,6 @@
 namespace {
 
 constexpr char Magic[16] = {'P', 'E', 'L', 'V', 'A', 'N', '3', '7', '-', 'S', 'E', 'A', 'L', '-', 'v', '1'};
-
-// The file offset of the seal section, or 0 when the file is no 64-bit ELF file holding one.
-uint64_t SealSectionOffset(const std::vector<char>& file)
-{
-    Elf64_Ehdr header;
-    if (file.size() < sizeof header) return 0;
-    std::memcpy(&header, file.data(), sizeof header);
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return 0;
-    if (header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum) return 0;
-    auto section = [&](unsigned i, Elf64_Shdr* out) {
-        uint64_t at = header.e_shoff + uint64_t(i) * sizeof(Elf64_Shdr);
-        if (at + sizeof(Elf64_Shdr) > file.size()) return false;
-        std::memcpy(out, file.data() + at, sizeof *out);
-        return true;
-    };
-    Elf64_Shdr names;
-    if (!section(header.e_shstrndx, &names) || names.sh_offset + names.sh_size > file.size()) return 0;
-    for (unsigned i = 0; i < header.e_shnum; ++i) {
-        Elf64_Shdr s;
-        if (!section(i, &s) || s.sh_name >= names.sh_size) return 0;
-        const char* name = file.data() + names.sh_offset + s.sh_name;
-        if (std::strncmp(name, PELVAN37_SEAL_SECTION, names.sh_size - s.sh_name) == 0 && s.sh_type == SHT_PROGBITS &&
-            s.sh_size >= sizeof(SealSlot) && s.sh_offset + sizeof(SealSlot) <= file.size())
-            return s.sh_offset;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -60,7 +31,7 @@ int main(int argc, char** argv)
         }
         file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    uint64_t offset = SealSectionOffset(file);
+    uint64_t offset = SealSectionOffset(file.data(), file.size());
     if (offset == 0 || std::memcmp(file.data() + offset, Magic, sizeof Magic) != 0) {
         std::fprintf(stderr, "sealer: %s has no seal slot\n", argv[1]);
         return 1;

@@ -1,17 +1,7 @@
-// The window and terminal hosts, each the full set of Host functions under its own prefix.
+// The terminal host, the full set of Host functions under its own prefix; the window host is a
+// module loaded at run time (window_module.h).
 #pragma once
 #include "../host.h"
-
-bool HostWindowStart();
-void HostWindowStop();
-void HostWindowPresent();
-bool HostWindowPollInput(HostEvent* event);
-int64_t HostWindowNow();
-bool HostWindowInterruptPending();
-void HostWindowSleepUntil(int64_t deadlineNs);
-void HostWindowBell();
-void HostWindowWriteStdout(uint8_t character);
-[[noreturn]] void HostWindowExit(int exitCode, EndKind kind);
 
 bool HostTerminalStart();
 void HostTerminalStop();

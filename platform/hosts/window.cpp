@@ -1,5 +1,6 @@
 // The window host: the emulated PC's monitor in an SDL2 window, drawn as the VGA scans it out,
 // with its keyboard, break key and bell. The retrace clock runs on its own, apart from the display.
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,17 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "../machine.h"
-#include "../screen_copy.h"
-#include "desktop.h"
 #include "held_stdout.h"
 #include "window.h"
 
+const WindowPc* Pc = nullptr;
+
 namespace {
 
-constexpr int DefaultRefreshHz = 60;
 constexpr int64_t NsPerSecond = 1000000000;
 constexpr int64_t NsPerMs = 1000000;
+constexpr int DisplayTimeoutMs = 3000;  // a display that has not answered by then is not used
 
 // What the window shows now, so that the same picture is never drawn twice.
 struct ShownState {
@@ -37,7 +37,15 @@ struct BannerRun {
 };
 
 int64_t StartNs = 0;
-int64_t FramePeriodNs = NsPerSecond / DefaultRefreshHz;
+int64_t FramePeriodNs = 0;  // the least time between presents; 0: every change is shown
+int DisplayFd = -1;          // the X connection, slept on directly; -1 on other drivers
+// When the display was last known to have nothing for us, and whether bytes came since. The
+// program polls the keyboard with every look at the retrace: the display is asked again only
+// when it stirred, or after PumpIntervalNs.
+int64_t QuietSinceNs = 0;
+bool Stirred = true;
+constexpr int64_t PumpIntervalNs = 2 * NsPerMs;
+constexpr int64_t ShortSleepNs = 20 * NsPerMs;  // longer than a retrace step
 int64_t NextPresentNs = 0;
 bool PresentPending = false;
 ShownState Shown;
@@ -59,15 +67,15 @@ int64_t MonotonicNs()
     return int64_t(ts.tv_sec) * NsPerSecond + ts.tv_nsec;
 }
 
-int64_t FrameAt(int64_t now) { return RetraceIndexAt(now) + 1; }
+int64_t FrameAt(int64_t now) { return Pc->RetraceIndexAt(now) + 1; }
 bool BlinkOnIn(int64_t frame) { return (frame / 16) % 2 == 0; }  // 16 frames on, 16 off
 
 // Whether the picture depends on the blink phase: a visible cursor or a blinking cell.
 bool BlinkMatters()
 {
-    if (Machine.VideoMode == VideoModeGraphics) return false;
-    if (CursorShape(Machine.CursorStart, Machine.CursorEnd).Visible) return true;
-    for (const auto& row : Machine.Text)
+    if (Pc->Machine->VideoMode == VideoModeGraphics) return false;
+    if (Pc->CursorShape(Pc->Machine->CursorStart, Pc->Machine->CursorEnd).Visible) return true;
+    for (const auto& row : Pc->Machine->Text)
         for (const TextCell& cell : row)
             if (cell.Attr & 0x80) return true;
     return false;
@@ -76,43 +84,45 @@ bool BlinkMatters()
 int64_t NextBlinkEdgeNs(int64_t now)
 {
     int64_t next = (FrameAt(now) / 16 + 1) * 16;
-    return RetraceStartNs(next - 1);  // frame `next` begins with retrace next - 1
+    return Pc->RetraceStartNs(next - 1);  // frame `next` begins with retrace next - 1
 }
 
 bool SameAsShown(bool blinkOn)
 {
-    if (Machine.VideoMode != VideoModeGraphics && BlinkMatters() && Shown.BlinkOn != blinkOn) return false;
-    return ScreenCopyMatches(Shown.Screen);
+    if (Pc->Machine->VideoMode != VideoModeGraphics && BlinkMatters() && Shown.BlinkOn != blinkOn) return false;
+    return Pc->ScreenMatches(Shown.Screen);
 }
 
 void RememberShown(bool blinkOn)
 {
-    ScreenCopyTake(Shown.Screen);
+    Pc->ScreenTake(Shown.Screen);
     Shown.BlinkOn = blinkOn;
 }
 
+// The PC's 70 Hz steps are all shown on a display that keeps up with them, or that does not
+// say how fast it is; a slower one gets one present per refresh.
 void ReadRefreshRate()
 {
     SDL_DisplayMode mode;
     int display = SDL_GetWindowDisplayIndex(WindowHandle());
-    int hz = DefaultRefreshHz;
-    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
-    FramePeriodNs = NsPerSecond / hz;
+    int hz = 0;
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) hz = mode.refresh_rate;
+    FramePeriodNs = hz > 0 && hz < 70 ? NsPerSecond / hz : 0;
 }
 
 // Shows the machine when its picture changed and a display frame is due; else holds it back
-// for the wake-up at NextPresentNs. `force` shows it at once.
-void Show(int64_t now, bool force)
+// for the wake-up at NextPresentNs. `force` shows it at once. True when it presented.
+bool Show(int64_t now, bool force)
 {
     int64_t frame = FrameAt(now);
     bool blinkOn = BlinkOnIn(frame);
     if (!force && SameAsShown(blinkOn)) {
         PresentPending = false;
-        return;
+        return false;
     }
     if (!force && now < NextPresentNs) {
         PresentPending = true;
-        return;
+        return false;
     }
     WindowDraw(frame);
     WindowPresentFrame();
@@ -120,6 +130,7 @@ void Show(int64_t now, bool force)
     ++Presents;
     PresentPending = false;
     NextPresentNs = now + FramePeriodNs;
+    return true;
 }
 
 void Deliver(HostEvent event)
@@ -145,6 +156,14 @@ void Handle(const SDL_Event& event)
             break;
         case WindowPress::Nothing: LastTypingKey = sym.scancode; break;
         }
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        HostEvent keys[KeyBufferSize + KeyHoldSize];
+        int waiting = Pc->Machine->KeyCount + Pc->Machine->HeldCount + static_cast<int>(Input.size());
+        int count = WindowWheelKeys(notches, waiting, keys, static_cast<int>(std::size(keys)));
+        for (int i = 0; i < count; ++i) Deliver(keys[i]);
         break;
     }
     case SDL_TEXTINPUT: {
@@ -177,39 +196,61 @@ void Handle(const SDL_Event& event)
     }
 }
 
-void PumpEvents()
+// Whether the display may have sent something since it was last read.
+bool DisplayHasNews()
 {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) Handle(event);
+    return DisplayFd < 0 || Stirred || WindowX11Queued() > 0 || MonotonicNs() - QuietSinceNs >= PumpIntervalNs;
 }
 
-// Sleeps in SDL's event wait, so an event ends it at once; the last part of a millisecond
-// that SDL cannot express is slept with nanosleep.
+// One look at the display when asked, then every event SDL holds (pushed ones too).
+void PumpEvents(bool askDisplay)
+{
+    if (askDisplay) {
+        SDL_PumpEvents();
+        QuietSinceNs = MonotonicNs();
+        Stirred = false;
+    }
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
+    if (WindowTakeBreakSignal()) Deliver({HostEventKind::Break, 0, 0});
+}
+
+// One sleep on the display's connection and the wake pipe, to the nanosecond: the display's
+// events and the signals end it at once. Without the connection, SDL's own wait.
 void WaitFor(int64_t ns)
 {
-    if (ns >= HostForever / 2) {
-        SDL_WaitEvent(nullptr);
-    } else if (ns >= NsPerMs) {
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<int64_t>(ns / NsPerMs, INT_MAX)));
-    } else {
-        timespec ts{0, static_cast<long>(ns)};
-        nanosleep(&ts, nullptr);
+    if (DisplayFd < 0) {
+        int ms = ns >= HostForever / 2 ? -1 : static_cast<int>(std::min<int64_t>((ns + NsPerMs - 1) / NsPerMs, INT_MAX));
+        SDL_WaitEventTimeout(nullptr, ms);
+        return;
     }
+    WindowX11Flush();  // what SDL asked of the display goes out before the sleep
+    // The server's answer to a put comes within the step: a short sleep does not wake for it,
+    // and what the display sends meanwhile is read when the sleep ends.
+    bool watchDisplay = !(WindowX11PutInFlight() && ns <= ShortSleepNs);
+    pollfd fds[2] = {{WindowWakeFd(), POLLIN, 0}, {DisplayFd, POLLIN, 0}};
+    timespec ts{static_cast<time_t>(ns / NsPerSecond), static_cast<long>(ns % NsPerSecond)};
+    ppoll(fds, watchDisplay ? 2 : 1, ns >= HostForever / 2 ? nullptr : &ts, nullptr);
+    if (fds[0].revents) WindowWakeDrain();
+    if (!watchDisplay || fds[1].revents)
+        Stirred = true;
+    else if (WindowX11Queued() == 0)
+        QuietSinceNs = MonotonicNs();
 }
 
 // A sleep until a retrace starts, in mode 13h, is one column step of a banner.
 void CountStep(int64_t deadline, int64_t wakeNs)
 {
-    bool banner = Machine.VideoMode == VideoModeGraphics;
+    bool banner = Pc->Machine->VideoMode == VideoModeGraphics;
     if (!banner) {
         InBanner = false;
         return;
     }
     if (!InBanner) Banners.emplace_back();
     InBanner = true;
-    int64_t index = RetraceIndexAt(deadline);
+    int64_t index = Pc->RetraceIndexAt(deadline);
     BannerRun& run = Banners.back();
-    if (index < 0 || RetraceStartNs(index) != deadline || index == run.LastIndex) return;
+    if (index < 0 || Pc->RetraceStartNs(index) != deadline || index == run.LastIndex) return;
     if (run.Steps++ == 0) {
         run.FirstIndex = index;
         run.FirstWakeNs = wakeNs;
@@ -233,17 +274,65 @@ void ReportStats()
     }
 }
 
+void WriteHeldStdout()
+{
+    HeldStdoutWrite(HeldStdout, 2000);
+    HeldStdout.clear();
+}
+
+// SIGTERM or SIGHUP: the window goes, held output is written, and the run ends as the signal
+// would end it.
+void ActOnEndSignal()
+{
+    int sig = WindowEndSignal();
+    if (!sig) return;
+    ReportStats();
+    HostWindowStop();
+    WriteHeldStdout();
+    WindowEndBySignal(sig);
+}
+
+// Why no window opens, when a display was named but cannot be used.
+void SayWhy(const char* display, const char* why)
+{
+    std::fprintf(stderr, "pelvan37: no window on the display %s: %s\n", display, why);
+}
+
+// SDL opens the display with calls that wait for it without end: a display that takes the
+// connection and never answers is found out first, within a bound.
+bool DisplayAnswers()
+{
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    if ((chosen && *chosen && std::strcmp(chosen, "x11") != 0) || !display || !*display) return true;
+    switch (WindowDisplayAnswers(display, DisplayTimeoutMs)) {
+    case WindowDisplayAnswer::Yes: return true;
+    case WindowDisplayAnswer::Unreachable: return true;  // SDL may still reach the desktop another way
+    case WindowDisplayAnswer::Silent: {
+        std::string why = "it did not answer within " + std::to_string(DisplayTimeoutMs / 1000) + " seconds";
+        SayWhy(display, why.c_str());
+        return false;
+    }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool HostWindowStart()
 {
     if (WindowHandle()) return true;
+    if (!Pc) return false;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // a reader waiting for a key may blank
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");              // presents must never block the program
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");        // SIGINT and SIGTERM stay the program's
     // The software renderer writes straight to the window (shared memory on X11).
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    if (!DisplayAnswers() || !WindowSignalsTake()) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        SDL_Quit();
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display) SayWhy(display, SDL_GetError());
+        HostWindowStop();
         return false;
     }
     // Without a display SDL falls back to drivers that show nothing: a window nobody can see
@@ -252,14 +341,12 @@ bool HostWindowStart()
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    if (invisible && !(chosen && *chosen)) {
-        SDL_Quit();
+    if ((invisible && !(chosen && *chosen)) || !WindowOpen()) {
+        HostWindowStop();
         return false;
     }
-    if (!WindowOpen()) {
-        SDL_Quit();
-        return false;
-    }
+    DisplayFd = WindowX11Fd();
+    Stirred = true;
     ReadRefreshRate();
     StartNs = MonotonicNs();
     NextPresentNs = 0;
@@ -269,9 +356,8 @@ bool HostWindowStart()
     HeldStdout.clear();
     const char* stats = std::getenv("PELVAN37_STATS");
     StatsWanted = stats && std::strcmp(stats, "1") == 0;
-    // The PC has no mouse here: its events are dropped before they reach the queue.
-    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
-        SDL_EventState(type, SDL_IGNORE);
+    // The PC has no mouse here but its wheel: the other mouse events never reach the queue.
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) SDL_EventState(type, SDL_IGNORE);
     SDL_StartTextInput();
     return true;
 }
@@ -281,6 +367,8 @@ void HostWindowStop()
     WindowAudioClose();
     WindowClose();
     SDL_Quit();
+    DisplayFd = -1;
+    WindowSignalsGive();
 }
 
 void HostWindowPresent()
@@ -290,7 +378,8 @@ void HostWindowPresent()
 
 bool HostWindowPollInput(HostEvent* event)
 {
-    PumpEvents();
+    ActOnEndSignal();
+    if (Input.empty()) PumpEvents(DisplayHasNews());
     if (Input.empty()) return false;
     *event = Input.front();
     Input.pop_front();
@@ -299,15 +388,16 @@ bool HostWindowPollInput(HostEvent* event)
 
 int64_t HostWindowNow() { return MonotonicNs() - StartNs; }
 
-// A long run of file calls still sees a closed window, Ctrl+Break, SIGINT or SIGTERM (SDL's
-// quit event): the events are pumped every few milliseconds.
+// A long run of file calls still sees a closed window, Ctrl+Break, SIGINT or SIGTERM: the
+// events are pumped every few milliseconds.
 bool HostWindowInterruptPending()
 {
+    ActOnEndSignal();
     static int64_t lookedAt = -NsPerSecond;
     int64_t now = HostWindowNow();
     if (now - lookedAt >= 10 * NsPerMs) {
         lookedAt = now;
-        PumpEvents();
+        PumpEvents(true);
     }
     for (const HostEvent& event : Input)
         if (event.Kind == HostEventKind::Break) return true;
@@ -318,12 +408,17 @@ void HostWindowSleepUntil(int64_t deadlineNs)
 {
     uint64_t arrivals = Arrivals;
     for (;;) {
-        PumpEvents();
+        ActOnEndSignal();
+        PumpEvents(DisplayHasNews());
         int64_t now = HostWindowNow();
         if (now >= deadlineNs && StatsWanted) CountStep(deadlineNs, now);
         if (Arrivals != arrivals || now >= deadlineNs) return;
         // While the program sleeps the window keeps going: held-back frames, blink edges, resizes.
-        Show(now, false);
+        // A present waits for the display's answer, which may bring events with it.
+        if (Show(now, false)) {
+            PumpEvents(DisplayFd < 0 || WindowX11Queued() > 0);
+            if (Arrivals != arrivals) return;
+        }
         int64_t wake = std::min(deadlineNs, WindowAudioIdle(now));
         if (PresentPending) wake = std::min(wake, NextPresentNs);
         if (BlinkMatters()) wake = std::min(wake, NextBlinkEdgeNs(now));
@@ -341,6 +436,21 @@ void HostWindowExit(int exitCode, EndKind)
     if (WindowHandle()) Show(HostWindowNow(), true);
     ReportStats();
     HostWindowStop();
-    HeldStdoutWrite(HeldStdout, 2000);
+    WriteHeldStdout();
     std::exit(exitCode);
+}
+
+namespace {
+void ExitThroughTable(int exitCode, EndKind kind) { HostWindowExit(exitCode, kind); }
+constexpr WindowHostFunctions Functions = {HostWindowStart,      HostWindowStop,        HostWindowPresent,
+                                           HostWindowPollInput,  HostWindowNow,         HostWindowInterruptPending,
+                                           HostWindowSleepUntil, HostWindowBell,        HostWindowWriteStdout,
+                                           ExitThroughTable};
+}  // namespace
+
+const WindowHostFunctions* Pelvan37WindowHost(const WindowPc* pc)
+{
+    if (!pc || pc->Version != WindowModuleVersion || pc->MachineSize != sizeof(PcMachine)) return nullptr;
+    Pc = pc;
+    return &Functions;
 }

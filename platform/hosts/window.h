@@ -7,8 +7,12 @@
 
 #include "../host.h"
 #include "../pc_keys.h"
+#include "window_module.h"
 
 constexpr char WindowTitle[] = "Vosk Pelvane-Dorix #37";
+
+// The emulated PC the window shows, as the program handed it over (Pelvan37WindowHost).
+extern const WindowPc* Pc;
 
 // What an SDL key press means to the PC (PcKeyPress with SDL's scancode as the usage). Keys
 // with a character are not taken here: their character comes as SDL_TEXTINPUT.
@@ -18,6 +22,10 @@ uint8_t WindowScanOf(SDL_Scancode scancode);  // the PC scan code of a typing ke
 // The code-page-437 codes of the characters of a UTF-8 text, in order; characters the code
 // page cannot show are left out. Returns how many codes were stored (at most capacity).
 int WindowTextToCp437(const char* utf8, uint8_t* codes, int capacity);
+
+// Up or Down for each notch of the mouse wheel (`notches` > 0 is away from the user), as
+// many as the BIOS buffer and the hold behind it still take with the keys already waiting.
+int WindowWheelKeys(int notches, int waiting, HostEvent* keys, int capacity);
 
 // The 4:3 picture, letterboxed in the window's output, and the integer multiple of the
 // source it is first scaled to (nearest neighbour) before the smooth step into the box.
@@ -59,3 +67,45 @@ int WindowBellSamples(int16_t* samples, int capacity, int sampleRate);  // retur
 void WindowAudioBeep(int64_t nowNs);
 int64_t WindowAudioIdle(int64_t nowNs);  // the time it wants to be called again; HostForever if none
 void WindowAudioClose();
+
+// The display: whether the X server named by `display` answers a connection set-up within
+// timeoutMs (names it cannot judge count as answering).
+enum class WindowDisplayAnswer : uint8_t { Yes, Unreachable, Silent };
+WindowDisplayAnswer WindowDisplayAnswers(const char* display, int timeoutMs);
+// SIGINT (the break key), SIGTERM and SIGHUP stay the program's while the window is up; each
+// ends a sleep through the wake pipe. A run still going a few seconds after one of them is
+// stuck in a display that stopped answering, and ends the way the signal would.
+bool WindowSignalsTake();
+void WindowSignalsGive();
+int WindowWakeFd();
+void WindowWakeDrain();
+bool WindowTakeBreakSignal();  // a SIGINT came since the last call
+int WindowEndSignal();         // the SIGTERM or SIGHUP that came, or 0
+[[noreturn]] void WindowEndBySignal(int sig);
+
+// The X connection under SDL's window, slept on and flushed directly: its descriptor, or -1
+// on another video driver (null forgets it); what the X library holds unread; a flush.
+int WindowX11Connect(SDL_Window* window);
+int WindowX11Fd();
+int WindowX11Queued();
+void WindowX11Flush();
+// The CPU path's pixels (0xRRGGBB, rows w apart) in memory the X server reads; false when the
+// display cannot share memory (SDL's window surface is used then). `fresh`: a new canvas, to be
+// drawn whole. WindowX11Put sends a part of it without waiting; the next WindowX11Canvas waits
+// for the server to have taken it.
+bool WindowX11Draws();
+bool WindowX11Canvas(int w, int h, uint32_t** pixels, bool* fresh);
+void WindowX11Put(const SDL_Rect& rect);
+bool WindowX11PutInFlight();
+
+// The Host functions of the window, bound by the module's table (and by the tests directly).
+bool HostWindowStart();
+void HostWindowStop();
+void HostWindowPresent();
+bool HostWindowPollInput(HostEvent* event);
+int64_t HostWindowNow();
+bool HostWindowInterruptPending();
+void HostWindowSleepUntil(int64_t deadlineNs);
+void HostWindowBell();
+void HostWindowWriteStdout(uint8_t character);
+[[noreturn]] void HostWindowExit(int exitCode, EndKind kind);

@@ -1,11 +1,13 @@
 // The window host's picture: the window, the choice between a GPU renderer and the window's
 // own pixels, and the drawing of the emulated VGA's output into a letterboxed 4:3 box.
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "../machine.h"
-#include "../vga_render.h"
 #include "window.h"
 
 namespace {
@@ -81,6 +83,25 @@ bool DrawnByCpu(SDL_Renderer* renderer)
     return false;
 }
 
+// Whether this machine has a graphics processor the user may drive. Without one SDL's GPU
+// renderer would run on a CPU rasteriser, whose libraries and threads stay loaded after the
+// renderer is given up: it is not tried at all.
+bool GraphicsProcessorPresent()
+{
+    DIR* dir = opendir("/dev/dri");
+    bool found = false;
+    if (dir) {
+        while (dirent* entry = readdir(dir)) {
+            std::string node = std::string("/dev/dri/") + entry->d_name;
+            if ((std::strncmp(entry->d_name, "renderD", 7) == 0 || std::strncmp(entry->d_name, "card", 4) == 0) &&
+                access(node.c_str(), R_OK | W_OK) == 0)
+                found = true;
+        }
+        closedir(dir);
+    }
+    return found || access("/dev/nvidiactl", R_OK | W_OK) == 0;
+}
+
 // Hidden and untitled until the way of drawing is chosen, so that no trial window ever shows.
 SDL_Window* CreateWindow()
 {
@@ -99,8 +120,31 @@ void Include(const SDL_Rect& rect)
     SDL_UnionRect(&Damage, &rect, &Damage);
 }
 
+// The CPU path on X11: straight into the pixels the server shares with us.
+bool DrawOnCanvas(int w, int h)
+{
+    int outW = 0, outH = 0;
+    SDL_GetWindowSize(Window, &outW, &outH);
+    uint32_t* pixels = nullptr;
+    bool fresh = false;
+    if (!WindowX11Canvas(outW, outH, &pixels, &fresh)) return false;
+    WindowLayout layout = WindowLayoutFor(outW, outH, w, h);
+    if (fresh || !SurfaceWhole) {
+        std::fill(pixels, pixels + size_t(outW) * outH, 0u);
+        WindowScaleForget();
+        SurfaceWhole = true;
+        Include({0, 0, outW, outH});
+    }
+    uint32_t* out = pixels + size_t(layout.Box.y) * outW + layout.Box.x;
+    int first = 0, last = 0;
+    if (WindowSharpScale(Dots.data(), w, h, layout, out, outW, &first, &last))
+        Include({layout.Box.x, layout.Box.y + first, layout.Box.w, last - first + 1});
+    return true;
+}
+
 void DrawOnSurface(int w, int h)
 {
+    if (WindowX11Draws() && DrawOnCanvas(w, h)) return;
     SDL_Surface* surface = SDL_GetWindowSurface(Window);
     if (!surface) return;
     WindowLayout layout = WindowLayoutFor(surface->w, surface->h, w, h);
@@ -173,7 +217,8 @@ WindowLayout WindowLayoutFor(int outputW, int outputH, int sourceW, int sourceH)
 bool WindowOpen()
 {
     Window = CreateWindow();
-    if (Window) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (Window && GraphicsProcessorPresent())
+        Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (Renderer && DrawnByCpu(Renderer)) {
         // A graphics library rasterised on the CPU: the window's own pixels cost far less.
         SDL_DestroyRenderer(Renderer);
@@ -182,7 +227,8 @@ bool WindowOpen()
         Window = CreateWindow();
     }
     Scaling = Renderer ? WindowScaling::Targets : WindowScaling::Cpu;
-    if (Window && !Renderer && !SDL_GetWindowSurface(Window)) {
+    if (Window) WindowX11Connect(Window);
+    if (Window && !Renderer && !WindowX11Draws() && !SDL_GetWindowSurface(Window)) {
         Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
         Scaling = WindowScaling::Targets;
     }
@@ -202,6 +248,7 @@ bool WindowOpen()
 
 void WindowClose()
 {
+    WindowX11Connect(nullptr);
     DestroyTextures();
     if (Renderer) SDL_DestroyRenderer(Renderer);
     if (Window) SDL_DestroyWindow(Window);
@@ -214,12 +261,12 @@ void WindowClose()
 
 void WindowDraw(int64_t frame)
 {
-    bool graphics = Machine.VideoMode == VideoModeGraphics;
+    bool graphics = Pc->Machine->VideoMode == VideoModeGraphics;
     int w = graphics ? GraphicsWidth : TextDotsWide, h = graphics ? GraphicsHeight : TextDotsHigh;
     if (graphics)
-        VgaRenderGraphics(Machine, FrameBuffer, Dots.data());
+        Pc->RenderGraphics(*Pc->Machine, Pc->FrameBuffer, Dots.data());
     else
-        VgaRenderText(Machine, frame, Dots.data());
+        Pc->RenderText(*Pc->Machine, frame, Dots.data());
     if (Scaling == WindowScaling::Cpu)
         DrawOnSurface(w, h);
     else
@@ -232,7 +279,12 @@ void WindowPresentFrame()
         SDL_RenderPresent(Renderer);
         return;
     }
-    if (Damage.w > 0 && Damage.h > 0) SDL_UpdateWindowSurfaceRects(Window, &Damage, 1);
+    if (Damage.w > 0 && Damage.h > 0) {
+        if (WindowX11Draws())
+            WindowX11Put(Damage);
+        else
+            SDL_UpdateWindowSurfaceRects(Window, &Damage, 1);
+    }
     Damage = {};
 }
 

@@ -1,8 +1,8 @@
 // The window host's keyboard: SDL key presses and typed text handed to the PC keyboard's
 // tables (platform/pc_keys.h), which are keyed by the USB usages SDL's scancodes are.
+#include <algorithm>
 #include <cstring>
 
-#include "../cp437.h"
 #include "../pc_keys.h"
 #include "../utf8.h"
 #include "window.h"
@@ -17,12 +17,12 @@ static_assert(SDL_SCANCODE_KP_DIVIDE == Usage::KeypadDivide && SDL_SCANCODE_KP_1
               SDL_SCANCODE_KP_0 == Usage::Keypad(0) && SDL_SCANCODE_KP_PERIOD == Usage::KeypadPeriod);
 static_assert(SDL_SCANCODE_NONUSBACKSLASH == Usage::NonUsBackslash);
 
-uint8_t WindowScanOf(SDL_Scancode scancode) { return PcScanOfUsage(static_cast<uint16_t>(scancode)); }
+uint8_t WindowScanOf(SDL_Scancode scancode) { return Pc->ScanOfUsage(static_cast<uint16_t>(scancode)); }
 
 WindowPress WindowKeyPress(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers, HostEvent* key)
 {
     char letter = keycode >= SDLK_a && keycode <= SDLK_z ? static_cast<char>(keycode) : 0;
-    return PcKeyPress(static_cast<uint16_t>(scancode), letter, modifiers & KMOD_CTRL, modifiers & KMOD_ALT,
+    return Pc->KeyPress(static_cast<uint16_t>(scancode), letter, modifiers & KMOD_CTRL, modifiers & KMOD_ALT,
                       modifiers & KMOD_SHIFT, modifiers & KMOD_NUM, key);
 }
 
@@ -35,9 +35,18 @@ int WindowTextToCp437(const char* utf8, uint8_t* codes, int capacity)
         Utf8Step step = DecodeUtf8(text, left);
         if (step.Status == Utf8Status::Incomplete) break;  // SDL cut a character short: drop it
         // Codes 00 and FF show blank; a typed space is 20h and a typed no-break space is FFh.
-        if (step.Status == Utf8Status::Scalar && Cp437FromUnicode(step.Scalar, &codes[count])) ++count;
+        if (step.Status == Utf8Status::Scalar && Pc->Cp437FromUnicode(step.Scalar, &codes[count])) ++count;
         text += step.Length;
         left -= step.Length;
     }
+    return count;
+}
+
+int WindowWheelKeys(int notches, int waiting, HostEvent* keys, int capacity)
+{
+    // Up away from the user, Down towards; none beyond what the PC can hold.
+    int room = std::min(KeyBufferSize + KeyHoldSize - waiting, capacity);
+    int count = std::max(0, std::min(notches < 0 ? -notches : notches, room));
+    for (int i = 0; i < count; ++i) keys[i] = {HostEventKind::Key, 0, notches > 0 ? ScanUp : ScanDown};
     return count;
 }

@@ -44,7 +44,7 @@ launch() {
     echo $! >"$work/pid"
     rc=0; wait $! || rc=$?
     echo $rc >"$work/rc"
-  ) &
+  ) </dev/null >/dev/null 2>&1 &
   wid=""
   i=0
   while [ -z "$wid" ]; do

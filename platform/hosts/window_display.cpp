@@ -1,0 +1,212 @@
+// The window host's hold on its display: a first contact with the X server bounded in time,
+// and SIGINT, SIGTERM and SIGHUP kept as the program's own, with a way out when the display stalls.
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "window.h"
+
+namespace {
+
+constexpr int StallSeconds = 3;  // how long an ending signal waits for the program to end by itself
+constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+int WakePipe[2] = {-1, -1};
+volatile sig_atomic_t GotBreak = 0, GotEnd = 0, Armed = 0;
+struct sigaction Previous[std::size(EndSignals) + 1];
+
+// Async-signal-safe: flags, a byte to end the sleep, and the alarm that ends a stalled run.
+void OnSignal(int sig)
+{
+    int saved = errno;
+    if (sig == SIGINT)
+        GotBreak = 1;
+    else if (!GotEnd)
+        GotEnd = sig;
+    if (WakePipe[1] >= 0) {
+        ssize_t ignored = write(WakePipe[1], "", 1);
+        (void)ignored;
+    }
+    Armed = 1;
+    alarm(StallSeconds);
+    errno = saved;
+}
+
+// The signal came, the program did not end: it is stuck in a call to a display that no longer
+// answers. End the way the signal itself would have.
+void OnStall(int)
+{
+    // A SIGALRM from outside, not our alarm: it ends the run as SIGTERM does.
+    if (!Armed) {
+        OnSignal(SIGALRM);
+        return;
+    }
+    int sig = GotEnd ? int(GotEnd) : SIGINT;
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+int64_t MonotonicMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Waits for `events` on `fd` until the absolute monotonic time `untilMs`; EINTR only resumes.
+bool AwaitFd(int fd, short events, int64_t untilMs)
+{
+    for (;;) {
+        int64_t left = untilMs - MonotonicMs();
+        if (left <= 0) return false;
+        pollfd p{fd, events, 0};
+        int n = poll(&p, 1, static_cast<int>(left));
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return false;
+    }
+}
+
+int ConnectWithin(int family, const sockaddr* address, socklen_t length, int64_t untilMs)
+{
+    int fd = socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, address, length) == 0) return fd;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (errno == EINPROGRESS && AwaitFd(fd, POLLOUT, untilMs) && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+        error == 0)
+        return fd;
+    close(fd);
+    return -1;
+}
+
+int ConnectLocal(const std::string& number, int64_t untilMs)
+{
+    std::string path = "/tmp/.X11-unix/X" + number;
+    // The abstract name first, as the X library tries it, then the file.
+    for (bool abstract : {true, false}) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() + 1 >= sizeof address.sun_path) return -1;
+        std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
+        socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+        int fd = ConnectWithin(AF_UNIX, reinterpret_cast<sockaddr*>(&address), length, untilMs);
+        if (fd >= 0) return fd;
+    }
+    return -1;
+}
+
+int ConnectRemote(const std::string& host, const std::string& number, int64_t untilMs)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    std::string port = std::to_string(6000 + std::atoi(number.c_str()));
+    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return -1;
+    int fd = -1;
+    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) fd = ConnectWithin(a->ai_family, a->ai_addr, a->ai_addrlen, untilMs);
+    freeaddrinfo(found);
+    return fd;
+}
+
+}  // namespace
+
+WindowDisplayAnswer WindowDisplayAnswers(const char* display, int timeoutMs)
+{
+    // [host]:number[.screen]; anything else is left for SDL to judge.
+    std::string name = display ? display : "";
+    size_t colon = name.rfind(':');
+    if (colon == std::string::npos || name.find('/') != std::string::npos) return WindowDisplayAnswer::Yes;
+    std::string host = name.substr(0, colon), number = name.substr(colon + 1);
+    number = number.substr(0, number.find('.'));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return WindowDisplayAnswer::Yes;
+    int64_t untilMs = MonotonicMs() + timeoutMs;
+    int fd = host.empty() || host == "unix" ? ConnectLocal(number, untilMs) : ConnectRemote(host, number, untilMs);
+    if (fd < 0) return WindowDisplayAnswer::Unreachable;
+    // A connection set-up without credentials: any answer at all, a refusal included, shows
+    // that the server is alive; SDL then makes the real connection.
+    const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    bool answered = false;
+    if (AwaitFd(fd, POLLOUT, untilMs) && send(fd, setup, sizeof setup, MSG_NOSIGNAL) == ssize_t(sizeof setup) &&
+        AwaitFd(fd, POLLIN, untilMs)) {
+        unsigned char reply;
+        answered = recv(fd, &reply, 1, 0) >= 0;
+    }
+    close(fd);
+    return answered ? WindowDisplayAnswer::Yes : WindowDisplayAnswer::Silent;
+}
+
+bool WindowSignalsTake()
+{
+    if (WakePipe[0] < 0 && pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    GotBreak = 0;
+    GotEnd = 0;
+    Armed = 0;
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    size_t i = 0;
+    for (int sig : EndSignals) sigaction(sig, &action, &Previous[i++]);
+    action.sa_handler = OnStall;
+    sigaction(SIGALRM, &action, &Previous[i]);
+    return true;
+}
+
+void WindowSignalsGive()
+{
+    if (WakePipe[0] < 0) return;
+    alarm(0);
+    size_t i = 0;
+    for (int sig : EndSignals) sigaction(sig, &Previous[i++], nullptr);
+    sigaction(SIGALRM, &Previous[i], nullptr);
+    close(WakePipe[0]);
+    close(WakePipe[1]);
+    WakePipe[0] = WakePipe[1] = -1;
+}
+
+int WindowWakeFd() { return WakePipe[0]; }
+
+void WindowWakeDrain()
+{
+    char bytes[64];
+    while (WakePipe[0] >= 0 && read(WakePipe[0], bytes, sizeof bytes) > 0) {}
+}
+
+bool WindowTakeBreakSignal()
+{
+    if (!GotBreak) return false;
+    GotBreak = 0;
+    return true;
+}
+
+int WindowEndSignal() { return GotEnd; }
+
+[[noreturn]] void WindowEndBySignal(int sig)
+{
+    WindowSignalsGive();
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}

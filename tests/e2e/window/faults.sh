@@ -1,0 +1,198 @@
+#!/bin/sh
+# pelvan37's window host against displays that fail it: one that takes the connection and never
+# answers (the run gives up on it within a bound and says why), an X server stopped mid-run
+# (SIGTERM still ends the run within seconds), and standard error closed with a BEL on the
+# first page (the run goes on and ends with 0). Then the mouse wheel as Up and Down.
+# usage: faults.sh PELVAN37 SILENT_DISPLAY EXPECTED_SIZE
+set -eu
+abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+bin=$(abs "$1")
+silent=$(abs "$2")
+size=$3
+work=$(mktemp -d /tmp/pelvan37-faults-XXXXXX)
+xvfb=""
+fake=""
+cleanup() {
+  set +e
+  [ -s "$work/pid" ] && kill -KILL "$(cat "$work/pid")" 2>/dev/null
+  [ -n "$xvfb" ] && kill -CONT "$xvfb" 2>/dev/null && kill "$xvfb" 2>/dev/null
+  [ -n "$fake" ] && kill "$fake" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/stderr" ] && sed 's/^/pelvan37: /' "$work/stderr" >&2
+  exit 1
+}
+t() { timeout 10 "$@"; }
+
+# Starts pelvan37 in the background in $work/run with the rest of the line as its environment
+# and redirections' shell words; its pid lands in $work/pid and its status in $work/rc.
+start() {
+  rm -f "$work/rc" "$work/pid" "$work/stderr"
+  (
+    cd "$work/run"
+    eval "env $1 '$bin' $2 &"
+    echo $! >"$work/pid"
+    rc=0; wait $! || rc=$?
+    echo $rc >"$work/rc"
+  ) </dev/null >/dev/null 2>&1 &
+  for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.1; done
+}
+# Waits up to $1 seconds for the run to end; false if it is still going.
+ended_within() {
+  i=0
+  while [ ! -s "$work/rc" ]; do
+    i=$((i + 1)); [ $i -le $(($1 * 10)) ] || return 1
+    sleep 0.1
+  done
+}
+window() {
+  wid=""
+  i=0
+  while [ -z "$wid" ]; do
+    i=$((i + 1)); [ $i -le 100 ] || fail "no window titled 'Vosk Pelvane-Dorix #37'"
+    [ -s "$work/rc" ] && fail "pelvan37 ended before its window opened"
+    sleep 0.1
+    wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) || true
+  done
+}
+press() { t xdotool windowfocus "$wid" 2>/dev/null || true; t xdotool key --clearmodifiers "$1"; }
+# A digest of what the window shows.
+shot() { t import -window "$wid" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+# Waits up to 10 seconds for the pager's green 00AA00 text to cover 2,000 pixels.
+await_pager() {
+  i=0
+  while :; do
+    green=$(t import -window "$wid" png:- 2>/dev/null | t convert png:- -format %c histogram:info:- 2>/dev/null | awk '
+      match($0, /\( *[0-9]+, *[0-9]+, *[0-9]+/) {
+        s = substr($0, RSTART + 1, RLENGTH - 1); gsub(/ /, "", s); split(s, c, ",")
+        if (c[1] + 0 <= 8 && c[3] + 0 <= 8 && c[2] + 0 >= 162 && c[2] + 0 <= 178) n += $1
+      }
+      END { print n + 0 }')
+    [ "$green" -ge 2000 ] && return
+    i=$((i + 1)); [ $i -le 40 ] || fail "the pager never showed"
+    sleep 0.25
+  done
+}
+# Waits up to 5 seconds for the picture to settle, and prints its digest.
+settled() {
+  a=$(shot); i=0
+  while :; do
+    sleep 0.3; b=$(shot)
+    [ "$a" = "$b" ] && { echo "$a"; return; }
+    a=$b; i=$((i + 1)); [ $i -le 15 ] || fail "the picture never settled"
+  done
+}
+
+# The document: a BEL on its first line, then ordinary lines, padded to the size this build reads.
+mkdir "$work/run"
+{
+  printf 'The first line rings \007 the bell.\r\n'
+  awk -v n=$((size - 200)) 'BEGIN { while (len < n) { s = sprintf("line %d of the document\r\n", i++); printf "%s", s; len += length(s) } }'
+} >"$work/doc"
+pad=$((size - $(wc -c <"$work/doc")))
+[ "$pad" -ge 0 ] || fail "the document came out too long"
+{ cat "$work/doc"; printf "%${pad}s" ''; } >"$work/run/Pelvan37.Dat"
+
+# 1. A display that never answers: no terminal to fall back on either (a session of its own,
+# no controlling terminal), so the run must give up on the display and end with 1, saying why.
+"$silent" </dev/null >"$work/fake" 2>/dev/null &
+fake=$!
+for _ in $(seq 50); do [ -s "$work/fake" ] && break; sleep 0.1; done
+[ -s "$work/fake" ] || fail "the silent display did not start"
+n=$(cat "$work/fake")
+for forced in "" window; do
+  start "DISPLAY=:$n PELVAN37_HOST=$forced setsid" "</dev/null >/dev/null 2>'$work/stderr'"
+  ended_within 10 || fail "still waiting for the silent display :$n after 10 s (host '$forced')"
+  [ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") after the silent display, not 1"
+  grep -q "did not answer" "$work/stderr" || fail "no reason given for leaving the display :$n"
+done
+kill "$fake"; fake=""
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+i=0
+while [ ! -s "$work/display" ]; do
+  i=$((i + 1)); [ $i -le 100 ] || fail "Xvfb did not start"; sleep 0.1
+done
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+
+# 2. The X server stops mid-run: SIGTERM ends the run within a few seconds, as SIGTERM does;
+# and on a live display SIGTERM, SIGHUP and SIGALRM end it at once.
+start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
+window
+sleep 0.5
+kill -STOP "$xvfb"
+sleep 0.5
+kill -TERM "$(cat "$work/pid")"
+ended_within 8 || { kill -CONT "$xvfb"; fail "SIGTERM did not end the run on a stopped display within 8 s"; }
+kill -CONT "$xvfb"
+[ "$(cat "$work/rc")" = 143 ] || fail "exit status $(cat "$work/rc") after SIGTERM, not 143"
+# On a display that answers, the signals that end a program end it at once, as they would.
+for sig in TERM:143 HUP:129 ALRM:142; do
+  start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
+  window
+  kill -s "${sig%:*}" "$(cat "$work/pid")"
+  ended_within 2 || fail "SIG${sig%:*} did not end the run within 2 s"
+  [ "$(cat "$work/rc")" = "${sig#*:}" ] || fail "exit status $(cat "$work/rc") after SIG${sig%:*}, not ${sig#*:}"
+done
+
+# 3. Standard error closed: it is /dev/null while the run goes, the BEL on the first page
+# rings, and ESC then a key end the run with 0.
+start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>&-"
+window
+err=$(readlink "/proc/$(cat "$work/pid")/fd/2" || true)
+[ "$err" = /dev/null ] || fail "standard error of the run is '$err', not /dev/null"
+press space
+sleep 1
+press Escape
+sleep 1
+press Return
+ended_within 5 || fail "the run with standard error closed did not end after ESC and a key"
+[ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc") with standard error closed, not 0"
+
+# 4. The wheel: each notch down is one Down, each notch up one Up.
+start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
+window
+press space
+await_pager
+top=$(settled)
+press Down; press Down; press Down
+keys=$(settled)
+[ "$keys" != "$top" ] || fail "three Downs did not move the page"
+press Home
+[ "$(settled)" = "$top" ] || fail "Home did not bring the first page back"
+t xdotool mousemove --window "$wid" 100 100
+for _ in 1 2 3; do t xdotool click --window "$wid" 5; done
+[ "$(settled)" = "$keys" ] || fail "three notches down did not show what three Downs show"
+for _ in 1 2 3; do t xdotool click --window "$wid" 4; done
+[ "$(settled)" = "$top" ] || fail "three notches up did not bring the first page back"
+press Escape
+sleep 1
+press Return
+ended_within 5 || fail "the wheel run did not end"
+[ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc") after the wheel run, not 0"
+
+# 5. The window module is sealed like the executable: a copy of both in a folder of their own
+# opens its window; with one byte of the module changed, no window: the reason, and exit 1.
+mkdir "$work/copy"
+cp "$bin" "$(dirname "$bin")/pelvan37-window.so" "$work/copy/"
+bin=$work/copy/pelvan37
+start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
+window
+kill -TERM "$(cat "$work/pid")"
+ended_within 5 || fail "the copied program did not end on SIGTERM"
+module=$work/copy/pelvan37-window.so
+at=$(($(wc -c <"$module") / 2))
+byte=$(dd if="$module" bs=1 skip=$at count=1 2>/dev/null | od -An -tu1 | tr -d ' ')
+printf "\\$(printf '%03o' $(((byte + 1) % 256)))" | dd of="$module" bs=1 seek=$at conv=notrunc 2>/dev/null
+start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
+ended_within 10 || fail "the altered module kept the run going"
+[ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") with an altered module, not 1"
+grep -q "pelvan37-window.so has been altered" "$work/stderr" || fail "no word of the altered module"
+echo "ok: silent display left within the bound; SIGTERM on a stopped display; stderr closed; the wheel; the module's seal"

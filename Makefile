@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test test-fast build deps asan test-asan fuzz bench clean
+.PHONY: run test test-fast build deps asan test-asan fuzz bench clean web
 
 deps:
 	@scripts/install-deps.sh
@@ -23,6 +23,8 @@ test: test-fast test-asan
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 
 test-fast: build
+	@if command -v emcc >/dev/null 2>&1; then $(MAKE) --no-print-directory web; \
+	else echo "Emscripten is not installed: the page is not built and its browser test is skipped"; fi
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 asan: deps
@@ -40,8 +42,18 @@ fuzz: deps
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
+# The page: build-web/index.html, the same program on the web host, built by Emscripten (which
+# needs NODE_PATH to find its acorn module here) with the native build's font and seal tools.
+WEB_BUILD ?= build-web
+export NODE_PATH ?= /usr/share/nodejs
+$(WEB_BUILD)/CMakeCache.txt: | build
+	emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DPELVAN37_NATIVE_BUILD=$(abspath $(BUILD))
+
+web: build $(WEB_BUILD)/CMakeCache.txt
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
 bench: build
 	$(BUILD)/bench/pelvan37_bench
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz $(WEB_BUILD)

@@ -23,7 +23,7 @@ void BM_WaveScrollerColumnSteps(benchmark::State& state)
         HeadlessAddKey(RetraceStartNs(Steps - 8) + 1000, 'k', 37);
         BuildWaveTable();
         FetchGlyphTable();
-        BiosSetVideoMode(0x13);
+        BiosSetVideoMode(VideoModeGraphics);
         WaveScroller();
         benchmark::DoNotOptimize(FrameBuffer[0]);
     }

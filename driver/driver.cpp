@@ -104,13 +104,6 @@ void ProgramMain()
 
 void DriverReset()
 {
-    BannerText = TitleBanner;
+    ExpectedDataSize = PELVAN37_EXPECTED_SIZE;
     SavedAttribute = 0;
-    PendingError = 0;
-    CurrentAttribute = 0x07;
-    DataFile = TextReader{};
-    LineCount = -1;
-    for (int32_t& start : LineStart) start = 0;
-    TopLine = 0;
-    for (auto& row : PageBuffer) row = {};
 }

@@ -10,6 +10,6 @@ void ShowBanner();
 void PagerSetUp();  // the attribute saved, green on black, the key help, the reader opened
 [[noreturn]] void RestoreAndExit(uint8_t exitCode);
 
-// Puts the program's program-wide objects (the driver's and the pager's) back to their state
-// at program start.
+// Puts the driver's own objects back to their state at program start (the shipped data size
+// among them). The pager and the runtime reset theirs: PagerReset, RuntimeReset.
 void DriverReset();

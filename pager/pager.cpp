@@ -4,6 +4,7 @@
 
 #include "../runtime/failure.h"
 #include "../platform/console.h"
+#include "../platform/pc_keys.h"
 #include "../platform/video.h"
 #include "line_index.h"
 #include "text_reader.h"
@@ -17,6 +18,19 @@ uint8_t LastKey = 0;
 
 static_assert(sizeof PageBuffer / sizeof PageBuffer[0] == 24, "rows 1 to 24 show the document");
 
+void PagerReset()
+{
+    DataFile = TextReader{};
+    LineCount = -1;
+    for (int32_t& start : LineStart) start = 0;
+    TopLine = 0;
+    for (auto& row : PageBuffer) row = {};
+    StatusText = {};
+    LineNumberText = {};
+    PagerAttribute = 0;
+    LastKey = 0;
+}
+
 namespace {
 
 constexpr uint8_t LineNumberColour = 11;  // light cyan
@@ -24,7 +38,7 @@ constexpr uint8_t KeyHelpColour = 15;     // white
 constexpr uint8_t StatusRow = 25;
 
 // The key codes the pager acts on; the moving ones are scan codes and capital letters alike.
-enum : uint8_t { KeyEsc = 27, KeyUp = 72, KeyDown = 80, KeyPgUp = 73, KeyPgDn = 81, KeyHome = 71, KeyEnd = 79 };
+enum : uint8_t { KeyEsc = 27, KeyUp = ScanUp, KeyDown = ScanDown, KeyPgUp = ScanPgUp, KeyPgDn = ScanPgDn, KeyHome = ScanHome, KeyEnd = ScanEnd };
 
 ShortString<79> LineText;  // each line as it is read, before it goes into its slot
 

@@ -13,5 +13,8 @@ extern ShortString<5> LineNumberText;
 extern uint16_t PagerAttribute;     // the attribute found when a redraw begins
 extern uint8_t LastKey;             // the code last read by the key loop
 
+// Puts every object of pager/ (the reader, the line index, the page) back as at program start.
+void PagerReset();
+
 void RunPager();
 void RedrawPage();

@@ -100,14 +100,18 @@ void KeyboardPump()
     }
 }
 
+void ConsoleReset() { CurrentAttribute = 0x07; }
+
 void ConsoleStart()
 {
+    PollForget();
     if (Machine.VideoMode != VideoModeText) BiosSetVideoMode(VideoModeText);
     CurrentAttribute = Machine.Text[Machine.CursorRow][Machine.CursorCol].Attr & 0x7F;
 }
 
 void ConsoleClose()
 {
+    PollForget();
     CheckBreak();
     HostPresent();
 }

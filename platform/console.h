@@ -6,6 +6,7 @@
 
 extern uint8_t CurrentAttribute;  // used for every cell the console writes or clears
 
+void ConsoleReset();  // the attribute as at power-on (07h); MachineReset calls it
 void ConsoleStart();
 void ConsoleClose();  // program end: flushes and acts on a break request still pending
 void ClearScreen();

@@ -38,7 +38,6 @@ void ReadyHandles()
 // Counts one file operation; true when the test switch makes this one fail.
 bool FaultFires()
 {
-    PollForget();
     if (FaultCountdown == 0) return false;
     return --FaultCountdown == 0;
 }
@@ -114,6 +113,7 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
 {
     *found = false;
     *size = 0;
+    PollForget();
     CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     char resolved[256];
@@ -133,6 +133,7 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
 uint16_t FileOpenRead(const char* name, uint16_t* handle)
 {
     *handle = 0;
+    PollForget();
     CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     ReadyHandles();
@@ -160,6 +161,7 @@ uint16_t FileOpenRead(const char* name, uint16_t* handle)
 uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* bytesRead)
 {
     *bytesRead = 0;
+    PollForget();
     CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
@@ -176,6 +178,7 @@ uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* by
 uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* newPosition)
 {
     *newPosition = 0;
+    PollForget();
     CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
@@ -195,6 +198,7 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
 
 uint16_t FileClose(uint16_t handle)
 {
+    PollForget();
     CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
@@ -204,7 +208,11 @@ uint16_t FileClose(uint16_t handle)
     return 0;
 }
 
-void DosWriteStdout(uint8_t character) { HostWriteStdout(character); }
+void DosWriteStdout(uint8_t character)
+{
+    PollForget();
+    HostWriteStdout(character);
+}
 
 void EndProgram(uint8_t exitCode, EndKind kind) { HostExit(exitCode, kind); }
 

@@ -1,14 +1,9 @@
-// Shared by the devices of the emulated PC: how waiting is turned into sleeping.
+// Shared by the devices of the emulated PC: how waiting is turned into sleeping (the poll
+// streak itself, and its rule, are in machine.h).
 #pragma once
 #include <cstdint>
 
-enum class PollKind : uint8_t { None, Retrace, Key };
-
-// A poll that gives the same answer as the poll just before it, of the same kind, means the
-// program is spinning on it: the caller then sleeps until the answer can change.
-bool PollRepeats(PollKind kind, bool answer);
-void PollRecord(PollKind kind, bool answer);
-void PollForget();  // any other operation ends a streak
+#include "machine.h"
 
 // Shows the screen, sleeps until the deadline or input, then takes the input in.
 void PlatformSleepUntil(int64_t deadlineNs);

@@ -22,6 +22,7 @@ void MachineReset()
     std::memset(FrameBuffer, 0, sizeof FrameBuffer);
     std::memcpy(Machine.Palette, DefaultPalette, sizeof Machine.Palette);
     BiosSetVideoMode(VideoModeText);
+    ConsoleReset();
     PollForget();
 }
 

@@ -63,6 +63,18 @@ struct CursorLines {
 };
 CursorLines CursorShape(uint8_t start, uint8_t end);
 
+// How waiting becomes sleeping. A program waits by polling: KeyWaiting and
+// InVerticalRetrace record each answer, and a poll that gives the same answer as the poll just
+// before it, of the same kind, means the program is doing nothing but spin on it, so the poll
+// sleeps until the answer can change. The rule that keeps that safe: every other device
+// operation (each BIOS video and keyboard call, each console write or cursor move, each DOS
+// call, a wait) calls PollForget first, so that a poll after real work never sleeps through it.
+// Setting the text attribute is not a device operation: it only sets the program's variable.
+enum class PollKind : uint8_t { None, Retrace, Key };
+bool PollRepeats(PollKind kind, bool answer);
+void PollRecord(PollKind kind, bool answer);
+void PollForget();  // ends the streak
+
 // Retrace arithmetic on the host's clock (nanoseconds since the host started).
 int64_t RetraceStartNs(int64_t index);
 int64_t RetraceIndexAt(int64_t ns);  // the latest retrace started at or before ns; -1 if none

@@ -13,41 +13,42 @@ struct ScanPair {
 
 // Keys without a character besides F1..F12: the BIOS gives 0, then the scan code.
 constexpr ScanPair Extended[] = {
-    {Usage::Up, ScanUp},       {Usage::Down, ScanDown},     {Usage::Left, ScanLeft},    {Usage::Right, ScanRight},
-    {Usage::PageUp, ScanPgUp}, {Usage::PageDown, ScanPgDn}, {Usage::Home, ScanHome},    {Usage::End, ScanEnd},
-    {Usage::Insert, ScanIns},  {Usage::Delete, ScanDel},
+    {Usage::Up, ScanUp},        {Usage::Down, ScanDown},    {Usage::Left, ScanLeft},
+    {Usage::Right, ScanRight},  {Usage::PageUp, ScanPgUp},  {Usage::PageDown, ScanPgDn},
+    {Usage::Home, ScanHome},    {Usage::End, ScanEnd},      {Usage::Insert, ScanIns},
+    {Usage::Delete, ScanDel},
 };
 
 // The keypad with NumLock off moves the cursor; with NumLock on its digits come as text.
 constexpr ScanPair Keypad[] = {
-    {Usage::Keypad(8), ScanUp},   {Usage::Keypad(2), ScanDown}, {Usage::Keypad(4), ScanLeft},
-    {Usage::Keypad(6), ScanRight}, {Usage::Keypad(9), ScanPgUp},    {Usage::Keypad(3), ScanPgDn},
-    {Usage::Keypad(7), ScanHome}, {Usage::Keypad(1), ScanEnd},      {Usage::Keypad(0), ScanIns},
+    {Usage::Keypad(8), ScanUp},      {Usage::Keypad(2), ScanDown},  {Usage::Keypad(4), ScanLeft},
+    {Usage::Keypad(6), ScanRight},   {Usage::Keypad(9), ScanPgUp},  {Usage::Keypad(3), ScanPgDn},
+    {Usage::Keypad(7), ScanHome},    {Usage::Keypad(1), ScanEnd},   {Usage::Keypad(0), ScanIns},
     {Usage::KeypadPeriod, ScanDel},
 };
 
 // The scan codes of the typing keys (set 1, as the BIOS reports them).
 constexpr ScanPair Typing[] = {
-    {Usage::Escape, ScanEsc},  {Usage::Digit(1), 2},      {Usage::Digit(2), 3},
-    {Usage::Digit(3), 4},    {Usage::Digit(4), 5},  {Usage::Digit(5), 6},
-    {Usage::Digit(6), 7},    {Usage::Digit(7), 8},  {Usage::Digit(8), 9},
-    {Usage::Digit(9), 10},   {Usage::Digit(0), 11},     {Usage::Minus, 12},
-    {Usage::Equals, 13},       {Usage::Backspace, ScanBackspace}, {Usage::Tab, ScanTab},
-    {Usage::Letter('q'), 16}, {Usage::Letter('w'), 17}, {Usage::Letter('e'), 18},
-    {Usage::Letter('r'), 19}, {Usage::Letter('t'), 20}, {Usage::Letter('y'), 21},
-    {Usage::Letter('u'), 22}, {Usage::Letter('i'), 23}, {Usage::Letter('o'), 24},
-    {Usage::Letter('p'), 25}, {Usage::LeftBracket, 26},   {Usage::RightBracket, 27},
-    {Usage::Enter, ScanEnter},  {Usage::Letter('a'), 30},             {Usage::Letter('s'), 31},
-    {Usage::Letter('d'), 32}, {Usage::Letter('f'), 33}, {Usage::Letter('g'), 34},
-    {Usage::Letter('h'), 35}, {Usage::Letter('j'), 36}, {Usage::Letter('k'), 37},
-    {Usage::Letter('l'), 38}, {Usage::Semicolon, 39},     {Usage::Apostrophe, 40},
-    {Usage::Grave, 41},         {Usage::Backslash, 43},     {Usage::Letter('z'), 44},
-    {Usage::Letter('x'), 45}, {Usage::Letter('c'), 46},             {Usage::Letter('v'), 47},
-    {Usage::Letter('b'), 48}, {Usage::Letter('n'), 49}, {Usage::Letter('m'), 50},
-    {Usage::Comma, 51},         {Usage::Period, 52},        {Usage::Slash, 53},
-    {Usage::KeypadMultiply, 55}, {Usage::Space, ScanSpace}, {Usage::KeypadMinus, 74},
-    {Usage::Keypad(5), ScanKeypad5}, {Usage::KeypadPlus, 78}, {Usage::NonUsBackslash, 86},
-    {Usage::KeypadDivide, 53},  {Usage::KeypadEnter, ScanEnter},
+    {Usage::Escape, ScanEsc},         {Usage::Digit(1), 2},               {Usage::Digit(2), 3},
+    {Usage::Digit(3), 4},             {Usage::Digit(4), 5},               {Usage::Digit(5), 6},
+    {Usage::Digit(6), 7},             {Usage::Digit(7), 8},               {Usage::Digit(8), 9},
+    {Usage::Digit(9), 10},            {Usage::Digit(0), 11},              {Usage::Minus, 12},
+    {Usage::Equals, 13},              {Usage::Backspace, ScanBackspace},  {Usage::Tab, ScanTab},
+    {Usage::Letter('q'), 16},         {Usage::Letter('w'), 17},           {Usage::Letter('e'), 18},
+    {Usage::Letter('r'), 19},         {Usage::Letter('t'), 20},           {Usage::Letter('y'), 21},
+    {Usage::Letter('u'), 22},         {Usage::Letter('i'), 23},           {Usage::Letter('o'), 24},
+    {Usage::Letter('p'), 25},         {Usage::LeftBracket, 26},           {Usage::RightBracket, 27},
+    {Usage::Enter, ScanEnter},        {Usage::Letter('a'), 30},           {Usage::Letter('s'), 31},
+    {Usage::Letter('d'), 32},         {Usage::Letter('f'), 33},           {Usage::Letter('g'), 34},
+    {Usage::Letter('h'), 35},         {Usage::Letter('j'), 36},           {Usage::Letter('k'), 37},
+    {Usage::Letter('l'), 38},         {Usage::Semicolon, 39},             {Usage::Apostrophe, 40},
+    {Usage::Grave, 41},               {Usage::Backslash, 43},             {Usage::Letter('z'), 44},
+    {Usage::Letter('x'), 45},         {Usage::Letter('c'), 46},           {Usage::Letter('v'), 47},
+    {Usage::Letter('b'), 48},         {Usage::Letter('n'), 49},           {Usage::Letter('m'), 50},
+    {Usage::Comma, 51},               {Usage::Period, 52},                {Usage::Slash, 53},
+    {Usage::KeypadMultiply, 55},      {Usage::Space, ScanSpace},          {Usage::KeypadMinus, 74},
+    {Usage::Keypad(5), ScanKeypad5},  {Usage::KeypadPlus, 78},            {Usage::NonUsBackslash, 86},
+    {Usage::KeypadDivide, 53},        {Usage::KeypadEnter, ScanEnter},
 };
 
 template <std::size_t N>

@@ -23,10 +23,10 @@ constexpr uint8_t ScanOfFunctionKey(int n)
 
 // USB HID keyboard usages (page 07h) the PC has a key for.
 namespace Usage {
-constexpr uint16_t Letter(char c) { return static_cast<uint16_t>(0x04 + (c - 'a')); }  // 'a'..'z'
-constexpr uint16_t Digit(int d) { return static_cast<uint16_t>(d == 0 ? 0x27 : 0x1D + d); }  // the row above the letters
+constexpr uint16_t Letter(char c) { return static_cast<uint16_t>(0x04 + (c - 'a')); }      // 'a'..'z'
+constexpr uint16_t Digit(int d) { return static_cast<uint16_t>(d == 0 ? 0x27 : 0x1D + d); }  // above the letters
 constexpr uint16_t Function(int n) { return static_cast<uint16_t>(0x39 + n); }               // F1..F12
-constexpr uint16_t Keypad(int d) { return static_cast<uint16_t>(d == 0 ? 0x62 : 0x58 + d); }   // the keypad's digits
+constexpr uint16_t Keypad(int d) { return static_cast<uint16_t>(d == 0 ? 0x62 : 0x58 + d); } // keypad digits
 constexpr uint16_t Enter = 0x28, Escape = 0x29, Backspace = 0x2A, Tab = 0x2B, Space = 0x2C;
 constexpr uint16_t Minus = 0x2D, Equals = 0x2E, LeftBracket = 0x2F, RightBracket = 0x30, Backslash = 0x31;
 constexpr uint16_t Semicolon = 0x33, Apostrophe = 0x34, Grave = 0x35, Comma = 0x36, Period = 0x37, Slash = 0x38;

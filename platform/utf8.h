@@ -48,6 +48,7 @@ inline Utf8Step DecodeUtf8(const uint8_t* s, std::size_t n)
         if ((s[i] & 0xC0) != 0x80) return {Utf8Status::Malformed, i, 0};
         scalar = scalar << 6 | (s[i] & 0x3Fu);
     }
-    if (scalar < minimum || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return {Utf8Status::Malformed, length, 0};
+    bool surrogate = scalar >= 0xD800 && scalar <= 0xDFFF;
+    if (scalar < minimum || scalar > 0x10FFFF || surrogate) return {Utf8Status::Malformed, length, 0};
     return {Utf8Status::Scalar, length, scalar};
 }

@@ -31,6 +31,7 @@ void BiosSetVideoMode(uint8_t mode)
 
 void BiosSetCursorShape(uint8_t start, uint8_t end)
 {
+    PollForget();
     Machine.CursorStart = start;
     Machine.CursorEnd = end;
     ++Machine.TextChanges;
@@ -39,7 +40,11 @@ void BiosSetCursorShape(uint8_t start, uint8_t end)
 void HideCursor() { BiosSetCursorShape(0x20, 0x00); }
 void ShowCursor() { BiosSetCursorShape(0x06, 0x07); }
 
-const uint8_t* BiosGraphicsFont8x8() { return Font8x8; }
+const uint8_t* BiosGraphicsFont8x8()
+{
+    PollForget();
+    return Font8x8;
+}
 
 namespace {
 bool InRetraceAt(int64_t now, int64_t index)

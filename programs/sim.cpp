@@ -1,11 +1,12 @@
 // The simulator's run and report: snapshots as JSON, PNG pictures and raw frame buffers.
 #include "sim.h"
 
-#include <zlib.h>
+#include <png.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "../platform/dos.h"
@@ -15,29 +16,38 @@
 #include "../platform/utf8.h"
 #include "../platform/vga_render.h"
 #include "../driver/driver.h"
+#include "../pager/pager.h"
+#include "../runtime/failure.h"
 
 namespace {
 
-void AppendJsonString(std::string& out, const std::string& utf8)
+using Json = nlohmann::ordered_json;  // members in the order they are added
+
+// The report's layout, kept as it always was: one line, ", " between members and elements,
+// ": " after a name. nlohmann-json builds the values and writes each string and number.
+void AppendJson(std::string& out, const Json& value)
 {
-    out.push_back('"');
-    for (unsigned char c : utf8) {
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out.push_back(static_cast<char>(c));
+    if (value.is_object()) {
+        out.push_back('{');
+        bool first = true;
+        for (const auto& [name, member] : value.items()) {
+            if (!first) out += ", ";
+            first = false;
+            out += Json(name).dump();
+            out += ": ";
+            AppendJson(out, member);
         }
+        out.push_back('}');
+    } else if (value.is_array()) {
+        out.push_back('[');
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i) out += ", ";
+            AppendJson(out, value[i]);
+        }
+        out.push_back(']');
+    } else {
+        out += value.dump();
     }
-    out.push_back('"');
 }
 
 // Standard output is bytes; each byte outside ASCII shows as its code-page-437 glyph.
@@ -51,84 +61,50 @@ std::string Cp437ToUtf8(const std::string& bytes)
     return out;
 }
 
-void AppendSnapshot(std::string& out, const HeadlessSnapshot& s)
+Json SnapshotJson(const HeadlessSnapshot& s)
 {
-    char buf[160];
-    std::snprintf(buf, sizeof buf,
-                  "{\"retraces\": %lld, \"mode\": %d, \"cursor\": {\"col\": %d, \"row\": %d, \"start\": %d, \"end\": %d}",
-                  static_cast<long long>(s.Retraces), s.Mode, s.CursorCol, s.CursorRow, s.CursorStart, s.CursorEnd);
-    out += buf;
+    Json snapshot = {{"retraces", s.Retraces},
+                     {"mode", s.Mode},
+                     {"cursor",
+                      {{"col", s.CursorCol}, {"row", s.CursorRow}, {"start", s.CursorStart}, {"end", s.CursorEnd}}}};
     if (s.Mode == VideoModeText) {
-        out += ", \"text\": [";
+        Json text = Json::array(), vram = Json::array();
         for (int row = 0; row < TextRows; ++row) {
-            std::string line;
-            for (const TextCell& cell : s.Text[row]) AppendUtf8(line, Cp437ShownAs(cell.Char));
-            if (row) out += ", ";
-            AppendJsonString(out, line);
-        }
-        out += "], \"vram\": [";
-        for (int row = 0; row < TextRows; ++row) {
-            std::string hex;
+            std::string line, hex;
             for (const TextCell& cell : s.Text[row]) {
-                std::snprintf(buf, sizeof buf, "%02x%02x", cell.Char, cell.Attr);
-                hex += buf;
+                AppendUtf8(line, Cp437ShownAs(cell.Char));
+                char pair[5];
+                std::snprintf(pair, sizeof pair, "%02x%02x", cell.Char, cell.Attr);
+                hex += pair;
             }
-            if (row) out += ", ";
-            AppendJsonString(out, hex);
+            text.push_back(line);
+            vram.push_back(hex);
         }
-        out += "]";
+        snapshot["text"] = text;
+        snapshot["vram"] = vram;
     }
-    out += "}";
+    return snapshot;
 }
 
-uint32_t Crc(const uint8_t* data, std::size_t length, uint32_t crc = 0)
-{
-    return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(length)));
-}
-
-void PutBigEndian(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
-{
-    PutBigEndian(out, static_cast<uint32_t>(data.size()));
-    std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    PutBigEndian(out, Crc(out.data() + start, out.size() - start));
-}
-
+// A picture of 0xRRGGBB pixels as an 8-bit RGB PNG file.
 bool WritePng(const std::string& path, const uint32_t* rgb, int width, int height)
 {
-    std::vector<uint8_t> raw;
-    raw.reserve(static_cast<std::size_t>(height) * (width * 3 + 1));
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);  // no filter
-        for (int x = 0; x < width; ++x) {
-            uint32_t p = rgb[y * width + x];
-            raw.push_back(static_cast<uint8_t>(p >> 16));
-            raw.push_back(static_cast<uint8_t>(p >> 8));
-            raw.push_back(static_cast<uint8_t>(p));
-        }
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(width) * height * 3);
+    for (int i = 0; i < width * height; ++i) {
+        bytes.push_back(static_cast<uint8_t>(rgb[i] >> 16));
+        bytes.push_back(static_cast<uint8_t>(rgb[i] >> 8));
+        bytes.push_back(static_cast<uint8_t>(rgb[i]));
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;
-    packed.resize(packedSize);
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    PutBigEndian(header, static_cast<uint32_t>(width));
-    PutBigEndian(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", packed);
-    PutChunk(png, "IEND", {});
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    return std::fclose(f) == 0 && ok;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    bool ok = png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
 }
 
 // What the window would show: text mode as 720x400 dots; mode 13h as the VGA scans it out,
@@ -180,6 +156,8 @@ void SimPowerOn()
     HeadlessReset();
     DosReset();
     MachineReset();
+    RuntimeReset();
+    PagerReset();
     DriverReset();
 }
 
@@ -205,21 +183,25 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
                 : end.Kind == EndKind::Break ? "break"
                 : end.Kind == EndKind::RuntimeError ? "runtime_error"
                 : "exit";
+    Json head = {{"exit_code", end.ExitCode},
+                 {"end", result->End},
+                 {"stdout", Cp437ToUtf8(HeadlessStdout())},
+                 {"keys_left", HeadlessKeysLeft()},
+                 {"retraces", final.Retraces},
+                 {"final", SnapshotJson(final)}};
     std::string& r = result->Report;
-    r = "{\"exit_code\": " + std::to_string(end.ExitCode) + ", \"end\": \"" + result->End + "\", \"stdout\": ";
-    AppendJsonString(r, Cp437ToUtf8(HeadlessStdout()));
-    r += ", \"keys_left\": " + std::to_string(HeadlessKeysLeft());
-    r += ", \"retraces\": " + std::to_string(final.Retraces);
-    r += ", \"final\": ";
-    AppendSnapshot(r, final);
+    r.clear();
+    AppendJson(r, head);
+    r.pop_back();  // the snapshots follow inside the same object
+    // In the script's order under the script's names, a name given twice included.
     r += ", \"snaps\": {";
     bool first = true;
     for (const HeadlessSnapshot& s : HeadlessSnapshots()) {
         if (!first) r += ", ";
         first = false;
-        AppendJsonString(r, s.Name);
+        AppendJson(r, s.Name);
         r += ": ";
-        AppendSnapshot(r, s);
+        AppendJson(r, SnapshotJson(s));
     }
     r += "}}\n";
 

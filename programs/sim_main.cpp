@@ -1,5 +1,6 @@
 // pelvan37-sim [--script FILE] [--report FILE] [--snap-dir DIR] [--expected-size N]
 //              [--fail-file-op N:ERRNO]
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,28 +48,44 @@ int main(int argc, char** argv)
 {
     SimOptions options;
     std::string scriptPath, reportPath;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (i + 1 >= argc) return Usage(("missing value for " + arg).c_str());
-        std::string value = argv[++i];
+    enum : int { Script = 1, Report, SnapDir, ExpectedSize, FailFileOp };
+    static const option Long[] = {
+        {"script", required_argument, nullptr, Script},
+        {"report", required_argument, nullptr, Report},
+        {"snap-dir", required_argument, nullptr, SnapDir},
+        {"expected-size", required_argument, nullptr, ExpectedSize},
+        {"fail-file-op", required_argument, nullptr, FailFileOp},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;  // the simulator words its own complaints, and ends them with its own status
+    for (;;) {
+        int previous = optind;
+        int which = getopt_long(argc, argv, ":", Long, nullptr);
+        if (which == -1) break;
+        std::string value = optarg ? optarg : "";
         uint64_t number;
-        if (arg == "--script") scriptPath = value;
-        else if (arg == "--report") reportPath = value;
-        else if (arg == "--snap-dir") options.SnapDir = value;
-        else if (arg == "--expected-size") {
+        switch (which) {
+        case Script: scriptPath = value; break;
+        case Report: reportPath = value; break;
+        case SnapDir: options.SnapDir = value; break;
+        case ExpectedSize:
             if (!ParseNumber(value, UINT32_MAX, &number)) return Usage("--expected-size takes a byte count");
             options.ExpectedSize = static_cast<uint32_t>(number);
-        } else if (arg == "--fail-file-op") {
+            break;
+        case FailFileOp: {
             std::size_t colon = value.find(':');
             if (colon == std::string::npos || !ParseNumber(value.substr(0, colon), UINT32_MAX, &number) || number == 0)
                 return Usage("--fail-file-op takes N:ERRNO, N from 1");
             options.FailOperation = static_cast<uint32_t>(number);
             options.FailErrno = SimErrnoByName(value.substr(colon + 1));
             if (options.FailErrno < 0) return Usage("unknown error name");
-        } else {
-            return Usage(("unknown option " + arg).c_str());
+            break;
+        }
+        case ':': return Usage((std::string("missing value for ") + argv[previous]).c_str());
+        default: return Usage((std::string("unknown option ") + argv[previous]).c_str());
         }
     }
+    if (optind < argc) return Usage((std::string("unexpected argument ") + argv[optind]).c_str());
 
     if (!scriptPath.empty()) {
         std::ifstream in(scriptPath, std::ios::binary);

@@ -2,9 +2,12 @@
 #include "failure.h"
 
 #include "../platform/console.h"
+#include "banners.h"
 #include "../platform/dos.h"
 
+#ifndef __EMSCRIPTEN__
 extern "C" const char __executable_start[];  // the linker's start of the program's image
+#endif
 
 uint16_t PendingError = 0;
 
@@ -34,20 +37,37 @@ void WriteRuntimeErrorMessage(uint16_t code, uint32_t location)
     WriteStdout(".\r\n");
 }
 
-}  // namespace
-
+// The place in the program's code of a return address, as segment:offset (high and low 16
+// bits of its offset from the start of the executable's image).
+#ifdef __EMSCRIPTEN__
+// A WebAssembly module's code has no addresses a return address could name: 0000:0000.
+uint32_t CodeLocation(const void*) { return 0; }
+#define RETURN_ADDRESS nullptr
+#else
 uint32_t CodeLocation(const void* returnAddress)
 {
     // The call instruction ends just before the return address: name the byte inside it.
     return static_cast<uint32_t>(static_cast<const char*>(returnAddress) - 1 - __executable_start);
 }
+#define RETURN_ADDRESS __builtin_return_address(0)
+#endif
+
+}  // namespace
 
 [[gnu::noinline]] void TestPendingError()
 {
     if (PendingError == 0) return;
     RuntimeErrorEnd = true;
-    ErrorLocation = CodeLocation(__builtin_return_address(0));
+    ErrorLocation = CodeLocation(RETURN_ADDRESS);
     ProgramEnd(static_cast<uint8_t>(PendingError));
+}
+
+void RuntimeReset()
+{
+    PendingError = 0;
+    RuntimeErrorEnd = false;
+    ErrorLocation = 0;
+    BannerText = TitleBanner;
 }
 
 void ProgramEnd(uint8_t exitCode)

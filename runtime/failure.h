@@ -3,18 +3,15 @@
 #pragma once
 #include <cstdint>
 
-#include "../platform/host.h"
-
 extern uint16_t PendingError;  // 0: none
 
 // Ends the program with the run-time error message when PendingError is not 0; the message
 // names this call's place in the program's code.
 void TestPendingError();
 
+// Puts the runtime's objects (PendingError, the error place, BannerText) back as at start.
+void RuntimeReset();
+
 // Program end on every path: closes the console (which acts on a pending break), writes the
 // run-time error message when there is one, and hands the exit code to the system.
 [[noreturn]] void ProgramEnd(uint8_t exitCode);
-
-// The place in the program's code of a return address, as segment:offset (high and low 16
-// bits of its offset from the start of the executable's image).
-uint32_t CodeLocation(const void* returnAddress);

@@ -4,28 +4,21 @@
 #include <cstddef>
 #include <cstdint>
 
-// The slot lives in the executable's own ELF section of this name, first thing in it.
+// The slot lives in the executable's own ELF section of this name, first thing in it; in a
+// WebAssembly module, inside one data segment.
 #define PELVAN37_SEAL_SECTION ".pelvan37_seal"
 
 struct SealSlot {
     char Magic[16];
-    uint64_t FileOffset;  // where the slot lies in the executable; 0 until sealed
+    uint64_t FileOffset;  // where the slot lies in the executable; UnsealedOffset until sealed
     uint8_t Digest[32];   // SHA-256 of the file with FileOffset and Digest zeroed
 };
+constexpr uint64_t UnsealedOffset = ~uint64_t(0);
 static_assert(sizeof(SealSlot) == 56, "the slot's layout is part of the file format");
 
-struct Sha256 {
-    uint32_t State[8];
-    uint64_t Bytes;
-    uint8_t Block[64];
-    std::size_t Fill;
-};
-void Sha256Start(Sha256& h);
-void Sha256Add(Sha256& h, const uint8_t* data, std::size_t length);
-void Sha256Finish(Sha256& h, uint8_t digest[32]);
-
 // Digest of the file at `path` with the slot fields at `slotOffset` zeroed, and the magic the
-// file holds there (when `magic` is not null). False when the file cannot be read.
+// file holds there (when `magic` is not null). False when the file cannot be read or the slot
+// does not lie inside it.
 bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32], char magic[16] = nullptr);
 
 // True when this running executable carries a seal that matches its file.

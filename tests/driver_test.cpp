@@ -74,7 +74,7 @@ TEST_F(Driver, ANormalRunEndsOnABlankScreenInTheStartingAttribute)
     EXPECT_EQ(JsonNumber(run.Report, "keys_left"), 1);  // the key that ended the farewell
     EXPECT_EQ(JsonNumber(run.Report, "final.mode"), 3);
     EXPECT_TRUE(BlankIn(run.Report, "final", "07"));
-    EXPECT_EQ(JsonField(run.Report, "final.cursor"), "{\"col\": 1, \"row\": 1, \"start\": 6, \"end\": 7}");
+    EXPECT_EQ(JsonField(run.Report, "final.cursor"), R"({"col":1,"row":1,"start":6,"end":7})");
     EXPECT_EQ(Row(run.Report, "snaps.page", 1), "First line of the issue");
     EXPECT_EQ(JsonNumber(run.Report, "snaps.farewell.mode"), 19);
 }
@@ -96,7 +96,7 @@ std::string BannerFrame(const ShortString<255>& banner, int64_t at)
     HeadlessAddKey(at, 'k', 37);
     BuildWaveTable();
     FetchGlyphTable();
-    SetVideoMode(0x13);
+    SetVideoMode(VideoModeGraphics);
     WaveScroller();
     const HeadlessSnapshot& s = HeadlessSnapshots().front();
     return std::string(s.Frame, s.Frame + FrameBufferSize);
@@ -191,7 +191,7 @@ TEST_F(Driver, CtrlBreakInTheTitleEndsAtTheFirstTextWritten)
     // hidden, with no clean-up.
     EXPECT_EQ(Row(run.Report, "final", 1), "^C");
     EXPECT_EQ(JsonString(run.Report, "final.vram.0").substr(0, 8), "5e024302");
-    EXPECT_EQ(JsonField(run.Report, "final.cursor"), "{\"col\": 1, \"row\": 2, \"start\": 32, \"end\": 0}");
+    EXPECT_EQ(JsonField(run.Report, "final.cursor"), R"({"col":1,"row":2,"start":32,"end":0})");
 }
 
 TEST_F(Driver, CtrlBreakInTheFarewellRestoresThenWritesTheCaretC)
@@ -201,7 +201,7 @@ TEST_F(Driver, CtrlBreakInTheFarewellRestoresThenWritesTheCaretC)
     EXPECT_EQ(run.End, "break");
     EXPECT_EQ(Row(run.Report, "final", 1), "^C");
     EXPECT_EQ(JsonString(run.Report, "final.vram.0").substr(0, 12), "5e0743072007");
-    EXPECT_EQ(JsonField(run.Report, "final.cursor"), "{\"col\": 1, \"row\": 2, \"start\": 6, \"end\": 7}");
+    EXPECT_EQ(JsonField(run.Report, "final.cursor"), R"({"col":1,"row":2,"start":6,"end":7})");
     EXPECT_EQ(JsonNumber(run.Report, "keys_left"), 0);
 }
 

@@ -49,10 +49,11 @@ TEST(Script, VerbsKeysAndTimes)
         "key 'é'\n"
         "key 130\n"
         "key F11\n"
+        "key shifttab\n"
         "\n"
         "frames 99999999\n"
         "key Enter\n");
-    ASSERT_EQ(keys.size(), 8u);
+    ASSERT_EQ(keys.size(), 9u);
     EXPECT_EQ(keys[0].Char, 27);
     EXPECT_EQ(keys[0].At, 0);
     EXPECT_EQ(keys[1].Scan, 72);
@@ -63,8 +64,10 @@ TEST(Script, VerbsKeysAndTimes)
     EXPECT_EQ(keys[4].Char, 130);
     EXPECT_EQ(keys[5].Char, 130);
     EXPECT_EQ(keys[6].Scan, 133);
+    EXPECT_EQ(keys[7].Char, 0);
+    EXPECT_EQ(keys[7].Scan, 15);  // as the hosts give Shift+Tab
     // 99,999,999 frames of 10^12/70086 ns each, without overflow.
-    EXPECT_EQ(keys[7].At - keys[6].At, 99999999LL / 70086 * 1000000000000LL + 99999999LL % 70086 * 1000000000000LL / 70086);
+    EXPECT_EQ(keys[8].At - keys[7].At, 99999999LL / 70086 * 1000000000000LL + 99999999LL % 70086 * 1000000000000LL / 70086);
 }
 
 // The script types every character code page 437 shows, as the hosts do: U+00A0 is FFh.

@@ -44,7 +44,7 @@ int Row() { return Machine.CursorRow + 1; }
 TEST(Console, PowerOnIsModeThreeBlankInLightGrey)
 {
     PowerOn();
-    EXPECT_EQ(Machine.VideoMode, 0x03);
+    EXPECT_EQ(Machine.VideoMode, VideoModeText);
     EXPECT_EQ(CurrentAttribute, 0x07);
     EXPECT_EQ(Col(), 1);
     EXPECT_EQ(Row(), 1);
@@ -247,6 +247,33 @@ TEST(Keyboard, PollingForAKeySleepsUntilItArrives)
     EXPECT_EQ(HostNow(), 500000000);
 }
 
+// Every device operation between two polls ends the streak, so the second poll answers at
+// once instead of sleeping until the key: a program that works between polls is not spinning.
+TEST(Keyboard, ADeviceOperationBetweenPollsKeepsTheSecondFromSleeping)
+{
+    const std::pair<const char*, void (*)()> operations[] = {
+        {"nothing", [] {}},  // the control: the repeated poll sleeps
+        {"a DOS search", [] { bool found; uint32_t size; FindDirectoryEntry("no-such-file", 0x3F, &found, &size); }},
+        {"a DOS open", [] { uint16_t handle; FileOpenRead("no-such-file", &handle); }},
+        {"a DOS close", [] { FileClose(7); }},
+        {"standard output", [] { DosWriteStdout('x'); }},
+        {"a cursor move", [] { MoveCursor(2, 2); }},
+        {"a cursor shape", [] { HideCursor(); }},
+        {"a text write", [] { Write("x"); }},
+        {"a mode set", [] { BiosSetVideoMode(VideoModeText); }},
+        {"the font", [] { BiosGraphicsFont8x8(); }},
+    };
+    for (auto [what, operation] : operations) {
+        PowerOn();
+        HeadlessAddKey(1000000000, 'k', 37);
+        EXPECT_FALSE(KeyWaiting()) << what;
+        operation();
+        bool spinning = std::string(what) == "nothing";
+        EXPECT_EQ(KeyWaiting(), spinning) << what;
+        EXPECT_EQ(HostNow(), spinning ? 1000000000 : 0) << what;
+    }
+}
+
 TEST(Keyboard, WaitMillisecondsTakesVirtualTime)
 {
     PowerOn();
@@ -304,14 +331,14 @@ TEST(Video, ModeSwitchesClearAndLoadTheDefaultPalette)
     PowerOn();
     Write("x");
     Machine.Palette[40][0] = 0;
-    BiosSetVideoMode(0x13);
-    EXPECT_EQ(Machine.VideoMode, 0x13);
+    BiosSetVideoMode(VideoModeGraphics);
+    EXPECT_EQ(Machine.VideoMode, VideoModeGraphics);
     EXPECT_EQ(std::memcmp(Machine.Palette, DefaultPalette, sizeof Machine.Palette), 0);
     FrameBuffer[100] = 7;
-    BiosSetVideoMode(0x13);
+    BiosSetVideoMode(VideoModeGraphics);
     EXPECT_EQ(FrameBuffer[100], 0);
     CurrentAttribute = 0x02;
-    BiosSetVideoMode(0x03);
+    BiosSetVideoMode(VideoModeText);
     EXPECT_EQ(CurrentAttribute, 0x02);  // the console is not told
     EXPECT_EQ(RowText(1), "");
     EXPECT_EQ(Machine.Text[0][0].Attr, 0x07);

@@ -17,7 +17,9 @@
 #include <string>
 
 #include "../driver/driver.h"
+#include "../pager/pager.h"
 #include "../pager/text_reader.h"
+#include "../runtime/failure.h"
 #include "dos.h"
 #include "host.h"
 #include "machine.h"
@@ -48,7 +50,6 @@ constexpr int64_t StallNs = 60000 * Ms;
 }  // namespace
 
 bool HostStart() { return true; }
-void HostStop() {}
 void HostPresent() {}
 int64_t HostNow() { return Clock; }
 bool HostInterruptPending() { return false; }
@@ -94,6 +95,8 @@ Ended RunProgram()
     Keys.push_back({600 * Ms, {HostEventKind::Key, 13, 28}});
     DosReset();
     MachineReset();
+    RuntimeReset();
+    PagerReset();
     DriverReset();
     ExpectedDataSize = static_cast<uint32_t>(Doc.size());
     alarm(30);  // a run that hangs in a system call ends the test process

@@ -79,8 +79,27 @@ std::string Unexpected(const std::string& out)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(out.data());
     const std::size_t n = out.size();
+    static const std::string TitleStart = "\x1b]2;pelvan37 - line ";
+    bool moved = false;  // the last thing sent placed the cursor: a line feed there scrolls
     for (std::size_t i = 0; i < n;) {
         unsigned char b = s[i];
+        if (b == '\n' && moved) {  // the host's own scroll, at the bottom of its region
+            ++i;
+            continue;
+        }
+        moved = false;
+        if (b == 0x1b && i + 1 < n && s[i + 1] == 'M') {  // reverse index: a scroll down
+            i += 2;
+            continue;
+        }
+        if (b == 0x1b && out.compare(i, TitleStart.size(), TitleStart) == 0) {
+            // The title holds the line number: fixed text and digits only.
+            std::size_t j = i + TitleStart.size();
+            while (j < n && s[j] >= '0' && s[j] <= '9') ++j;
+            if (j == i + TitleStart.size() || out.compare(j, 2, "\x1b\\") != 0) return "a title of more than a number at byte " + std::to_string(i);
+            i = j + 2;
+            continue;
+        }
         if (b == 0x1b) {
             if (i + 1 >= n || s[i + 1] != '[') return "an escape sequence other than CSI at byte " + std::to_string(i);
             std::size_t j = i + 2;
@@ -93,7 +112,9 @@ std::string Unexpected(const std::string& out)
                          std::strchr("ABCDHJKLMXmr", final) != nullptr;
             bool shape = params.find_first_not_of("0123456789") == std::string::npos && inter == " " && final == 'q';
             bool mode = (params == "?25" || params == "?7" || params == "?1049") && inter.empty() && (final == 'h' || final == 'l');
-            if (!plain && !shape && !mode) return "CSI " + params + inter + final + " at byte " + std::to_string(i);
+            bool titleStack = (params == "22;0" || params == "23;0") && inter.empty() && final == 't';
+            if (!plain && !shape && !mode && !titleStack) return "CSI " + params + inter + final + " at byte " + std::to_string(i);
+            moved = final == 'H';
             i = j + 1;
             continue;
         }
@@ -122,18 +143,27 @@ std::string Unexpected(const std::string& out)
     return "";
 }
 
+// The host's own title on 24 rows: fixed text and the line number's digits, whole.
+bool IsLineTitle(const VTermValue* value)
+{
+    std::string title = value->string ? value->string : "";
+    const std::string head = "pelvan37 - line ";
+    return title.size() > head.size() && title.compare(0, head.size(), head) == 0 && title.find_first_not_of("0123456789", head.size()) == std::string::npos;
+}
+
 // libvterm with every way a byte stream can reach past the screen written down.
 struct Terminal {
     VTerm* Vt;
     VTermScreen* Screen;
     std::vector<std::string> Acted;  // properties and sequences beyond the host's own
+    std::string Title;               // the title as the host last set it
     std::string Replies;
     bool AltScreen = false, CursorVisible = true;
     int Bells = 0;
 
-    Terminal()
+    explicit Terminal(int rows = 25)
     {
-        Vt = vterm_new(25, 80);
+        Vt = vterm_new(rows, 80);
         vterm_set_utf8(Vt, 1);
         vterm_output_set_callback(Vt, [](const char* b, size_t n, void* user) { static_cast<Terminal*>(user)->Replies.append(b, n); }, this);
         Screen = vterm_obtain_screen(Vt);
@@ -142,6 +172,7 @@ struct Terminal {
             auto* t = static_cast<Terminal*>(user);
             if (prop == VTERM_PROP_ALTSCREEN) t->AltScreen = value->boolean;
             else if (prop == VTERM_PROP_CURSORVISIBLE) t->CursorVisible = value->boolean;
+            else if (prop == VTERM_PROP_TITLE && IsLineTitle(value)) t->Title = value->string;
             else if (prop != VTERM_PROP_CURSORSHAPE && prop != VTERM_PROP_CURSORBLINK) t->Acted.push_back("property " + std::to_string(prop));
             return 1;
         };
@@ -159,7 +190,10 @@ struct Terminal {
             static_cast<Terminal*>(user)->Acted.push_back("escape " + std::string(b, n));
             return 1;
         };
-        fallbacks.csi = [](const char* leader, const long[], int, const char* inter, char command, void* user) {
+        fallbacks.csi = [](const char* leader, const long args[], int count, const char* inter, char command, void* user) {
+            // The host saves the title on entering and gives it back on leaving.
+            bool titleStack = command == 't' && !leader && !inter && count == 2 && (CSI_ARG(args[0]) == 22 || CSI_ARG(args[0]) == 23) && CSI_ARG(args[1]) == 0;
+            if (titleStack) return 1;
             static_cast<Terminal*>(user)->Acted.push_back(std::string("CSI ") + (leader ? leader : "") + (inter ? inter : "") + command);
             return 1;
         };
@@ -260,6 +294,8 @@ TEST(HostileBytes, SentRawTheDocumentWouldActOnTheTerminal)
     EXPECT_TRUE(clipboard);
 }
 
+void PageHostileDocument(const HeadlessSnapshot& first, int rows);
+
 TEST(HostileBytes, PagedOnTheTerminalNoneActsOnIt)
 {
     ScratchDir dir;
@@ -279,8 +315,17 @@ TEST(HostileBytes, PagedOnTheTerminalNoneActsOnIt)
         if (s.Name == "first") first = &s;
     ASSERT_NE(first, nullptr);
 
+    // On 25 rows, and on 24, where the line number goes to the title.
+    for (int rows : {25, 24}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        PageHostileDocument(*first, rows);
+    }
+}
+
+void PageHostileDocument(const HeadlessSnapshot& first, int rows)
+{
     Reader r;
-    winsize size = {25, 80, 0, 0};
+    winsize size = {static_cast<unsigned short>(rows), 80, 0, 0};
     std::fflush(nullptr);
     r.Pid = forkpty(&r.Master, nullptr, nullptr, &size);
     ASSERT_GE(r.Pid, 0);
@@ -295,19 +340,21 @@ TEST(HostileBytes, PagedOnTheTerminalNoneActsOnIt)
         _exit(127);
     }
     fcntl(r.Master, F_SETFL, O_NONBLOCK);
-    Terminal t;
-    auto shows = [&t](const char* text) { return [&t, text] { return t.Row(24).find(text) != std::string::npos; }; };
+    Terminal t(rows);
+    auto paged = [&t, rows] { return rows == 25 ? t.Row(24).find("<-Line") != std::string::npos : t.Title == "pelvan37 - line 23"; };
     auto quiet = [&](int ms) { Pump(r, t, ms, [] { return false; }); };
 
     quiet(500);  // the title
     Keys(r, "\r");
-    EXPECT_TRUE(Pump(r, t, 5000, shows("<-Line"))) << "the first page never came";
+    EXPECT_TRUE(Pump(r, t, 5000, paged)) << "the first page never came";
     quiet(300);
-    for (int row = 0; row < 25; ++row)
+    for (int row = 0; row < rows; ++row)
         for (int col = 0; col < 80; ++col) {
-            uint8_t code = first->Text[row][col].Char;
+            uint8_t code = first.Text[row][col].Char;
             uint32_t glyph = Cp437ShownAs(code);
-            ASSERT_EQ(t.Cell(row, col).chars[0], glyph) << "row " << row + 1 << " col " << col + 1;
+            uint32_t shown = t.Cell(row, col).chars[0];
+            if (shown == 0) shown = 0x20;  // an erased cell is a blank
+            ASSERT_EQ(shown, glyph) << "row " << row + 1 << " col " << col + 1;
         }
     for (const char* key : {"\x1b[6~", "\x1b[6~", "\x1b[B", "\x1b[F", "\x1b[5~", "\x1b[A", "\x1b[H"}) {
         Keys(r, key);
@@ -332,11 +379,11 @@ TEST(HostileBytes, PagedOnTheTerminalNoneActsOnIt)
     EXPECT_FALSE(t.AltScreen);
     EXPECT_TRUE(t.CursorVisible);
     // The pen and the modes as a shell leaves them: plain text, default colours, wrapping on.
-    t.Feed("\x1b[24;1H" + std::string(81, 'x'));
-    VTermScreenCell cell = t.Cell(23, 0);
+    t.Feed("\x1b[" + std::to_string(rows - 1) + ";1H" + std::string(81, 'x'));
+    VTermScreenCell cell = t.Cell(rows - 2, 0);
     EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
     EXPECT_FALSE(cell.attrs.bold || cell.attrs.blink || cell.attrs.reverse || cell.attrs.underline || cell.attrs.italic);
-    EXPECT_EQ(t.Cell(24, 0).chars[0], uint32_t('x')) << "autowrap is off";
+    EXPECT_EQ(t.Cell(rows - 1, 0).chars[0], uint32_t('x')) << "autowrap is off";
 }
 
 }  // namespace

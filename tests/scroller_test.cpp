@@ -71,7 +71,7 @@ int RunScroller(const std::string& banner, int64_t keyAt, std::initializer_list<
     HeadlessAddKey(keyAt, 'k', 37);
     BuildWaveTable();
     FetchGlyphTable();
-    SetVideoMode(0x13);
+    SetVideoMode(VideoModeGraphics);
     WaveScroller();
     return static_cast<int>(RetraceIndexAt(HostNow()) + 1);
 }
@@ -95,7 +95,7 @@ TEST(Scroller, EndsAtTheEndOfACharacterAndLeavesTheKeyUnread)
         EXPECT_EQ(RunScroller(std::string(TitleBanner.Chars, TitleBanner.Chars + TitleBanner.Length), keyAt), steps);
         EXPECT_TRUE(KeyWaiting());
         EXPECT_EQ(NextKey(), 'k');
-        EXPECT_EQ(Machine.VideoMode, 0x13);  // the driver switches back, not the scroller
+        EXPECT_EQ(Machine.VideoMode, VideoModeGraphics);  // the driver switches back, not the scroller
     }
 }
 

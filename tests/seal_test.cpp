@@ -1,8 +1,11 @@
-// The integrity seal: SHA-256 itself, and the digest of a file taken with its slot zeroed.
+// The integrity seal: the digest of a file taken with its slot zeroed, and the running test's own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,26 +26,38 @@ std::string Hex(const uint8_t digest[32])
     return out;
 }
 
-std::string Sha(const std::string& bytes, std::size_t piece)
+// SHA-256 of a file as coreutils' sha256sum gives it: the oracle for the seal's file format.
+std::string Sha256Sum(const char* path)
 {
-    Sha256 h;
-    Sha256Start(h);
-    for (std::size_t at = 0; at < bytes.size(); at += piece)
-        Sha256Add(h, reinterpret_cast<const uint8_t*>(bytes.data()) + at, std::min(piece, bytes.size() - at));
-    uint8_t digest[32];
-    Sha256Finish(h, digest);
-    return Hex(digest);
+    std::string command = std::string("sha256sum ") + path;
+    FILE* pipe = popen(command.c_str(), "r");
+    char out[65] = {};
+    bool ok = pipe && std::fread(out, 1, 64, pipe) == 64;
+    if (pipe) pclose(pipe);
+    return ok ? std::string(out, 64) : "sha256sum failed";
 }
 
-TEST(Seal, Sha256KnownAnswers)
+// The seal's digest is plain SHA-256 of the file with the slot's offset and digest zeroed,
+// wherever the slot lies and however long the file is.
+TEST(Seal, TheDigestIsSha256OfTheFileWithTheSlotFieldsZeroed)
 {
-    for (std::size_t piece : {1u, 7u, 64u, 1000u}) {
-        EXPECT_EQ(Sha("", piece), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-        EXPECT_EQ(Sha("abc", piece), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-        EXPECT_EQ(Sha("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", piece),
-                  "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    ScratchDir dir;
+    struct Case {
+        std::size_t Size, At;
+    };
+    for (Case c : {Case{56, 0}, Case{1000, 3}, Case{200000, 65530}, Case{1000000, 1000000 - 56}}) {
+        std::string file(c.Size, '\0');
+        for (std::size_t i = 0; i < c.Size; ++i) file[i] = static_cast<char>(i * 2654435761u >> 24);
+        WriteFile("sealed", file);
+        std::string zeroed = file;
+        for (std::size_t i = c.At + 16; i < c.At + sizeof(SealSlot); ++i) zeroed[i] = 0;
+        WriteFile("zeroed", zeroed);
+        uint8_t digest[32];
+        char magic[16];
+        ASSERT_TRUE(SealDigestOfFile("sealed", c.At, digest, magic)) << c.Size;
+        EXPECT_EQ(Hex(digest), Sha256Sum("zeroed")) << c.Size << " at " << c.At;
+        EXPECT_EQ(std::string(magic, 16), file.substr(c.At, 16));
     }
-    EXPECT_EQ(Sha(std::string(1000000, 'a'), 4096), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 TEST(Seal, TheFileDigestIgnoresOnlyTheSlotsOffsetAndDigest)
@@ -76,6 +91,75 @@ TEST(Seal, TheFileDigestIgnoresOnlyTheSlotsOffsetAndDigest)
 
     EXPECT_FALSE(SealDigestOfFile("missing", at, second));
     EXPECT_FALSE(SealDigestOfFile("a", file.size() - 10, second));  // a slot must lie inside
+}
+
+// A WebAssembly module's sections, each id then LEB128 size; a data section of active segments.
+std::string Leb(std::size_t n)
+{
+    std::string out;
+    do {
+        uint8_t byte = n & 0x7F;
+        n >>= 7;
+        out.push_back(static_cast<char>(byte | (n ? 0x80 : 0)));
+    } while (n);
+    return out;
+}
+
+std::string Section(char id, const std::string& body) { return std::string(1, id) + Leb(body.size()) + body; }
+
+std::string DataSection(const std::vector<std::string>& segments)
+{
+    std::string body = Leb(segments.size());
+    for (const std::string& bytes : segments) body += std::string("\x00\x41\x80\x08\x0b", 5) + Leb(bytes.size()) + bytes;  // at 1024
+    return Section(11, body);
+}
+
+std::string UnsealedSlot()
+{
+    return std::string("PELVAN37-SEAL-v1") + std::string(sizeof(SealSlot) - 16, '\xff');
+}
+
+std::string Module(const std::string& sections) { return std::string("\0asm\x01\0\0\0", 8) + sections; }
+
+int Seal(const std::string& path) { return std::system((std::string(PELVAN37_SEALER) + " " + path + " 2>/dev/null").c_str()); }
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(Seal, TheSealerStampsTheOneSlotInsideAModulesData)
+{
+    ScratchDir dir;
+    // A custom section naming the magic does not count: only the data segments hold the slot.
+    std::string custom = Section(0, Leb(4) + "note" + "PELVAN37-SEAL-v1");
+    std::string module = Module(custom + DataSection({"other data", std::string(300, 'd') + UnsealedSlot() + "tail"}));
+    WriteFile("m.wasm", module);
+    ASSERT_EQ(Seal("m.wasm"), 0);
+    std::string sealed = ReadAll("m.wasm");
+    ASSERT_EQ(sealed.size(), module.size());
+    std::size_t at = module.rfind("PELVAN37-SEAL-v1");
+    SealSlot slot;
+    std::memcpy(&slot, sealed.data() + at, sizeof slot);
+    EXPECT_EQ(slot.FileOffset, at);
+    uint8_t digest[32];
+    ASSERT_TRUE(SealDigestOfFile("m.wasm", at, digest));
+    EXPECT_EQ(Hex(slot.Digest), Hex(digest));
+    EXPECT_EQ(sealed.substr(0, at + 16), module.substr(0, at + 16));  // nothing else changed
+    EXPECT_EQ(sealed.substr(at + sizeof(SealSlot)), module.substr(at + sizeof(SealSlot)));
+
+    // Refused: two slots, a slot cut by its segment's end, a module cut short.
+    const std::string refused[] = {
+        Module(DataSection({UnsealedSlot(), UnsealedSlot()})),
+        Module(DataSection({UnsealedSlot().substr(0, 40), UnsealedSlot().substr(40)})),
+        Module(DataSection({UnsealedSlot()})).substr(0, 30),
+    };
+    for (const std::string& bad : refused) {
+        WriteFile("bad.wasm", bad);
+        EXPECT_NE(Seal("bad.wasm"), 0);
+        EXPECT_EQ(ReadAll("bad.wasm"), bad);
+    }
 }
 
 TEST(Seal, TheRunningTestIsSealedAndUnaltered)

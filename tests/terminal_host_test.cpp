@@ -26,7 +26,6 @@
 
 // The platform's host calls go to the terminal host, as pelvan37's binding sends them.
 bool HostStart() { return HostTerminalStart(); }
-void HostStop() { HostTerminalStop(); }
 void HostPresent() { HostTerminalPresent(); }
 bool HostPollInput(HostEvent* event) { return HostTerminalPollInput(event); }
 int64_t HostNow() { return HostTerminalNow(); }
@@ -39,7 +38,7 @@ void HostExit(int exitCode, EndKind kind) { HostTerminalExit(exitCode, kind); }
 namespace {
 
 using Clock = std::chrono::steady_clock;
-const TerminalCaps ChildCaps{true, true, true};  // TERM=xterm-256color COLORTERM=truecolor
+const TerminalCaps ChildCaps{true, true, true, true};  // TERM=xterm-256color COLORTERM=truecolor
 
 // A known text screen: every code, a few attributes, blink, the cursor hidden.
 void KnownScreen(uint8_t salt)
@@ -541,10 +540,19 @@ TEST(TerminalHost, TooSmallThenResizedKeepsRunning)
     VtScreen vt(20, 60);
     ASSERT_EQ(Pump(child, vt, 5000), 'p');
     Pump(child, vt, 100, false);
-    std::string notice = vt.RowText(0, 0, 60) + vt.RowText(1, 0, 60);
-    EXPECT_NE(notice.find("80x25"), std::string::npos) << notice;
-    ASSERT_EQ(write(child.Master, "[B", 3), 3);
-    EXPECT_EQ(NextKey(child, vt), "0,80") << "keys still work under the notice";
+    std::string notice;
+    for (int row = 0; row < 20; ++row) notice += vt.RowText(row, 0, 60);
+    EXPECT_NE(notice.find("at least 80x24"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("60x20"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("Ctrl+C to leave"), std::string::npos) << notice;
+    // Keys typed under the notice would act unseen: dropped, each with a bell.
+    ASSERT_EQ(write(child.Master, "\x1b[B\r", 4), 4);
+    EXPECT_EQ(NextKey(child, vt, 300), "none");
+    ASSERT_EQ(write(child.Master, "\x1b", 1), 1);
+    EXPECT_EQ(NextKey(child, vt, 300), "none") << "ESC alone, after its timeout";
+    EXPECT_EQ(vt.Bells, 3);
+    ASSERT_EQ(write(child.Master, "\x03", 1), 1);
+    EXPECT_EQ(NextKey(child, vt), "break") << "Ctrl+C still breaks";
     winsize size = {25, 80, 0, 0};
     ioctl(child.Master, TIOCSWINSZ, &size);
     vt.Resize(25, 80);

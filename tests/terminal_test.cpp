@@ -2,6 +2,8 @@
 // checked against a real terminal (libvterm).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -180,9 +182,9 @@ TEST(TerminalKeys, OverlongSequencesAreDroppedNotHeld)
 // ---- picture and encoder ----
 
 constexpr uint32_t Rgb(uint32_t rgb) { return TerminalRgb | rgb; }
-const TerminalCaps TrueColour{true, true, true};
-const TerminalCaps SixteenColours{false, true, true};
-const TerminalCaps Blocks{false, false, false};
+const TerminalCaps TrueColour{true, true, true, true};
+const TerminalCaps SixteenColours{false, true, true, true};
+const TerminalCaps Blocks{false, false, false, false};
 
 class TerminalDraw : public ::testing::Test {
 protected:
@@ -198,11 +200,11 @@ protected:
     }
 
     // Every cell of the terminal's picture area against the emulated screen in text mode.
-    void ExpectScreenMatches(const VtScreen& vt, const TerminalView& view, bool trueColour)
+    void ExpectScreenMatches(const VtScreen& vt, const TerminalView& view, bool trueColour, int rows = TextRows, int cols = TextColumns)
     {
         static const uint8_t Ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-        for (int r = 0; r < TextRows; ++r)
-            for (int c = 0; c < TextColumns; ++c) {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
                 TextCell cell = Machine.Text[r][c];
                 VtCell got = vt.Cell(view.OriginRow + r, view.OriginCol + c);
                 uint32_t glyph = Cp437ShownAs(cell.Char);
@@ -212,7 +214,12 @@ protected:
                 ASSERT_EQ(got.Blink, (cell.Attr & 0x80) != 0) << "row " << r << " col " << c;
                 ASSERT_FALSE(got.Bold) << "bright colours never by bold";
                 uint32_t fg = trueColour ? Rgb(TextColourRgb(cell.Attr & 15)) : Ansi[cell.Attr & 7] + ((cell.Attr & 8) ? 8u : 0u);
-                ASSERT_EQ(got.Fg, fg) << "row " << r << " col " << c;
+                // A blank shows no foreground, but under the cursor, which it colours.
+                const TerminalCursor& cursor = view.Shown.Cursor;
+                bool underCursor = cursor.Visible && cursor.Row == r && cursor.Col == c;
+                if (glyph != 0x20 || underCursor) {
+                    ASSERT_EQ(got.Fg, fg) << "row " << r << " col " << c;
+                }
             }
     }
 
@@ -232,7 +239,7 @@ TEST_F(TerminalDraw, TextCellsGlyphsColoursAndBlinkMatchTheScreen)
         for (auto [cols, rows] : {std::pair{80, 25}, std::pair{101, 30}}) {
             Fill(7);
             VtScreen vt(rows, cols);
-            vt.Feed(TerminalEnterSequence());
+            vt.Feed(TerminalEnterSequence(TrueColour));
             TerminalView view;
             TerminalViewReset(&view, cols, rows);
             vt.Feed(Draw(*caps, &view));
@@ -258,7 +265,7 @@ TEST_F(TerminalDraw, NoByteOfTheScreenActsAsAControl)
     Machine.CursorStart = 0x20;  // hidden, as the pager has it
     for (const TerminalCaps* caps : {&TrueColour, &SixteenColours, &Blocks}) {
         VtScreen vt(25, 80);
-        vt.Feed(TerminalEnterSequence());
+        vt.Feed(TerminalEnterSequence(TrueColour));
         TerminalView view;
         TerminalViewReset(&view, 80, 25);
         std::string bytes = Draw(*caps, &view);
@@ -291,7 +298,7 @@ TEST_F(TerminalDraw, CursorFollowsTheEmulatedCursorAndItsShape)
         Machine.CursorStart = c.Start;
         Machine.CursorEnd = c.End;
         VtScreen vt(30, 90);
-        vt.Feed(TerminalEnterSequence());
+        vt.Feed(TerminalEnterSequence(TrueColour));
         TerminalView view;
         TerminalViewReset(&view, 90, 30);
         vt.Feed(Draw(TrueColour, &view));
@@ -312,7 +319,7 @@ TEST_F(TerminalDraw, FramesSendOnlyWhatChanged)
             MachineReset();
             Fill(1);
             VtScreen vt(25, cols);
-            vt.Feed(TerminalEnterSequence());
+            vt.Feed(TerminalEnterSequence(TrueColour));
             TerminalView view;
             TerminalViewReset(&view, cols, 25);
             vt.Feed(Draw(*caps, &view));
@@ -461,12 +468,13 @@ TEST_F(TerminalDraw, TooSmallTerminalGetsANoticeThenThePicture)
 {
     Fill(9);
     VtScreen vt(20, 60);
-    vt.Feed(TerminalEnterSequence());
+    vt.Feed(TerminalEnterSequence(TrueColour));
     TerminalView view;
     TerminalViewReset(&view, 60, 20);
     vt.Feed(Draw(TrueColour, &view));
-    std::string notice = vt.RowText(0, 0, 60) + vt.RowText(1, 0, 60);
-    EXPECT_NE(notice.find("80x25"), std::string::npos) << notice;
+    std::string notice;
+    for (int row = 0; row < 20; ++row) notice += vt.RowText(row, 0, 60);
+    EXPECT_NE(notice.find("80x24"), std::string::npos) << notice;
     EXPECT_NE(notice.find("60x20"), std::string::npos) << notice;
     EXPECT_EQ(Draw(TrueColour, &view), "") << "the notice is drawn once";
 
@@ -477,11 +485,168 @@ TEST_F(TerminalDraw, TooSmallTerminalGetsANoticeThenThePicture)
     EXPECT_EQ(vt.RowText(0, 0, 100), std::string(100, ' ')) << "the notice is gone";
 }
 
+// A page as the pager leaves it: green rows of text, the status row with its number.
+void PagerPage(int topLine)
+{
+    for (int r = 0; r < 24; ++r) {
+        int n = topLine + r, length = 20 + n * 17 % 50;  // lines of their own lengths and letters
+        for (int c = 0; c < 80; ++c) Machine.Text[r][c] = {static_cast<uint8_t>(c < length && c % 6 != 5 ? 'a' + (n + c) % 26 : ' '), 0x02};
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "%5d", topLine + 23);
+    const char* help = " <-Line       KEYS: (\x18) (\x19)  PgUp/PgDn   Home   End   [ESC]";
+    for (int c = 0; c < 80; ++c) Machine.Text[24][c] = {' ', 0x07};
+    for (int c = 0; c < 5; ++c) Machine.Text[24][1 + c] = {static_cast<uint8_t>(number[c]), 0x0B};
+    for (int c = 0; help[c]; ++c) Machine.Text[24][7 + c] = {static_cast<uint8_t>(help[c]), 0x0F};
+}
+
+bool HasProp(const VtScreen& vt, const std::string& prop)
+{
+    return std::find(vt.OtherProps.begin(), vt.OtherProps.end(), prop) != vt.OtherProps.end();
+}
+
+// On 24 rows the page keeps all its 24 rows; the status row's number goes to the title where
+// there is one (saved on entering, given back when not needed), else onto the last row's end.
+TEST_F(TerminalDraw, TwentyFourRowsShowThePageAndItsNumber)
+{
+    const TerminalCaps LinuxConsole = TerminalCapsFrom("linux", nullptr, nullptr);
+    for (auto [caps, cols] : {std::pair{&SixteenColours, 80}, std::pair{&LinuxConsole, 80}, std::pair{&SixteenColours, 100}}) {
+        MachineReset();
+        Machine.CursorStart = 0x20;
+        PagerPage(0);
+        VtScreen vt(24, cols);
+        std::string enter = TerminalEnterSequence(*caps);
+        EXPECT_EQ(enter.find("\x1b[22;0t") == 0, caps->Title) << "the title saved first";
+        vt.Feed(enter);
+        TerminalView view;
+        TerminalViewReset(&view, cols, 24);
+        vt.Feed(Draw(*caps, &view));
+        EXPECT_EQ(view.OriginRow, 0);
+        if (caps->Title) {
+            ExpectScreenMatches(vt, view, false, 24);
+            EXPECT_TRUE(HasProp(vt, "title pelvan37 - line 23"));
+        } else {
+            ExpectScreenMatches(vt, view, false, 23);
+            ExpectScreenMatches(vt, view, false, 24, 77);
+            EXPECT_EQ(vt.RowText(23, view.OriginCol + 77, 3), " 23");
+            EXPECT_EQ(vt.Cell(23, view.OriginCol + 78).Fg, 14u) << "light cyan, as on the status row";
+            EXPECT_TRUE(vt.OtherProps.empty());
+        }
+
+        // Down: one new line, one new number.
+        std::memmove(&Machine.Text[0][0], &Machine.Text[1][0], sizeof(TextCell) * 80 * 23);
+        PagerPage(1);
+        std::string down = Draw(*caps, &view);
+        vt.Feed(down);
+        ExpectScreenMatches(vt, view, false, caps->Title ? 24 : 23);
+        EXPECT_LT(down.size(), 160u) << "a new line or two, a new number: " << ::testing::PrintToString(down);
+        if (caps->Title) EXPECT_TRUE(HasProp(vt, "title pelvan37 - line 24"));
+        else EXPECT_EQ(vt.RowText(23, view.OriginCol + 77, 3), " 24");
+
+        // Anything but a number in those columns (a document's bytes, scrolled there) never
+        // reaches the title: the terminal's own comes back.
+        const char* hostile = "\x1b]0;x";
+        for (int c = 0; c < 5; ++c) Machine.Text[24][1 + c] = {static_cast<uint8_t>(hostile[c]), 0x0B};
+        std::string bytes = Draw(*caps, &view);
+        vt.Feed(bytes);
+        EXPECT_EQ(bytes.find("\x1b]"), std::string::npos);
+        EXPECT_EQ(bytes.find("\x1b[23;0t\x1b[22;0t") != std::string::npos, caps->Title);
+        ExpectScreenMatches(vt, view, false, 24);  // and no number laid over the last row
+
+        // Made 80x25: the whole screen, the terminal's title back.
+        PagerPage(1);
+        Draw(*caps, &view);  // the number in the title again
+        vt.Resize(25, cols);
+        TerminalViewReset(&view, cols, 25);
+        bytes = Draw(*caps, &view);
+        vt.Feed(bytes);
+        ExpectScreenMatches(vt, view, false);
+        EXPECT_EQ(bytes.find("\x1b[23;0t\x1b[22;0t") != std::string::npos, caps->Title);
+        EXPECT_EQ(TerminalLeaveSequence(*caps).find("\x1b[23;0t") != std::string::npos, caps->Title) << "given back on leaving";
+    }
+}
+
+TEST_F(TerminalDraw, TwentyFourRowsShowTheBannerWithoutItsTopRow)
+{
+    Machine.VideoMode = 0x13;
+    std::mt19937 random(8);
+    for (int i = 0; i < 3000; ++i) FrameBuffer[8 * GraphicsWidth + random() % (FrameBufferSize - 8 * GraphicsWidth)] = static_cast<uint8_t>(32 + random() % 70);
+    VtScreen vt(24, 80);
+    vt.Feed(TerminalEnterSequence(TrueColour));
+    TerminalView view;
+    TerminalViewReset(&view, 80, 24);
+    vt.Feed(Draw(TrueColour, &view));
+    for (int r = 0; r < 24; ++r)
+        for (int c = 0; c < 80; ++c) {
+            ASSERT_EQ(vt.Cell(r, c).Glyph, picture.Cells[r + 1][c].Glyph) << "row " << r << " col " << c;
+            ASSERT_EQ(vt.Cell(r, c).Bg, picture.Cells[r + 1][c].Bg) << "row " << r << " col " << c;
+        }
+    EXPECT_TRUE(vt.OtherProps.empty()) << "no title during a banner";
+}
+
+// A clear is one erase of the display in the background wanted, not 2,000 blank cells; a
+// pager's step costs its new line's characters and a few bytes more, a blank line no more.
+TEST_F(TerminalDraw, ClearsAndPagerStepsCostLittle)
+{
+    for (const TerminalCaps* caps : {&TrueColour, &SixteenColours}) {
+        MachineReset();
+        Machine.CursorStart = 0x20;  // hidden, as the pager has it
+        for (auto& row : Machine.Text)
+            for (auto& cell : row) cell = {' ', 0x07};
+        VtScreen vt(25, 80);
+        vt.Feed(TerminalEnterSequence(*caps));
+        TerminalView view;
+        TerminalViewReset(&view, 80, 25);
+        view.CursorShown = 0;  // as entering leaves it
+        std::string start = Draw(*caps, &view);
+        vt.Feed(start);
+        ExpectScreenMatches(vt, view, caps->TrueColour);
+        EXPECT_LE(start.size(), 20u) << "the first clear";
+
+        PagerPage(0);
+        vt.Feed(Draw(*caps, &view));
+        for (auto& row : Machine.Text)
+            for (auto& cell : row) cell = {' ', 0x1E};
+        std::string cleared = Draw(*caps, &view);
+        vt.Feed(cleared);
+        ExpectScreenMatches(vt, view, caps->TrueColour);
+        EXPECT_LE(cleared.size(), 20u) << "a clear of a full screen, in a new background";
+
+        PagerPage(0);
+        vt.Feed(Draw(*caps, &view));
+        struct Step {
+            int TopLine;
+            const char* NewText;  // the new row's text; "" a blank line
+        };
+        const Step steps[] = {{1, "a new line at the bottom"}, {2, ""}, {3, ""}, {2, "line 2 back at the top"}, {1, ""}};
+        int top = 0;
+        bool first = true;
+        for (const Step& step : steps) {
+            if (step.TopLine > top) std::memmove(&Machine.Text[0][0], &Machine.Text[1][0], sizeof(TextCell) * 80 * 23);
+            else std::memmove(&Machine.Text[1][0], &Machine.Text[0][0], sizeof(TextCell) * 80 * 23);
+            int row = step.TopLine > top ? 23 : 0;
+            top = step.TopLine;
+            char number[16];
+            std::snprintf(number, sizeof number, "%5d", top + 23);
+            for (int c = 0; c < 5; ++c) Machine.Text[24][1 + c] = {static_cast<uint8_t>(number[c]), 0x0B};
+            for (int c = 0; c < 80; ++c) Machine.Text[row][c] = {static_cast<uint8_t>(c < int(std::strlen(step.NewText)) ? step.NewText[c] : ' '), 0x02};
+            std::string bytes = Draw(*caps, &view);
+            vt.Feed(bytes);
+            ExpectScreenMatches(vt, view, caps->TrueColour);
+            // In 16 colours; a pen change in 24-bit colours takes some 16 bytes more. The first
+            // step sets the scroll region, which the next ones keep.
+            std::size_t most = std::strlen(step.NewText) + 30 + (first ? 8 : 0) + (caps->TrueColour ? 16 : 0);
+            EXPECT_LE(bytes.size(), most) << "to line " << top << ": " << ::testing::PrintToString(bytes);
+            first = false;
+        }
+    }
+}
+
 TEST_F(TerminalDraw, LeavingGivesTheTerminalBack)
 {
     VtScreen vt(25, 80);
     vt.Feed("$ prompt");
-    vt.Feed(TerminalEnterSequence());
+    vt.Feed(TerminalEnterSequence(TrueColour));
     Machine.CursorStart = 0x00;  // a block cursor
     TerminalView view;
     TerminalViewReset(&view, 80, 25);

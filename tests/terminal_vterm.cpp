@@ -71,15 +71,15 @@ VtCell VtScreen::Cell(int row, int col) const
 {
     VTermScreenCell cell;
     vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
-    return {cell.chars[0], Colour(cell.fg, false), Colour(cell.bg, true), cell.attrs.blink != 0, cell.attrs.bold != 0};
+    // An erased cell holds no character: on the screen it is a blank.
+    return {cell.chars[0] ? cell.chars[0] : 0x20, Colour(cell.fg, false), Colour(cell.bg, true), cell.attrs.blink != 0, cell.attrs.bold != 0};
 }
 
 std::string VtScreen::RowText(int row, int fromCol, int cols) const
 {
     std::string text;
     for (int c = fromCol; c < fromCol + cols; ++c) {
-        uint32_t g = Cell(row, c).Glyph;
-        AppendUtf8(text, g == 0 ? ' ' : g);
+        AppendUtf8(text, Cell(row, c).Glyph);
     }
     return text;
 }

@@ -11,7 +11,7 @@ struct VTermScreen;
 // A cell as the terminal holds it; colours coded as TerminalCell's (index, or TerminalRgb |
 // 0xRRGGBB), or VtDefaultColour.
 struct VtCell {
-    uint32_t Glyph;  // 0 for a cell never written
+    uint32_t Glyph;  // a blank for a cell erased or never written
     uint32_t Fg, Bg;
     bool Blink, Bold;
 };
@@ -27,7 +27,7 @@ public:
     void Feed(const std::string& bytes);
     void Resize(int rows, int cols);
     VtCell Cell(int row, int col) const;
-    std::string RowText(int row, int fromCol, int cols) const;  // UTF-8, unwritten cells as spaces
+    std::string RowText(int row, int fromCol, int cols) const;  // UTF-8
     int CursorRow() const;
     int CursorCol() const;
 

@@ -18,8 +18,8 @@ private:
 
 void WriteFile(const std::string& path, const std::string& bytes);
 
-// The raw JSON text of the value at a dotted path ("final.cursor.row", "snaps.a.text") of a
-// report; enough for the simulator's own, regular output. Empty when absent.
+// The value at a dotted path ("final.cursor.row", "snaps.a.text") of a report as compact JSON
+// text (members in the report's order); empty when absent.
 std::string JsonField(const std::string& json, const std::string& path);
 // The string value at a path, unescaped; an array index is written as ".3".
 std::string JsonString(const std::string& json, const std::string& path);

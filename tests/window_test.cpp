@@ -21,7 +21,6 @@
 const WindowPc ProgramPc = WindowPcOfProgram();
 const bool Connected = Pelvan37WindowHost(&ProgramPc) != nullptr;
 bool HostStart() { return HostWindowStart(); }
-void HostStop() { HostWindowStop(); }
 void HostPresent() { HostWindowPresent(); }
 bool HostPollInput(HostEvent* event) { return HostWindowPollInput(event); }
 int64_t HostNow() { return HostWindowNow(); }
@@ -416,7 +415,7 @@ TEST_F(WindowHost, BlinkingCellsAndTheCursorFollowTheFrameCount)
 TEST_F(WindowHost, GraphicsThroughThePaletteShownFourThree)
 {
     Resize(1000, 600);
-    BiosSetVideoMode(0x13);
+    BiosSetVideoMode(VideoModeGraphics);
     Machine.Palette[200][0] = 63;
     Machine.Palette[200][1] = 0;
     Machine.Palette[200][2] = 31;

@@ -1,6 +1,6 @@
 // Stamps the integrity seal into a linked executable: finds the seal slot at the start of its
-// ELF section, records the slot's file offset and the SHA-256 of the file taken with those
-// fields zeroed.
+// ELF section (or inside a WebAssembly module's data segment), records the slot's file offset
+// and the SHA-256 of the file taken with those fields zeroed.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +13,66 @@
 namespace {
 
 constexpr char Magic[16] = {'P', 'E', 'L', 'V', 'A', 'N', '3', '7', '-', 'S', 'E', 'A', 'L', '-', 'v', '1'};
+
+// WebAssembly's unsigned LEB128 at `at`, moving `at` past it; false when it runs off the end.
+bool ReadLeb(const std::vector<char>& file, uint64_t end, uint64_t& at, uint64_t* value)
+{
+    *value = 0;
+    for (int shift = 0; shift < 64 && at < end; shift += 7) {
+        uint8_t byte = static_cast<uint8_t>(file[at++]);
+        *value |= uint64_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) return true;
+    }
+    return false;
+}
+
+// Skips a constant expression (a segment's offset) up to its end opcode.
+bool SkipConstExpr(const std::vector<char>& file, uint64_t end, uint64_t& at)
+{
+    while (at < end) {
+        uint8_t op = static_cast<uint8_t>(file[at++]);
+        uint64_t ignored;
+        if (op == 0x0B) return true;                                  // end
+        if (op != 0x41 && op != 0x42 && op != 0x23) return false;     // i32.const, i64.const, global.get
+        if (!ReadLeb(file, end, at, &ignored)) return false;          // signed or not, same length
+    }
+    return false;
+}
+
+// The file offset of the one slot that lies whole inside a data segment of a WebAssembly
+// module; 0 when there is none, or more than one.
+uint64_t WasmSlotOffset(const std::vector<char>& file)
+{
+    static constexpr char Header[8] = {0, 'a', 's', 'm', 1, 0, 0, 0};
+    if (file.size() < sizeof Header || std::memcmp(file.data(), Header, sizeof Header) != 0) return 0;
+    uint64_t found = 0, at = sizeof Header;
+    int matches = 0;
+    while (at < file.size()) {
+        uint8_t id = static_cast<uint8_t>(file[at++]);
+        uint64_t size = 0;
+        if (!ReadLeb(file, file.size(), at, &size) || size > file.size() - at) return 0;
+        uint64_t end = at + size;
+        if (id == 11) {  // the data section
+            uint64_t count = 0;
+            if (!ReadLeb(file, end, at, &count)) return 0;
+            for (uint64_t i = 0; i < count; ++i) {
+                uint64_t flags = 0, memory = 0, length = 0;
+                if (!ReadLeb(file, end, at, &flags) || flags > 2) return 0;
+                if (flags == 2 && !ReadLeb(file, end, at, &memory)) return 0;
+                if (flags != 1 && !SkipConstExpr(file, end, at)) return 0;
+                if (!ReadLeb(file, end, at, &length) || length > end - at) return 0;
+                for (uint64_t p = at; p + sizeof(SealSlot) <= at + length; ++p)
+                    if (std::memcmp(file.data() + p, Magic, sizeof Magic) == 0) {
+                        found = p;
+                        ++matches;
+                    }
+                at += length;
+            }
+        }
+        at = end;
+    }
+    return matches == 1 ? found : 0;
+}
 
 }  // namespace
 
@@ -32,6 +92,7 @@ int main(int argc, char** argv)
         file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     uint64_t offset = SealSectionOffset(file.data(), file.size());
+    if (offset == 0) offset = WasmSlotOffset(file);
     if (offset == 0 || std::memcmp(file.data() + offset, Magic, sizeof Magic) != 0) {
         std::fprintf(stderr, "sealer: %s has no seal slot\n", argv[1]);
         return 1;

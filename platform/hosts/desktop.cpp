@@ -125,10 +125,6 @@ bool HostStart()
     return (desktop && StartWindow()) || StartTerminal();
 }
 
-void HostStop()
-{
-    if (Host != Chosen::None) DISPATCH(Stop);
-}
 void HostPresent() { DISPATCH(Present); }
 bool HostPollInput(HostEvent* event) { return DISPATCH(PollInput, event); }
 int64_t HostNow() { return DISPATCH(Now); }

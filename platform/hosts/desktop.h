@@ -4,7 +4,6 @@
 #include "../host.h"
 
 bool HostTerminalStart();
-void HostTerminalStop();
 void HostTerminalPresent();
 bool HostTerminalPollInput(HostEvent* event);
 int64_t HostTerminalNow();

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <deque>
 
-#include "../console.h"
-
 namespace {
+
+constexpr int64_t StallGuardNs = 60LL * 1000000000;  // 60 virtual seconds after the last event
 
 enum class EventKind { Key, Break, Snap };
 
@@ -94,7 +94,6 @@ HeadlessSnapshot HeadlessTakeSnapshot(const std::string& name)
 }
 
 bool HostStart() { return true; }
-void HostStop() {}
 void HostPresent() {}
 int64_t HostNow() { return Now; }
 // Nothing comes from outside: a scripted break reaches the program as keys do.

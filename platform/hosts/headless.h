@@ -18,20 +18,21 @@ struct HeadlessSnapshot {
     uint8_t Palette[256][3];
 };
 
-// Thrown by HostExit on this host: the program has ended.
+// Thrown by HostExit on this host: the program has ended. Also thrown by HostSleepUntil, with
+// Stalled and exit code 124, when the program still waits 60 virtual seconds after the last
+// event of the script.
 struct ProgramEnded {
     int ExitCode;
     EndKind Kind;
     bool Stalled;
 };
 
-constexpr int64_t StallGuardNs = 60LL * 1000000000;  // 60 virtual seconds after the last event
-
 // Clears the clock, the script, the input and the snapshots.
 void HeadlessReset();
 // Parses a script (one event a line, '#' starts a comment; `key NAME` takes Esc Enter Tab
-// Backspace Up Down Left Right PgUp PgDn Home End Ins Del F1..F12, 'c' for any character code
-// page 437 shows, or a code 0-255) and queues its events after any already queued. On a fault returns false and says why, naming the line.
+// Backspace Up Down Left Right PgUp PgDn Home End Ins Del ShiftTab F1..F12, 'c' for any
+// character code page 437 shows, or a code 0-255) and queues its events after any already
+// queued. On a fault returns false and says why, naming the line.
 bool HeadlessLoadScript(const std::string& script, std::string* error);
 // Programmatic events, at an absolute virtual time in nanoseconds.
 void HeadlessAddKey(int64_t atNs, uint8_t character, uint8_t scan);

@@ -20,7 +20,7 @@ constexpr NamedKey NamedKeys[] = {
     {"Esc", 27, ScanEsc},  {"Enter", 13, ScanEnter}, {"Tab", 9, ScanTab},  {"Backspace", 8, ScanBackspace},
     {"Up", 0, ScanUp},     {"Down", 0, ScanDown},    {"Left", 0, ScanLeft}, {"Right", 0, ScanRight},
     {"PgUp", 0, ScanPgUp}, {"PgDn", 0, ScanPgDn},    {"Home", 0, ScanHome}, {"End", 0, ScanEnd},
-    {"Ins", 0, ScanIns},   {"Del", 0, ScanDel},
+    {"Ins", 0, ScanIns},   {"Del", 0, ScanDel},     {"ShiftTab", 0, ScanTab},
     {"F1", 0, ScanOfFunctionKey(1)},   {"F2", 0, ScanOfFunctionKey(2)},   {"F3", 0, ScanOfFunctionKey(3)},
     {"F4", 0, ScanOfFunctionKey(4)},   {"F5", 0, ScanOfFunctionKey(5)},   {"F6", 0, ScanOfFunctionKey(6)},
     {"F7", 0, ScanOfFunctionKey(7)},   {"F8", 0, ScanOfFunctionKey(8)},   {"F9", 0, ScanOfFunctionKey(9)},
@@ -53,7 +53,7 @@ bool ParseCount(const std::string& word, int64_t limit, int64_t* value)
 }
 
 // Key names of the script: Esc Enter Tab Backspace Up Down Left Right PgUp PgDn Home End Ins
-// Del F1..F12, 'c' for one character (anything code page 437 shows), or a code 0-255.
+// Del ShiftTab F1..F12, 'c' for one character (anything code page 437 shows), or a code 0-255.
 bool KeyByName(const std::string& name, uint8_t* character, uint8_t* scan)
 {
     for (const NamedKey& key : NamedKeys)

@@ -137,9 +137,13 @@ bool TtyEnter(bool continued)
     Tty.Active = 1;
     // Continued, the terminal is still on the alternate screen: entering it again would save
     // the cursor over the shell's.
-    std::string enter = continued ? TerminalModesSequence() : TerminalEnterSequence();
+    std::string enter = continued ? TerminalModesSequence() : TerminalEnterSequence(Tty.Caps);
     TtyWriteAll(Tty.Fd, enter.data(), enter.size(), 1000);
     TtyMeasure();
+    Tty.View.CursorShown = 0;  // both sequences hide it
+    // Entered afresh, the terminal shows its own title; continued, whatever the shell left.
+    if (continued) Tty.View.Title.assign(1, '?');
+    else Tty.View.Title.clear();
     return true;
 }
 
@@ -259,6 +263,15 @@ void TtyDeliver(const HostEvent& event)
         Tty.SuspendAsked = true;
         return;
     }
+    // Under the "too small" notice nothing may act unseen: keys are dropped with a bell, the
+    // break key still ends the run. The size asked now: a resize may not be serviced yet.
+    winsize size = {};
+    bool sized = ioctl(Tty.Fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+    if (event.Kind == HostEventKind::Key && !(sized ? TerminalFits(size.ws_col, size.ws_row) : TerminalFits(Tty.View.Cols, Tty.View.Rows))) {
+        Tty.Out.push_back('\a');
+        Flush();
+        return;
+    }
     ++Tty.InputSerial;
     if (event.Kind == HostEventKind::Break) Tty.BreakWaiting = true;
     else Tty.Input.push_back(event);
@@ -288,12 +301,6 @@ bool HostTerminalStart()
     }
     std::atexit(LeaveAtExit);
     return true;
-}
-
-void HostTerminalStop()
-{
-    TtyLeave(false);
-    TtySignalsStop();
 }
 
 void HostTerminalPresent()

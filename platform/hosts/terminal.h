@@ -22,6 +22,7 @@ struct TerminalCaps {
     bool TrueColour;   // exact VGA colours through 24-bit SGR
     bool Braille;      // mode 13h in braille; else half blocks
     bool CursorShape;  // DECSCUSR is understood
+    bool Title;        // the window title can be set, saved and given back
 };
 TerminalCaps TerminalCapsFrom(const char* term, const char* colorterm, const char* blocks);
 
@@ -47,6 +48,7 @@ struct TerminalCursor {
 struct TerminalPicture {
     TerminalCell Cells[TextRows][TextColumns];
     TerminalCursor Cursor;
+    bool Graphics;  // mode 13h: the rows are pixel rows, not text with a status row
 };
 
 // The emulated screen as the terminal should show it: text cells as their code-page-437
@@ -56,10 +58,14 @@ void TerminalCompose(const PcMachine& machine, const uint8_t* frameBuffer, const
 // The index of the 256-colour palette (16-255, the fixed cube and grey ramp) nearest to rgb.
 uint8_t TerminalNearest256(uint32_t rgb);
 
-// What the terminal shows, as far as this host has drawn it.
+// What the terminal shows, as far as this host has drawn it. Shown holds the terminal's cells
+// from OriginRow down, ViewRows of them: 25, or 24 on a terminal of 24 rows, where text mode
+// leaves out the status row (its number goes to the title, or onto the last row) and mode 13h
+// its top row of cells.
 struct TerminalView {
     int Cols, Rows;            // the terminal's size
-    int OriginCol, OriginRow;  // where the 80x25 picture starts, 0-based
+    int OriginCol, OriginRow;  // where the picture starts, 0-based
+    int ViewRows;              // rows of the picture shown
     bool Valid;                // false: nothing known, the next frame repaints everything
     bool Notice;               // the "too small" notice is up
     TerminalPicture Shown;
@@ -69,19 +75,24 @@ struct TerminalView {
     int CursorCol, CursorRow;  // the terminal's cursor; -1 when unknown
     int CursorShown;           // -1 unknown, 0 hidden, 1 shown
     int ShapeShown;            // -1 unknown, else the DECSCUSR number sent last
+    int RegionTop, RegionBottom;  // the scroll region last set, terminal rows; -1 unknown
+    std::string Title;         // the title set, "" the terminal's own, "?" unknown; kept across resizes
 };
 
+// The smallest terminal that shows the screen: 80x24, one row short of the PC's.
+constexpr int TerminalMinRows = TextRows - 1;
 bool TerminalFits(int cols, int rows);
-// A view of a terminal of that size, picture centred, nothing known.
+// A view of a terminal of that size, picture centred, nothing known but the title.
 void TerminalViewReset(TerminalView* view, int cols, int rows);
 // Appends what turns the view into the picture, and updates the view to match.
 void TerminalEncodeFrame(const TerminalPicture& want, const TerminalCaps& caps, TerminalView* view,
                          std::string* out);
-// Appends a notice that the terminal is smaller than 80x25 (once per size).
+// Appends a notice that the terminal is smaller than 80x24 (once per size).
 void TerminalEncodeTooSmall(TerminalView* view, std::string* out);
 
-// Entering: alternate screen, then the modes: no autowrap, cursor hidden, cleared. Leaving
-// undoes all of it. The modes alone take the terminal back when the host was continued.
-std::string TerminalEnterSequence();
+// Entering: the title saved, alternate screen, then the modes: no autowrap, cursor hidden,
+// cleared. Leaving undoes all of it. The modes alone take the terminal back when the host was
+// continued.
+std::string TerminalEnterSequence(const TerminalCaps& caps);
 std::string TerminalModesSequence();
 std::string TerminalLeaveSequence(const TerminalCaps& caps);

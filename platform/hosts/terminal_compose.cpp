@@ -44,6 +44,14 @@ void ComposeText(const PcMachine& machine, const TerminalCaps& caps, TerminalPic
     // A cursor of half the cell or more shows as a block.
     CursorLines lines = CursorShape(machine.CursorStart, machine.CursorEnd);
     picture->Cursor = {lines.Visible, lines.Visible && lines.Last - lines.First + 1 >= 8, machine.CursorCol, machine.CursorRow};
+    // A blank shows no foreground, so any will do, and an erase can leave it; under the cursor
+    // it keeps its own, which colours the cursor.
+    for (int row = 0; row < TextRows; ++row)
+        for (int col = 0; col < TextColumns; ++col) {
+            TerminalCell& cell = picture->Cells[row][col];
+            bool underCursor = lines.Visible && row == machine.CursorRow && col == machine.CursorCol;
+            if (cell.Glyph == Space && !underCursor) cell.Fg = TerminalAnyFg;
+        }
 }
 
 // The colour most of the lit entries have; the first of them on a tie.
@@ -138,14 +146,16 @@ uint8_t TerminalNearest256(uint32_t rgb)
 
 TerminalCaps TerminalCapsFrom(const char* term, const char* colorterm, const char* blocks)
 {
-    // The Linux console's fonts have no braille, and it takes no DECSCUSR.
+    // The Linux console's fonts have no braille, and it takes no DECSCUSR and has no title.
     bool linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
     bool blocksAsked = blocks && *blocks && !Named(blocks, "0");
-    return {Named(colorterm, "truecolor") || Named(colorterm, "24bit"), !linuxConsole && !blocksAsked, !linuxConsole};
+    return {Named(colorterm, "truecolor") || Named(colorterm, "24bit"), !linuxConsole && !blocksAsked, !linuxConsole,
+            !linuxConsole};
 }
 
 void TerminalCompose(const PcMachine& machine, const uint8_t* frameBuffer, const TerminalCaps& caps, TerminalPicture* picture)
 {
-    if (machine.VideoMode == VideoModeGraphics) ComposeGraphics(machine, frameBuffer, caps, picture);
+    picture->Graphics = machine.VideoMode == VideoModeGraphics;
+    if (picture->Graphics) ComposeGraphics(machine, frameBuffer, caps, picture);
     else ComposeText(machine, caps, picture);
 }

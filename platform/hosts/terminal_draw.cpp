@@ -8,9 +8,23 @@
 
 namespace {
 
-constexpr uint32_t UnknownGlyph = 0xFFFFFFFF;  // a cell whose content the host does not know
+constexpr uint32_t Space = 0x20;
 constexpr int ScrollOverheadCells = 12;        // a scroll's bytes, in cells' worth
-constexpr uint32_t DefaultFg = 0xFFFFFFFE;     // the pen's foreground after SGR 0
+constexpr int ClearTrialCells = 400;           // a frame changing this many cells also tries a clear
+constexpr int EraseMinCells = 4;               // an erase (3-5 bytes) beats writing this many blanks
+constexpr int BlankRunCells = 12;              // an erase and a move (about 10 bytes) beat these
+constexpr uint32_t DefaultFg = 0xFFFFFFFE;     // the pen's colours after SGR 0: the terminal's own
+constexpr uint32_t DefaultBg = 0xFFFFFFFE;
+
+// The rows of the picture that the view shows, top first; where the terminal has no title the
+// status row's number is laid over the end of the last row.
+struct Wanted {
+    const TerminalCell* Row[TextRows];
+    int Rows;
+    bool Graphics;
+    TerminalCell Overlay[TextColumns];
+    TerminalCursor Cursor;
+};
 
 // The terminal shows the wanted cell; a banner's blank takes any foreground.
 bool SameLook(const TerminalCell& want, const TerminalCell& shown)
@@ -27,16 +41,57 @@ uint64_t RowHash(const TerminalCell* row)
         const TerminalCell& cell = row[c];
         mix(cell.Glyph);
         mix(uint64_t(cell.Bg) << 1 | cell.Blink);
-        if (cell.Fg != TerminalAnyFg) mix(cell.Fg);
+        if (cell.Glyph != Space) mix(cell.Fg);  // a blank may show any foreground
     }
     return h;
 }
 
-int DifferentCells(const TerminalCell* want, const TerminalCell* shown)
+int DifferentCells(const TerminalCell* want, const TerminalCell* shown, int from = 0)
 {
     int n = 0;
-    for (int c = 0; c < TextColumns; ++c) n += !SameLook(want[c], shown[c]);
+    for (int c = from; c < TextColumns; ++c) n += !SameLook(want[c], shown[c]);
     return n;
+}
+
+int DifferentFrom(const TerminalCell* want, const TerminalCell& shown)
+{
+    int n = 0;
+    for (int c = 0; c < TextColumns; ++c) n += !SameLook(want[c], shown);
+    return n;
+}
+
+// The number in columns 2-6 of the status row, right-aligned as the pager writes it; 0 digits
+// when those cells hold anything else.
+int StatusNumber(const TerminalPicture& picture, char digits[6])
+{
+    int n = 0;
+    for (int c = 1; c <= 5; ++c) {
+        uint32_t g = picture.Cells[TextRows - 1][c].Glyph;
+        if (g >= '0' && g <= '9') digits[n++] = static_cast<char>(g);
+        else if (g != Space || n > 0) return 0;
+    }
+    digits[n] = 0;
+    return n;
+}
+
+void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wanted* w)
+{
+    // On 24 rows a banner loses its top row of cells (pixel rows 0-7; the wave rides 70-164
+    // and never reaches them), the text screen its status row.
+    int skip = rows < TextRows && picture.Graphics ? TextRows - rows : 0;
+    w->Rows = rows;
+    w->Graphics = picture.Graphics;
+    for (int r = 0; r < rows; ++r) w->Row[r] = picture.Cells[r + skip];
+    w->Cursor = picture.Cursor;
+    w->Cursor.Row = static_cast<uint8_t>(w->Cursor.Row - skip);
+    if (picture.Cursor.Row < skip || picture.Cursor.Row - skip >= rows) w->Cursor.Visible = false;
+    char digits[6];
+    int n = rows < TextRows && !picture.Graphics && !caps.Title ? StatusNumber(picture, digits) : 0;
+    if (n == 0) return;
+    // The number with the blank before it, in the status row's colours, at the row's end.
+    std::copy_n(w->Row[rows - 1], TextColumns, w->Overlay);
+    std::copy_n(&picture.Cells[TextRows - 1][5 - n], n + 1, &w->Overlay[TextColumns - 1 - n]);
+    w->Row[rows - 1] = w->Overlay;
 }
 
 void AppendNumber(std::string* out, int n)
@@ -50,7 +105,9 @@ int Utf8Length(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : 3; }
 
 void AppendColour(std::string* out, uint32_t colour, bool background)
 {
-    if (colour & TerminalRgb) {
+    if (colour == DefaultFg) {
+        out->append(background ? "49" : "39");
+    } else if (colour & TerminalRgb) {
         out->append(background ? "48;2;" : "38;2;");
         AppendNumber(out, int(colour >> 16 & 255));
         out->push_back(';');
@@ -81,13 +138,13 @@ void MoveTo(TerminalView* v, std::string* out, int row, int col)
     if (v->CursorRow == row && v->CursorCol >= 0) {
         if (col > v->CursorCol) Csi(out, col - v->CursorCol, 'C');
         else Csi(out, v->CursorCol - col, 'D');
-    } else if (row == 0 && col == 0) {
-        out->append("\x1b[H");
     } else {
         out->append("\x1b[");
-        AppendNumber(out, row + 1);
-        out->push_back(';');
-        AppendNumber(out, col + 1);
+        if (row > 0 || col > 0) AppendNumber(out, row + 1);
+        if (col > 0) {
+            out->push_back(';');
+            AppendNumber(out, col + 1);
+        }
         out->push_back('H');
     }
     v->CursorRow = row;
@@ -151,132 +208,302 @@ void PutCell(TerminalView* v, std::string* out, int row, int col, const Terminal
     if (++v->CursorCol >= v->Cols) v->CursorRow = v->CursorCol = -1;
 }
 
-void ForgetCells(TerminalView* v, int fromRow, int toRow)
+// The pen as SGR 0 leaves it: the terminal's own colours.
+void ResetPen(TerminalView* v, std::string* out)
+{
+    out->append("\x1b[0m");
+    v->PenKnown = true;
+    v->PenFg = DefaultFg;
+    v->PenBg = DefaultBg;
+    v->PenBlink = false;
+}
+
+// What an erase, a scroll's new line or a clear leaves in a cell: a blank in the pen's colours
+// (terminals with back-colour erase, which xterm, tmux and the Linux console are).
+TerminalCell Erased(const TerminalView* v) { return {Space, v->PenFg, v->PenBg, false}; }
+
+bool Blank(const TerminalCell& cell) { return cell.Glyph == Space && !cell.Blink; }
+
+// Sets the pen for an erase that leaves `blank`; with no blank to go by, the terminal's own.
+void PenForErase(TerminalView* v, std::string* out, const TerminalCell* blank)
+{
+    if (blank) SetPen(v, out, *blank);
+    else if (!v->PenKnown || v->PenBlink) ResetPen(v, out);
+}
+
+void FillRows(TerminalView* v, int fromRow, int toRow, const TerminalCell& cell)
+{
+    for (int r = fromRow; r <= toRow; ++r) std::fill_n(v->Shown.Cells[r], TextColumns, cell);
+}
+
+// The first blank of the rows, the one an erase there should leave; null when none is.
+const TerminalCell* FirstBlank(const Wanted& want, int fromRow, int toRow)
 {
     for (int r = fromRow; r <= toRow; ++r)
-        for (auto& cell : v->Shown.Cells[r]) cell = {UnknownGlyph, 0, 0, false};
+        for (int c = 0; c < TextColumns; ++c)
+            if (Blank(want.Row[r][c])) return &want.Row[r][c];
+    return nullptr;
+}
+
+// The blank a scroll brings into the rows it empties: beside the picture the terminal's own
+// colours must stay, so on a wider terminal the pen is reset first.
+TerminalCell ScrollBlank(const Wanted& want, const TerminalView* v, int fromRow, int toRow)
+{
+    if (v->Cols > TextColumns) return {Space, DefaultFg, DefaultBg, false};
+    if (const TerminalCell* blank = FirstBlank(want, fromRow, toRow)) return *blank;
+    if (v->PenKnown && !v->PenBlink) return Erased(v);
+    return {Space, DefaultFg, DefaultBg, false};
+}
+
+void SetRegion(TerminalView* v, std::string* out, int top, int bottom)
+{
+    if (v->RegionTop == top && v->RegionBottom == bottom) return;
+    out->append("\x1b[");
+    AppendNumber(out, top + 1);
+    out->push_back(';');
+    AppendNumber(out, bottom + 1);
+    out->push_back('r');
+    v->RegionTop = top;
+    v->RegionBottom = bottom;
+    v->CursorRow = v->CursorCol = 0;  // setting the margins homes the cursor
+}
+
+// Shifts the terminal rows top..bottom by k (up when positive) inside a scroll region, which
+// stays set: the next step of the same kind needs no new one.
+void Shift(TerminalView* v, std::string* out, int top, int bottom, int k)
+{
+    SetRegion(v, out, v->OriginRow + top, v->OriginRow + bottom);
+    if (k > 0 && k <= 3) {
+        // Line feeds at the bottom margin: the cursor ends on the first new row.
+        MoveTo(v, out, v->OriginRow + bottom, v->OriginCol);
+        out->append(static_cast<std::size_t>(k), '\n');
+        if (v->OriginCol > 0) v->CursorRow = v->CursorCol = -1;  // a newline mode may return it
+    } else if (k < 0 && k >= -2) {
+        MoveTo(v, out, v->OriginRow + top, v->OriginCol);
+        for (int i = 0; i < -k; ++i) out->append("\x1bM");  // reverse index at the top margin
+    } else {
+        MoveTo(v, out, v->OriginRow + top, v->OriginCol);
+        Csi(out, k > 0 ? k : -k, k > 0 ? 'M' : 'L');  // delete lines: up; insert lines: down
+        v->CursorRow = v->CursorCol = -1;
+    }
 }
 
 // Moves rows that the picture still holds, shifted, with a scroll region instead of redrawing
 // them: a pager's one-line step costs one new line, not a screen.
-void ScrollRows(const TerminalPicture& want, TerminalView* v, std::string* out)
+// `differ` holds each row's cells that differ from what the terminal shows, `total` their sum.
+void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, const int* differ, int total)
 {
-    uint64_t wantHash[TextRows], shownHash[TextRows];
-    int differ[TextRows];
-    int total = 0;
-    for (int r = 0; r < TextRows; ++r) {
-        wantHash[r] = RowHash(want.Cells[r]);
-        shownHash[r] = RowHash(v->Shown.Cells[r]);
-        differ[r] = DifferentCells(want.Cells[r], v->Shown.Cells[r]);
-        total += differ[r];
-    }
+    const int rows = want.Rows;
     if (total < ScrollOverheadCells) return;
+    uint64_t wantHash[TextRows], shownHash[TextRows];
+    for (int r = 0; r < rows; ++r) {
+        wantHash[r] = RowHash(want.Row[r]);
+        shownHash[r] = RowHash(v->Shown.Cells[r]);
+    }
+    // What each row would still need as the blank a scroll leaves (for the estimate, the
+    // picture's first blank; the scroll itself takes that of the rows it empties).
+    TerminalCell blank = ScrollBlank(want, v, 0, rows - 1);
+    int afterBlank[TextRows];
+    for (int r = 0; r < rows; ++r) afterBlank[r] = DifferentFrom(want.Row[r], blank);
     int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = 0;
-    for (int k = -(TextRows - 1); k <= TextRows - 1; ++k) {
+    for (int k = -(rows - 1); k <= rows - 1; ++k) {
         if (k == 0) continue;
-        int from = std::max(0, -k), to = std::min(TextRows - 1, TextRows - 1 - k);
+        int from = std::max(0, -k), to = std::min(rows - 1, rows - 1 - k);
         for (int a = from; a <= to;) {
-            auto moves = [&](int r) {
-                return wantHash[r] == shownHash[r + k] && DifferentCells(want.Cells[r], v->Shown.Cells[r + k]) == 0;
-            };
+            // Equal hashes are taken for equal rows: the scroll moves what the terminal shows,
+            // so a collision could cost bytes, never a wrong picture.
+            auto moves = [&](int r) { return wantHash[r] == shownHash[r + k]; };
             if (!moves(a)) {
                 ++a;
                 continue;
             }
             int b = a;
             while (b + 1 <= to && moves(b + 1)) ++b;
-            // Rows gained minus the rows the scroll empties that were already right.
+            // Rows gained, and what the rows the scroll empties gain or lose as blanks.
             int gain = -ScrollOverheadCells;
             for (int r = a; r <= b; ++r) gain += differ[r];
             int vacatedFirst = k > 0 ? b + 1 : a + k, vacatedLast = k > 0 ? b + k : a - 1;
-            for (int r = vacatedFirst; r <= vacatedLast; ++r) gain -= TextColumns - differ[r];
+            for (int r = vacatedFirst; r <= vacatedLast; ++r) gain += differ[r] - afterBlank[r];
             if (gain > bestGain) bestGain = gain, bestShift = k, bestFirst = a, bestLast = b;
             a = b + 1;
         }
     }
     if (bestShift == 0) return;
     int k = bestShift, a = bestFirst, b = bestLast;
-    int top = k > 0 ? a : a + k, bottom = k > 0 ? b + k : b;
-    // Lines that a scroll brings in take the pen's background; beside the picture they must
-    // stay in the terminal's own.
-    if (v->Cols > TextColumns && v->PenKnown) {
-        out->append("\x1b[0m");
-        v->PenKnown = false;
+    int vacatedFirst = k > 0 ? b + 1 : a + k, vacatedLast = k > 0 ? b + k : a - 1;
+    if (v->Cols > TextColumns) {
+        if (!v->PenKnown || v->PenFg != DefaultFg || v->PenBg != DefaultBg || v->PenBlink) ResetPen(v, out);
+    } else {
+        PenForErase(v, out, FirstBlank(want, vacatedFirst, vacatedLast));
     }
-    out->append("\x1b[");
-    AppendNumber(out, v->OriginRow + top + 1);
-    out->push_back(';');
-    AppendNumber(out, v->OriginRow + bottom + 1);
-    out->push_back('r');
-    v->CursorRow = v->CursorCol = -1;
-    MoveTo(v, out, v->OriginRow + top, 0);
-    Csi(out, k > 0 ? k : -k, k > 0 ? 'M' : 'L');  // delete lines: up; insert lines: down
-    out->append("\x1b[r");
-    v->CursorRow = v->CursorCol = -1;
+    Shift(v, out, k > 0 ? a : a + k, k > 0 ? b + k : b, k);
     if (k > 0) {
         for (int r = a; r <= b; ++r) std::copy_n(v->Shown.Cells[r + k], TextColumns, v->Shown.Cells[r]);
-        ForgetCells(v, b + 1, b + k);
     } else {
         for (int r = b; r >= a; --r) std::copy_n(v->Shown.Cells[r + k], TextColumns, v->Shown.Cells[r]);
-        ForgetCells(v, a + k, a - 1);
     }
+    FillRows(v, vacatedFirst, vacatedLast, Erased(v));
 }
 
-void Repaint(TerminalView* v, std::string* out)
+// The blank most of the picture wants: the colours a clear should leave.
+TerminalCell CommonBlank(const Wanted& want)
 {
-    out->append("\x1b[0m\x1b[H\x1b[2J");
-    v->PenKnown = false;
-    v->CursorRow = v->CursorCol = 0;
-    ForgetCells(v, 0, TextRows - 1);
+    struct Tally {
+        TerminalCell Cell;
+        int Count;
+    } tally[8];
+    int kinds = 0;
+    for (int r = 0; r < want.Rows; ++r)
+        for (int c = 0; c < TextColumns; ++c) {
+            const TerminalCell& cell = want.Row[r][c];
+            if (!Blank(cell)) continue;
+            int i = 0;
+            while (i < kinds && !(tally[i].Cell.Bg == cell.Bg && tally[i].Cell.Fg == cell.Fg)) ++i;
+            if (i == kinds) {
+                if (kinds == 8) continue;
+                tally[kinds++] = {cell, 0};
+            }
+            ++tally[i].Count;
+        }
+    int best = 0;
+    for (int i = 1; i < kinds; ++i)
+        if (tally[i].Count > tally[best].Count) best = i;
+    return kinds ? tally[best].Cell : TerminalCell{Space, TerminalAnyFg, 0, false};
+}
+
+// Erases the whole picture to the blank most of it wants, so that only the rest is written:
+// one erase of the display when the picture fills the terminal, else one erase a row.
+void Clear(const Wanted& want, TerminalView* v, std::string* out)
+{
+    TerminalCell blank = CommonBlank(want);
+    if (v->Cols == TextColumns && v->Rows == want.Rows) {
+        SetPen(v, out, blank);
+        out->append("\x1b[2J");
+        FillRows(v, 0, want.Rows - 1, Erased(v));
+    } else {
+        ResetPen(v, out);
+        out->append("\x1b[2J");
+        FillRows(v, 0, want.Rows - 1, Erased(v));
+        for (int r = 0; r < want.Rows; ++r) {
+            if (TextColumns - DifferentFrom(want.Row[r], blank) < 16) continue;
+            MoveTo(v, out, v->OriginRow + r, v->OriginCol);
+            SetPen(v, out, blank);
+            Csi(out, TextColumns, 'X');  // erase characters: the margins keep their colours
+            FillRows(v, r, r, Erased(v));
+        }
+    }
     v->Valid = true;
     v->Notice = false;
 }
 
-}  // namespace
-
-bool TerminalFits(int cols, int rows) { return cols >= TextColumns && rows >= TextRows; }
-
-void TerminalViewReset(TerminalView* view, int cols, int rows)
+// The cells of a row from `from` on are blanks an erase can leave: all alike, none blinking.
+int BlankTail(const TerminalCell* row, TerminalCell* blank)
 {
-    *view = TerminalView{};
-    view->Cols = cols;
-    view->Rows = rows;
-    view->OriginCol = std::max(0, (cols - TextColumns) / 2);
-    view->OriginRow = std::max(0, (rows - TextRows) / 2);
-    view->CursorCol = view->CursorRow = -1;
-    view->CursorShown = view->ShapeShown = -1;
+    int from = TextColumns;
+    uint32_t fg = TerminalAnyFg;
+    while (from > 0) {
+        const TerminalCell& cell = row[from - 1];
+        if (!Blank(cell) || cell.Bg != row[TextColumns - 1].Bg) break;
+        if (cell.Fg != TerminalAnyFg) {
+            if (fg != TerminalAnyFg && cell.Fg != fg) break;
+            fg = cell.Fg;
+        }
+        --from;
+    }
+    *blank = {Space, fg, row[TextColumns - 1].Bg, false};
+    return from;
 }
 
-void TerminalEncodeFrame(const TerminalPicture& want, const TerminalCaps& caps, TerminalView* v, std::string* out)
+// Writes the cells that differ, row by row: short runs of right cells between changes are
+// rewritten when that is shorter than a move, and a row's blank end is erased in one go.
+void DrawCells(const Wanted& want, TerminalView* v, std::string* out, int firstRow = 0)
 {
-    if (!TerminalFits(v->Cols, v->Rows)) {
-        TerminalEncodeTooSmall(v, out);
-        return;
-    }
-    if (!v->Valid || v->Notice) Repaint(v, out);
-    else ScrollRows(want, v, out);
-    for (int row = 0; row < TextRows; ++row) {
+    for (int i = 0; i < want.Rows; ++i) {
+        // Row firstRow first, then the others from the top.
+        int row = i == 0 ? firstRow : i <= firstRow ? i - 1 : i;
+        const TerminalCell* cells = want.Row[row];
+        TerminalCell tailBlank;
+        int tail = BlankTail(cells, &tailBlank);
         int lastWritten = -1;
         for (int col = 0; col < TextColumns; ++col) {
-            const TerminalCell& cell = want.Cells[row][col];
+            const TerminalCell& cell = cells[col];
             if (SameLook(cell, v->Shown.Cells[row][col])) continue;
-            // A short run of right cells between two changes: rewriting it beats a cursor move.
+            if (col >= tail && DifferentCells(cells, v->Shown.Cells[row], col) >= EraseMinCells) {
+                MoveTo(v, out, v->OriginRow + row, v->OriginCol + col);
+                SetPen(v, out, tailBlank);
+                // Erase to the line's end where the picture reaches it; else erase characters.
+                if (v->OriginCol + TextColumns == v->Cols) out->append("\x1b[K");
+                else Csi(out, TextColumns - col, 'X');
+                std::fill(v->Shown.Cells[row] + col, v->Shown.Cells[row] + TextColumns, Erased(v));
+                break;
+            }
+            if (Blank(cell)) {
+                // A long run of blanks inside the row: erased, the cursor left where it was.
+                int end = col, wrong = 0;
+                for (int c = col; c < TextColumns && Blank(cells[c]) && cells[c].Bg == cell.Bg && (cells[c].Fg == TerminalAnyFg || cells[c].Fg == cell.Fg); ++c)
+                    if (!SameLook(cells[c], v->Shown.Cells[row][c])) end = c + 1, ++wrong;
+                if (wrong >= BlankRunCells) {
+                    MoveTo(v, out, v->OriginRow + row, v->OriginCol + col);
+                    SetPen(v, out, cell);
+                    Csi(out, end - col, 'X');
+                    std::fill(v->Shown.Cells[row] + col, v->Shown.Cells[row] + end, Erased(v));
+                    col = end - 1;
+                    continue;
+                }
+            }
             int gap = col - lastWritten - 1;
             if (lastWritten >= 0 && gap > 0 && v->CursorRow == v->OriginRow + row && v->CursorCol == v->OriginCol + lastWritten + 1) {
                 int bytes = 0;
                 bool fits = true;
                 for (int g = lastWritten + 1; g < col && fits; ++g) {
-                    fits = PenFits(v, want.Cells[row][g]);
-                    bytes += Utf8Length(want.Cells[row][g].Glyph);
+                    fits = PenFits(v, cells[g]);
+                    bytes += Utf8Length(cells[g].Glyph);
                 }
                 if (fits && bytes <= (gap == 1 ? 3 : gap < 10 ? 4 : 5))
-                    for (int g = lastWritten + 1; g < col; ++g) PutCell(v, out, row, g, want.Cells[row][g]);
+                    for (int g = lastWritten + 1; g < col; ++g) PutCell(v, out, row, g, cells[g]);
             }
             PutCell(v, out, row, col, cell);
             lastWritten = col;
         }
     }
-    const TerminalCursor& cursor = want.Cursor;
+}
+
+// The first row whose first changed cell fits the pen as it is; -1 when none does.
+int PenRow(const Wanted& want, const TerminalView* v)
+{
+    for (int r = 0; r < want.Rows; ++r)
+        for (int c = 0; c < TextColumns; ++c)
+            if (!SameLook(want.Row[r][c], v->Shown.Cells[r][c])) {
+                if (PenFits(v, want.Row[r][c]) && !Blank(want.Row[r][c])) return r;
+                break;
+            }
+    return -1;
+}
+
+// A row below whose first change the pen already fits may be better drawn first: the pager's
+// new line and its number take turns, so each step changes the pen once, not twice.
+void DrawCellsPenFirst(const Wanted& want, TerminalView* v, std::string* out)
+{
+    int penRow = want.Graphics ? -1 : PenRow(want, v);  // a banner's frame gains nothing by it
+    if (penRow <= 0) {
+        DrawCells(want, v, out);
+        return;
+    }
+    TerminalView penFirst = *v;
+    std::string bytes;
+    DrawCells(want, &penFirst, &bytes, penRow);
+    std::string plain;
+    DrawCells(want, v, &plain);
+    if (bytes.size() < plain.size()) {
+        *v = std::move(penFirst);
+        out->append(bytes);
+    } else {
+        out->append(plain);
+    }
+}
+
+void DrawCursor(const TerminalCursor& cursor, const TerminalCaps& caps, TerminalView* v, std::string* out)
+{
     if (cursor.Visible) {
         MoveTo(v, out, v->OriginRow + cursor.Row, v->OriginCol + cursor.Col);
         int shape = cursor.Block ? 1 : 3;  // blinking block, blinking underline
@@ -295,37 +522,74 @@ void TerminalEncodeFrame(const TerminalPicture& want, const TerminalCaps& caps, 
     v->Shown.Cursor = cursor;
 }
 
-void TerminalEncodeTooSmall(TerminalView* v, std::string* out)
+// On 24 rows the status row's number goes to the title: fixed text and digits only, never a
+// byte of the document. Otherwise the terminal's own title, as saved on entering, is back.
+void DrawTitle(const TerminalPicture& picture, const TerminalCaps& caps, TerminalView* v, std::string* out)
 {
-    if (v->Notice) return;
-    out->append("\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
-    char text[160];
-    int length = std::snprintf(text, sizeof text, "pelvan37 needs a terminal of at least %dx%d; this one is %dx%d.",
-                               TextColumns, TextRows, v->Cols, v->Rows);
-    int width = std::max(1, v->Cols);
-    for (int row = 0, at = 0; at < length && row < std::max(1, v->Rows); ++row, at += width) {
-        out->append("\x1b[");
-        AppendNumber(out, row + 1);
-        out->append(";1H");
-        out->append(text + at, static_cast<std::size_t>(std::min(width, length - at)));
-    }
-    v->Valid = false;
-    v->Notice = true;
-    v->PenKnown = false;
-    v->CursorRow = v->CursorCol = -1;
-    v->CursorShown = 0;
+    if (!caps.Title) return;
+    std::string title;
+    char digits[6];
+    if (v->ViewRows < TextRows && !picture.Graphics && StatusNumber(picture, digits) > 0)
+        title = std::string("pelvan37 - line ") + digits;
+    if (title == v->Title) return;
+    if (title.empty()) out->append("\x1b[23;0t\x1b[22;0t");  // the saved title back, and saved again
+    else out->append("\x1b]2;" + title + "\x1b\\");
+    v->Title = title;
 }
 
-std::string TerminalEnterSequence() { return "\x1b[?1049h" + TerminalModesSequence(); }
+}  // namespace
 
-std::string TerminalModesSequence() { return "\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J"; }
+bool TerminalFits(int cols, int rows) { return cols >= TextColumns && rows >= TerminalMinRows; }
 
-std::string TerminalLeaveSequence(const TerminalCaps& caps)
+void TerminalViewReset(TerminalView* view, int cols, int rows)
 {
-    // Margins, pen and wrap as a shell expects, then the main screen, and the cursor after the
-    // switch (some terminals keep its state with the saved cursor).
-    std::string s = "\x1b[r\x1b[0m\x1b[?7h\x1b[H\x1b[2J\x1b[?1049l";
-    if (caps.CursorShape) s += "\x1b[0 q";
-    s += "\x1b[?25h";
-    return s;
+    std::string title = std::move(view->Title);  // the terminal keeps its title across a resize
+    *view = TerminalView{};
+    view->Title = std::move(title);
+    view->Cols = cols;
+    view->Rows = rows;
+    view->ViewRows = rows >= TextRows ? TextRows : TerminalMinRows;
+    view->OriginCol = std::max(0, (cols - TextColumns) / 2);
+    view->OriginRow = std::max(0, (rows - view->ViewRows) / 2);
+    view->CursorCol = view->CursorRow = -1;
+    view->CursorShown = view->ShapeShown = -1;
+    view->RegionTop = view->RegionBottom = -1;
+}
+
+void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& caps, TerminalView* v, std::string* out)
+{
+    if (!TerminalFits(v->Cols, v->Rows)) {
+        TerminalEncodeTooSmall(v, out);
+        return;
+    }
+    Wanted want;
+    Want(picture, caps, v->ViewRows, &want);
+    if (!v->Valid || v->Notice) {
+        Clear(want, v, out);
+        DrawCells(want, v, out);
+    } else {
+        int differ[TextRows], total = 0;
+        for (int r = 0; r < want.Rows; ++r) total += differ[r] = DifferentCells(want.Row[r], v->Shown.Cells[r]);
+        if (total >= ClearTrialCells) {
+            // Most of the screen changes (a mode switch, a cleared screen, a new page): a
+            // scroll, a clear or neither may be shortest, which counting cells cannot tell.
+            // All three are tried; the shortest is sent.
+            TerminalView views[3] = {*v, *v, *v};
+            std::string bytes[3];
+            ScrollRows(want, &views[0], &bytes[0], differ, total);
+            Clear(want, &views[1], &bytes[1]);
+            int best = 0;
+            for (int i = 0; i < 3; ++i) {
+                DrawCellsPenFirst(want, &views[i], &bytes[i]);
+                if (bytes[i].size() < bytes[best].size()) best = i;
+            }
+            *v = std::move(views[best]);
+            out->append(bytes[best]);
+        } else if (total > 0) {
+            ScrollRows(want, v, out, differ, total);
+            DrawCellsPenFirst(want, v, out);
+        }
+    }
+    DrawCursor(want.Cursor, caps, v, out);
+    DrawTitle(picture, caps, v, out);
 }

@@ -16,7 +16,7 @@ if(TARGET platform_terminal)
 
   # pelvan37 itself in tmux; each script guards its own waits, and exits 77 without tmux.
   if(TARGET pelvan37)
-    foreach(script IN ITEMS pager signals suspend resize)
+    foreach(script IN ITEMS pager signals suspend resize rows24)
       add_test(NAME terminal_tmux_${script}
                COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal/${script}.sh $<TARGET_FILE:pelvan37>
                        $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE} ${PROJECT_SOURCE_DIR}/platform/data/cp437-unicode.txt)

@@ -59,5 +59,15 @@ set +e
 [ "$status" -eq 124 ] || fail "a stalled run gives $status, not 124"
 (cd "$work/ok" && printf 'jump 3\n' | run "$sim" 2>/dev/null); status=$?
 [ "$status" -eq 125 ] || fail "a bad script gives $status, not 125"
+# Bad arguments: each refused with 125 and a message naming it, before anything runs.
+for args in "--bogus" "--script" "stray" "--expected-size 12x" "--fail-file-op 0:EIO" "--fail-file-op 1:EFOO" "-x" "--report r.json extra"; do
+  # shellcheck disable=SC2086
+  message=$(cd "$work/ok" && run "$sim" $args 2>&1 </dev/null); status=$?
+  [ "$status" -eq 125 ] || fail "'$args' gives $status, not 125"
+  printf '%s' "$message" | grep -q '^pelvan37-sim: .*' || fail "'$args' says: $message"
+  printf '%s' "$message" | grep -q 'usage: pelvan37-sim' || fail "'$args' shows no usage"
+done
+(cd "$work/ok" && printf 'frames 61\nkey Enter\nms 300\nkey Esc\nframes 40\nkey Enter\n' > s.txt && run "$sim" --script=s.txt --report=eq.json); status=$?
+[ "$status" -eq 0 ] && grep -q '"exit_code": 0' "$work/ok/eq.json" || fail "--name=value forms give $status"
 set -e
 echo "sim_cli: all passed"

@@ -1,11 +1,16 @@
 #!/bin/sh
 # Walks the whole shipped issue in the simulator with every key the reader knows and writes the
 # report and the snapshots' pixels into DIR; two builds that behave alike give identical files.
-# usage: sim_walk.sh SIM DATAFILE DIR
+# With EXPECTED (a sha256sum listing of report.json and pixels.txt) it fails when they differ:
+# the reader's behaviour changed. After a change meant to show differently, record it again:
+#   tests/e2e/sim_walk.sh build/programs/pelvan37-sim data/Pelvan37.Dat /tmp/walk &&
+#   (cd /tmp/walk && sha256sum report.json pixels.txt) > tests/e2e/sim_walk.sha256
+# usage: sim_walk.sh SIM DATAFILE DIR [EXPECTED]
 set -eu
 sim=$(realpath "$1")
 data=$2
 out=$3
+expected=${4:+$(realpath "$4")}
 mkdir -p "$out/snaps"
 cp "$data" "$out/Pelvan37.Dat"
 {
@@ -31,3 +36,8 @@ for png in "$out"/snaps/*.png; do
   printf '%s %s\n' "$(basename "$png")" "$(convert "$png" rgb:- | sha256sum | cut -d' ' -f1)"
 done > "$out/pixels.txt"
 rm -f "$out"/snaps/*.png
+if [ -n "$expected" ]; then
+  [ ! -e "$out/status" ] || { echo "FAIL: the simulator ended with $(cat "$out/status")" >&2; exit 1; }
+  (cd "$out" && sha256sum -c --quiet "$expected") || { echo "FAIL: the walk differs from $expected (files in $out)" >&2; exit 1; }
+  rm -rf "$out"
+fi

@@ -1,5 +1,3 @@
 # The terminal host's key decoder over arbitrary bytes: the decoder alone, without the host.
-if(EXISTS ${PROJECT_SOURCE_DIR}/platform/hosts/terminal_keys.cpp)
-  pelvan37_fuzzer(keys_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/keys_fuzz.cpp platform)
-  target_sources(keys_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/platform/hosts/terminal_keys.cpp)
-endif()
+pelvan37_fuzzer(keys_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/keys_fuzz.cpp platform)
+target_sources(keys_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/platform/hosts/terminal_keys.cpp)

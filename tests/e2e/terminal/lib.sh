@@ -32,6 +32,9 @@ reader_command() {
 }
 
 screen() { tmux -L "$sock" capture-pane -p -t t; }
+title() { tmux -L "$sock" display-message -p -t t '#{pane_title}'; }
+# The number the status row of snapshot $1 shows (columns 2-6).
+snapshot_number() { snapshot_rows "$1" | sed -n 25p | cut -f1 | cut -c2-6 | tr -d ' '; }
 screen_sgr() { tmux -L "$sock" capture-pane -p -e -t t; }
 keys() { tmux -L "$sock" send-keys -t t "$@"; }
 
@@ -44,6 +47,17 @@ wait_for() {
     tries=$((tries - 1))
   done
   fail "waited for: $1"
+}
+
+# Waits (at most $2 seconds, default 5) until the pane's title is $1.
+wait_title() {
+  tries=$(( ${2:-5} * 10 ))
+  while [ "$tries" -gt 0 ]; do
+    [ "$(title)" = "$1" ] && return 0
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  fail "the title is '$(title)', want '$1'"
 }
 
 wait_file() {
@@ -81,18 +95,22 @@ snapshot_rows() {
         sub(/ +$/, "", text); print text "\t" $0 }'
 }
 
-# Checks that the terminal shows snapshot $1: every row's text, and every cell's foreground
-# as the 16 ANSI colours (COLORTERM unset) from its attribute.
+# Checks that the terminal shows snapshot $1: every row's text, and every cell's colours as the
+# 16 ANSI colours (COLORTERM unset) from its attribute: the foreground of a character, the
+# background of a blank (an erased blank has no foreground to show).
+# With $2, only the first $2 rows (a terminal of 24 rows shows the text screen without its last).
 expect_snapshot() {
-  snapshot_rows "$1" > "$work/want"
-  [ "$(wc -l < "$work/want")" -eq 25 ] || fail "snapshot $1 not found"
+  rows=${2:-25}
+  snapshot_rows "$1" > "$work/want-all"
+  [ "$(wc -l < "$work/want-all")" -eq 25 ] || fail "snapshot $1 not found"
+  head -"$rows" "$work/want-all" > "$work/want"
   screen > "$work/got"
   cut -f1 "$work/want" > "$work/want-text"
-  head -25 "$work/got" | sed 's/ *$//' > "$work/got-text"
+  head -"$rows" "$work/got" | sed 's/ *$//' > "$work/got-text"
   cmp -s "$work/want-text" "$work/got-text" || { diff "$work/want-text" "$work/got-text" >&2 || true; fail "the screen is not snapshot $1"; }
-  screen_sgr | head -25 > "$work/got-sgr"
+  screen_sgr | head -"$rows" > "$work/got-sgr"
   LC_ALL=C awk -v want="$work/want" '
-    BEGIN { split("0 4 2 6 1 5 3 7", ansi, " "); r = 0; fg = "default"
+    BEGIN { split("0 4 2 6 1 5 3 7", ansi, " "); r = 0; fg = "default"; bg = "default"
       while ((getline line < want) > 0) { split(line, f, "\t"); hex[++r] = f[2] } }
     { row++; col = 0; s = $0  # tmux carries the attributes over from the line before
       while (length(s) > 0) {
@@ -100,18 +118,25 @@ expect_snapshot() {
           m = match(s, /^\033\[[0-9;]*m/); if (!m) { s = substr(s, 2); continue }
           n = split(substr(s, 3, RLENGTH - 3), p, ";"); if (n == 0) { n = 1; p[1] = 0 }
           for (i = 1; i <= n; i++) { v = p[i] + 0
-            if (v == 0 || v == 39) fg = "default"
+            if (v == 0) { fg = "default"; bg = "default" }
+            else if (v == 39) fg = "default"
+            else if (v == 49) bg = "default"
             else if (v >= 30 && v <= 37) fg = v - 30
             else if (v >= 90 && v <= 97) fg = v - 90 + 8
+            else if (v >= 40 && v <= 47) bg = v - 40
             else if (v == 38 && p[i + 1] == 5) { fg = p[i + 2] + 0; i += 2 }
             else if (v == 38 && p[i + 1] == 2) { fg = "rgb"; i += 4 }
-            else if (v == 48 && (p[i + 1] == 5)) i += 2
-            else if (v == 48 && (p[i + 1] == 2)) i += 4 }
+            else if (v == 48 && (p[i + 1] == 5)) { bg = p[i + 2] + 0; i += 2 }
+            else if (v == 48 && (p[i + 1] == 2)) { bg = "rgb"; i += 4 } }
           s = substr(s, RLENGTH + 1); continue }
         ch = substr(s, 1, 1); s = substr(s, 2)
         while (length(s) > 0 && substr(s, 1, 1) >= "\200" && substr(s, 1, 1) < "\300") { ch = ch substr(s, 1, 1); s = substr(s, 2) }
         code = substr(hex[row], 4 * col + 1, 2); attr = substr(hex[row], 4 * col + 3, 2)
-        if (code != "") {
+        if (code == "20" || code == "00" || code == "ff") {
+          a = index("0123456789abcdef", substr(attr, 1, 1)) - 1
+          want = ansi[a % 8 + 1]
+          if (bg != want) { printf "row %d col %d: background %s, want %s\n", row, col + 1, bg, want; bad++ }
+        } else if (code != "") {
           a = index("0123456789abcdef", substr(attr, 2, 1)) - 1
           want = ansi[a % 8 + 1] + (a >= 8 ? 8 : 0)
           if (fg != want) { printf "row %d col %d: colour %s, want %s\n", row, col + 1, fg, want; bad++ } }

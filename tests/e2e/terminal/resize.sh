@@ -1,20 +1,12 @@
 #!/bin/sh
-# The terminal host in a terminal too small for 80x25: a notice saying what is needed, the
-# reader still running; made larger, the screen comes back at once, centred.
+# The terminal host in a terminal too small for the screen: a notice saying what is needed and
+# how to leave, keys typed under it acting on nothing; made larger, the reader is where it was,
+# and on a larger terminal still, centred.
 # usage: resize.sh PELVAN37 PELVAN37-SIM DATAFILE CP437-TABLE
 bin=$1 sim=$2 data=$3 glyphs=$4
 . "$(dirname "$0")/lib.sh"
 setup
 
-start 80 25 "$(reader_command "$bin")"
-wait_banner
-keys Enter
-wait_for '<-Line'
-tmux -L "$sock" resize-window -t t -x 60 -y 20
-wait_for 'at least 80x25' 5
-keys Down    # the reader keeps running under the notice: this moves the page one line
-tmux -L "$sock" resize-window -t t -x 100 -y 31
-wait_for '<-Line' 5
 simulate 'frames 100
 key Enter
 ms 400
@@ -24,6 +16,29 @@ snap moved
 key Esc
 frames 100
 key Enter'
+
+start 80 25 "$(reader_command "$bin")"
+wait_banner
+keys Enter
+wait_for '<-Line'
+keys Down
+wait_for '^ *24  <-Line' 5
+tmux -L "$sock" resize-window -t t -x 60 -y 20
+wait_for 'at least 80x24' 5
+screen | tr -s ' \n' '  ' | grep -q 'this one is 60x20. Enlarge it, or press Ctrl+C to leave.' || fail "the notice does not say how to leave"
+# ESC would end the pager, Enter the farewell, q nothing: none of them may act unseen.
+keys Escape
+sleep 0.3
+keys Enter
+keys q
+sleep 0.5
+[ ! -s "$work/status" ] || fail "the reader ended under the notice"
+wait_for 'at least 80x24' 1
+tmux -L "$sock" resize-window -t t -x 80 -y 25
+wait_for '<-Line' 5
+expect_snapshot moved
+tmux -L "$sock" resize-window -t t -x 100 -y 31
+sleep 0.5
 snapshot_rows moved | cut -f1 > "$work/want-text"
 # Centred: 3 rows above, 10 columns left of the 80x25 picture.
 screen | sed -n '4,28p' | LC_ALL=C sed 's/^          //; s/ *$//' > "$work/got-text"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Ctrl+Z on the terminal host in an interactive shell: the reader stops with the terminal
-# given back (the shell's settings, its screen), and `fg` brings it back fully redrawn.
+# given back (the shell's settings, its screen), and `fg` brings it back fully redrawn; the same
+# under the notice of a terminal too small.
 # usage: suspend.sh PELVAN37 PELVAN37-SIM DATAFILE CP437-TABLE
 bin=$1 sim=$2 data=$3 glyphs=$4
 . "$(dirname "$0")/lib.sh"
@@ -28,6 +29,26 @@ snap first
 key Esc
 frames 100
 key Enter'
+expect_snapshot first
+# Under the too-small notice, where other keys are dropped, Ctrl+Z still suspends.
+tmux -L "$sock" resize-window -t t -x 60 -y 20
+wait_for 'at least 80x24' 5
+keys C-z
+wait_for 'Stopped' 10
+keys "rm -f status after; fg; echo \$? > status; stty -g > after" Enter
+wait_for 'at least 80x24' 10
+# On 24 rows the title holds the line number; suspended, the shell's title is back, and `fg`
+# sets the number again.
+own=$(title)
+tmux -L "$sock" resize-window -t t -x 80 -y 24
+wait_title "pelvan37 - line 23"
+keys C-z
+wait_title "$own"
+keys "rm -f status after; fg; echo \$? > status; stty -g > after" Enter
+wait_title "pelvan37 - line 23"
+tmux -L "$sock" resize-window -t t -x 80 -y 25
+wait_for '<-Line' 10
+wait_title "$own"
 expect_snapshot first
 keys Escape
 wait_banner

@@ -1,0 +1,85 @@
+// What the terminal host sends besides frames: entering and leaving its screen, and the
+// notice shown while the terminal is too small for the picture.
+#include <algorithm>
+#include <cstdio>
+
+#include "terminal.h"
+
+namespace {
+
+// The notice's words, wrapped to the width.
+std::string WrapNotice(const std::string& text, int width, int* lines)
+{
+    std::string wrapped, line;
+    *lines = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        while (!word.empty()) {
+            std::size_t room = line.empty() ? std::size_t(width) : std::size_t(width) - line.size() - 1;
+            if (line.size() < std::size_t(width) && word.size() <= room) {
+                line += (line.empty() ? "" : " ") + word;
+                break;
+            }
+            if (line.empty()) {  // a word longer than the width is cut
+                line = word.substr(0, std::size_t(width));
+                word.erase(0, std::size_t(width));
+            }
+            wrapped += line + '\n';
+            ++*lines;
+            line.clear();
+        }
+    }
+    if (!line.empty()) wrapped += line + '\n', ++*lines;
+    return wrapped;
+}
+
+}  // namespace
+
+void TerminalEncodeTooSmall(TerminalView* v, std::string* out)
+{
+    if (v->Notice) return;
+    out->append("\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "pelvan37 needs a terminal of at least %dx%d; this one is %dx%d. Enlarge it, or press Ctrl+C to leave.",
+                  TextColumns, TerminalMinRows, v->Cols, v->Rows);
+    int width = std::max(1, v->Cols), rows = std::max(1, v->Rows), lines = 0;
+    std::string wrapped = WrapNotice(text, width, &lines);
+    // Centred, as far as it fits; what does not fit is cut at the bottom.
+    int row = std::max(0, (rows - lines) / 2);
+    for (std::size_t at = 0; at < wrapped.size() && row < rows; ++row) {
+        std::size_t end = wrapped.find('\n', at);
+        int length = static_cast<int>(end - at);
+        char move[32];
+        out->append(move, static_cast<std::size_t>(std::snprintf(move, sizeof move, "\x1b[%d;%dH", row + 1, (width - length) / 2 + 1)));
+        out->append(wrapped, at, end - at);
+        at = end + 1;
+    }
+    v->Valid = false;
+    v->Notice = true;
+    v->PenKnown = false;
+    v->CursorRow = v->CursorCol = -1;
+    v->CursorShown = 0;
+}
+
+std::string TerminalEnterSequence(const TerminalCaps& caps)
+{
+    return std::string(caps.Title ? "\x1b[22;0t" : "") + "\x1b[?1049h" + TerminalModesSequence();
+}
+
+std::string TerminalModesSequence() { return "\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J"; }
+
+std::string TerminalLeaveSequence(const TerminalCaps& caps)
+{
+    // Margins, pen and wrap as a shell expects, then the main screen, and the cursor after the
+    // switch (some terminals keep its state with the saved cursor); the title last.
+    std::string s = "\x1b[r\x1b[0m\x1b[?7h\x1b[H\x1b[2J\x1b[?1049l";
+    if (caps.CursorShape) s += "\x1b[0 q";
+    s += "\x1b[?25h";
+    if (caps.Title) s += "\x1b[23;0t";
+    return s;
+}

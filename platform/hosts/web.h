@@ -1,0 +1,13 @@
+// The web host's parts: what a key pressed in the page means to the PC. Keys come as USB HID
+// keyboard usage IDs (what the page's KeyboardEvent.code names) with the character they type.
+#pragma once
+#include <cstdint>
+
+#include "../host.h"
+#include "../pc_keys.h"
+
+enum WebModifier : uint8_t { WebCtrl = 1, WebAlt = 2, WebShift = 4, WebNumLock = 8, WebMeta = 16 };
+
+// `codepoint` is KeyboardEvent.key when it is one character (0 otherwise); it becomes its
+// code-page-437 code. Presses the browser should keep for its own shortcuts give Nothing.
+PcPress WebKeyPress(uint16_t usage, uint8_t modifiers, uint32_t codepoint, HostEvent* key);

@@ -1,0 +1,229 @@
+// The page's side of the web host: runs the program's module, shows its pictures on the canvas,
+// brings it keys, the wheel and the bell, and shows how it ended. window.pelvan37 tells tests
+// and benchmarks what the page is doing.
+(function () {
+  'use strict';
+
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const monitor = document.getElementById('monitor');
+  const endBox = document.getElementById('end');
+  const hint = document.getElementById('hint');
+
+  // KeyboardEvent.code to the USB HID keyboard usage ID of the key.
+  const Usage = {
+    Enter: 0x28, Escape: 0x29, Backspace: 0x2A, Tab: 0x2B, Space: 0x2C, Minus: 0x2D, Equal: 0x2E,
+    BracketLeft: 0x2F, BracketRight: 0x30, Backslash: 0x31, IntlHash: 0x32, Semicolon: 0x33, Quote: 0x34,
+    Backquote: 0x35, Comma: 0x36, Period: 0x37, Slash: 0x38, CapsLock: 0x39, PrintScreen: 0x46,
+    ScrollLock: 0x47, Pause: 0x48, Insert: 0x49, Home: 0x4A, PageUp: 0x4B, Delete: 0x4C, End: 0x4D,
+    PageDown: 0x4E, ArrowRight: 0x4F, ArrowLeft: 0x50, ArrowDown: 0x51, ArrowUp: 0x52, NumLock: 0x53,
+    NumpadDivide: 0x54, NumpadMultiply: 0x55, NumpadSubtract: 0x56, NumpadAdd: 0x57, NumpadEnter: 0x58,
+    NumpadDecimal: 0x63, IntlBackslash: 0x64, ContextMenu: 0x65,
+  };
+  for (let i = 0; i < 26; ++i) Usage['Key' + String.fromCharCode(65 + i)] = 0x04 + i;
+  for (let i = 1; i <= 9; ++i) Usage['Digit' + i] = 0x1E + i - 1;
+  Usage.Digit0 = 0x27;
+  for (let i = 1; i <= 12; ++i) Usage['F' + i] = 0x3A + i - 1;
+  for (let i = 1; i <= 9; ++i) Usage['Numpad' + i] = 0x59 + i - 1;
+  Usage.Numpad0 = 0x62;
+
+  const status = window.pelvan37 = {
+    state: 'loading',   // loading, running, waiting (for a key, nothing scheduled), ended
+    mode: 0,            // the canvas's picture: 3 text, 19 mode 13h
+    frames: 0,          // pictures drawn
+    idle: 0,            // times the program began waiting with nothing scheduled
+    firstBannerMs: 0,   // performance.now() when the first banner picture was drawn
+    exitCode: null, endKind: '', stdout: '',
+    keysTaken: () => run && run.module ? run.module._WebKeyTaken() === 1 : false,
+    bannerSteps: () => run && run.module ? run.module._WebBannerSteps() : 0,  // column steps so far
+    restart: () => start(),
+  };
+
+  let moduleBytes = null;
+  let run = null;  // the current run of the program
+
+  function decodeModule() {
+    if (moduleBytes) return moduleBytes;
+    const text = atob(window.Pelvan37Wasm);
+    moduleBytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) moduleBytes[i] = text.charCodeAt(i);
+    return moduleBytes;
+  }
+
+  // The bell: the PC speaker's square wave, 800 Hz for 150 ms at a quarter of full scale. A page
+  // may sound only after the user has pressed a key or clicked; between beeps the audio is
+  // suspended, so that no audio thread runs while the reader waits.
+  let audio = null;
+  let sounding = false;
+  function bell() {
+    if (sounding || !window.AudioContext) return;  // the speaker has one tone: no second beep queued
+    if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
+    try {
+      if (!audio) audio = new AudioContext();
+    } catch (e) {
+      return;
+    }
+    const rate = audio.sampleRate, count = Math.floor(rate * 0.15);
+    const buffer = audio.createBuffer(1, count, rate);
+    const samples = buffer.getChannelData(0);
+    for (let i = 0; i < count; ++i) samples[i] = (Math.floor(i * 800 * 2 / rate) % 2 === 0 ? 6000 : -6000) / 32768;
+    const source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(audio.destination);
+    source.onended = () => {
+      sounding = false;
+      audio.suspend();
+    };
+    sounding = true;
+    audio.resume().then(() => source.start(), () => { sounding = false; });
+  }
+
+  // One run of the program; the host in the module calls these through Module.page.
+  function makeRun() {
+    const self = {
+      module: null, live: true, sleeper: null, timer: 0, frameAsked: false, frameDue: false,
+      wait(ms, wakeUp) {
+        if (!self.live) return;
+        if (self.frameDue) {
+          self.frameDue = false;
+          wakeUp(2);
+          return;
+        }
+        self.sleeper = wakeUp;
+        if (ms >= 0) self.timer = setTimeout(() => self.wake(0), ms);
+        else if (!self.frameAsked) {
+          status.state = 'waiting';
+          ++status.idle;
+        }
+      },
+      wake(reason) {
+        const wakeUp = self.sleeper;
+        if (!wakeUp || !self.live) return;
+        self.sleeper = null;
+        if (self.timer) clearTimeout(self.timer);
+        self.timer = 0;
+        status.state = 'running';
+        wakeUp(reason);
+      },
+      requestFrame() {
+        if (self.frameAsked || !self.live) return;
+        self.frameAsked = true;
+        requestAnimationFrame(() => {
+          self.frameAsked = false;
+          if (self.sleeper) self.wake(2);
+          else self.frameDue = true;
+        });
+      },
+      show(rgba, width, height) {
+        if (!self.live) return;
+        if (canvas.width !== width || canvas.height !== height) {
+          canvas.width = width;
+          canvas.height = height;
+        }
+        context.putImageData(new ImageData(rgba, width, height), 0, 0);
+        status.mode = width === 640 ? 19 : 3;
+        ++status.frames;
+        if (status.mode === 19 && !status.firstBannerMs) status.firstBannerMs = performance.now();
+      },
+      bell() { if (self.live) bell(); },
+      // The module could not be loaded or stopped short (out of memory, a fault): say so.
+      fail(what) {
+        if (!self.live) return;
+        self.live = false;
+        status.state = 'ended';
+        status.endKind = 'failed';
+        document.getElementById('outcome').textContent = 'The reader could not run here: ' + what;
+        document.getElementById('stdout').textContent = '';
+        hint.hidden = true;
+        endBox.hidden = false;
+      },
+      end(exitCode, kind, text) {
+        self.live = false;
+        status.state = 'ended';
+        status.exitCode = exitCode;
+        status.endKind = ['exit', 'runtime_error', 'break'][kind] || 'exit';
+        status.stdout = text;
+        const how = kind === 2 ? 'Stopped by Ctrl-Break' : kind === 1 ? 'Ended with a run-time error' : 'The reader has ended';
+        document.getElementById('outcome').textContent = how + ' (exit code ' + exitCode + ').';
+        document.getElementById('stdout').textContent = text.replace(/\r?\n$/, '');
+        hint.hidden = true;
+        endBox.hidden = false;
+        document.getElementById('again').focus();
+      },
+    };
+    return self;
+  }
+
+  function start() {
+    if (run) run.live = false;
+    const bytes = decodeModule();
+    const current = run = makeRun();
+    Object.assign(status, { state: 'loading', exitCode: null, endKind: '', stdout: '' });
+    hint.hidden = false;
+    endBox.hidden = true;
+    window.Pelvan37Module({
+      page: current,
+      wasmBinary: bytes,
+      print: (line) => console.log(line),
+      printErr: (line) => console.warn(line),
+      onAbort: (what) => current.fail(String(what)),
+    }).then((module) => {
+      if (current !== run) return;
+      current.module = module;
+      // The program checks its own module: the very bytes this page compiled.
+      module.FS.writeFile('/proc/self/exe', bytes);
+      const fault = /^#fail-file-op=(\d+)$/.exec(location.hash);  // the DOS layer's test switch
+      if (fault) module._WebFailFileOperation(Number(fault[1]));
+      status.state = 'running';
+      canvas.focus();
+      module.callMain([]);
+    }, (error) => current.fail(String(error)));
+  }
+
+  canvas.addEventListener('keydown', (event) => {
+    if (!run || !run.module || !run.live) return;
+    const usage = Usage[event.code] || 0;
+    const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    const modifiers = (event.ctrlKey && !altGraph ? 1 : 0) | (event.altKey && !altGraph ? 2 : 0) |
+      (event.shiftKey ? 4 : 0) | (event.getModifierState && event.getModifierState('NumLock') ? 8 : 0) |
+      (event.metaKey ? 16 : 0);
+    const key = event.key || '';
+    const codepoint = [...key].length === 1 ? key.codePointAt(0) : 0;
+    const taken = run.module._WebKeyDown(usage, modifiers, codepoint);
+    if (!taken) return;
+    event.preventDefault();
+    if (taken === 2) {
+      if (!event.repeat) toggleFullScreen();
+      return;
+    }
+    run.wake(1);
+  });
+
+  // The wheel: one Up or Down for each notch (a line-sized step of a fine-grained wheel adds up).
+  let wheelRest = 0;
+  canvas.addEventListener('wheel', (event) => {
+    if (!run || !run.module || !run.live) return;
+    event.preventDefault();
+    const notch = event.deltaMode === 1 ? 3 : event.deltaMode === 2 ? 1 / 8 : 100;
+    wheelRest += event.deltaY / notch;
+    const notches = Math.trunc(wheelRest);
+    if (!notches) return;
+    wheelRest -= notches;
+    run.module._WebWheel(notches);
+    run.wake(1);
+  }, { passive: false });
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (monitor.requestFullscreen) monitor.requestFullscreen().catch(() => {});
+    canvas.focus();
+  }
+  document.getElementById('full').addEventListener('click', toggleFullScreen);
+  document.getElementById('again').addEventListener('click', start);
+  monitor.addEventListener('click', () => canvas.focus());
+  // Keys reach the PC only while the canvas has the focus: the bar says so when it has not.
+  canvas.addEventListener('focus', () => document.body.classList.add('typing'));
+  canvas.addEventListener('blur', () => document.body.classList.remove('typing'));
+
+  start();
+})();

@@ -1,0 +1,25 @@
+# The page in headless Chromium, opened from the disk and compared with the simulator's pictures:
+# registered when Chromium, its driver and Selenium are installed; it opens the page `make web`
+# builds (make test-fast builds it when Emscripten is installed) and is skipped without one.
+find_program(PELVAN37_CHROMIUM NAMES chromium chromium-browser)
+find_program(PELVAN37_CHROMEDRIVER chromedriver)
+set(PELVAN37_WEB_PAGE ${PROJECT_SOURCE_DIR}/build-web/index.html CACHE FILEPATH "the page the browser test opens")
+set(PELVAN37_SELENIUM_FOUND FALSE)
+if(EXISTS /usr/bin/python3)
+  execute_process(COMMAND /usr/bin/python3 -c "import selenium" RESULT_VARIABLE selenium_missing OUTPUT_QUIET ERROR_QUIET)
+  if(selenium_missing EQUAL 0)
+    set(PELVAN37_SELENIUM_FOUND TRUE)
+  endif()
+endif()
+# The sanitizer build's simulator draws the same pictures: the page is tested once.
+if(PELVAN37_CHROMIUM AND PELVAN37_CHROMEDRIVER AND PELVAN37_SELENIUM_FOUND AND NOT PELVAN37_SANITIZE)
+  add_test(NAME web_e2e
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/web/page_test.py ${PELVAN37_WEB_PAGE}
+            $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE})
+  set_tests_properties(web_e2e PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
+endif()
+
+# The web host's key presses, built natively from its one file free of Emscripten.
+add_executable(web_keys_test ${CMAKE_CURRENT_SOURCE_DIR}/web_keys_test.cpp ${PROJECT_SOURCE_DIR}/platform/hosts/web_keys.cpp)
+target_link_libraries(web_keys_test PRIVATE platform GTest::gtest_main)
+gtest_discover_tests(web_keys_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

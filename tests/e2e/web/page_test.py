@@ -1,0 +1,343 @@
+#!/usr/bin/python3
+"""The reader's page in headless Chromium, opened from the disk: the title runs, keys move the
+pager and its canvas equals the simulator's pictures pixel for pixel, nothing runs while it
+waits, ESC shows the farewell, Ctrl+C breaks, it starts again, an altered module fails its
+self-check, and the console stays clean.
+usage: page_test.py PAGE SIMULATOR DATAFILE"""
+import base64
+import functools
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import png  # noqa: E402
+from selenium import webdriver  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+# The same keys as the page gets, in the simulator; its snapshots are what the canvas must show.
+SIM_SCRIPT = """frames 70
+key Enter
+ms 200
+snap first
+key Down
+ms 200
+snap down
+key PgDn
+ms 200
+snap pgdn
+key Down
+ms 200
+snap wheel
+key Esc
+frames 70
+key Enter
+"""
+
+# Counts the page's timers and animation frames, to show that nothing is scheduled while waiting.
+COUNT_CALLS = """
+window.__calls = {timers: 0, frames: 0};
+for (const name of ['setTimeout', 'setInterval']) {
+  const original = window[name];
+  window[name] = function () { ++window.__calls.timers; return original.apply(this, arguments); };
+}
+const originalFrame = window.requestAnimationFrame;
+window.requestAnimationFrame = function () { ++window.__calls.frames; return originalFrame.apply(this, arguments); };
+window.__visibility = [];
+document.addEventListener('visibilitychange', () => window.__visibility.push(document.visibilityState));
+window.__keys = [];
+window.addEventListener('keydown', (e) => window.__keys.push([e.code, e.defaultPrevented]));
+"""
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message, file=sys.stderr)
+    return condition
+
+
+class Page:
+    def __init__(self, driver):
+        self.d = driver
+
+    def status(self, field):
+        return self.d.execute_script("return window.pelvan37 && window.pelvan37[arguments[0]]", field)
+
+    def wait(self, script, what, seconds=15):
+        # The no-progress guard: every wait for the page has a deadline.
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.d.execute_script("return !!(window.pelvan37 && (" + script + "))"):
+                return
+            time.sleep(0.05)
+        raise AssertionError("timed out waiting for " + what + "; state " + str(self.status("state")))
+
+    def press(self, *keys):
+        idle = self.status("idle")
+        ActionChains(self.d).send_keys(*keys).perform()
+        return idle
+
+    def settle(self, idle_before, what):
+        self.wait("pelvan37.state === 'waiting' && pelvan37.idle > %d && pelvan37.keysTaken()" % idle_before, what)
+
+    def canvas(self):
+        url = self.d.execute_script("return document.getElementById('screen').toDataURL('image/png')")
+        return png.decode(base64.b64decode(url.split(",", 1)[1]))
+
+    def console_errors(self):
+        return [e["message"] for e in self.d.get_log("browser") if e["level"] == "SEVERE"]
+
+
+def same_picture(canvas, expected, name):
+    if canvas[:2] != expected[:2]:
+        return check(False, "%s: the canvas is %dx%d, the simulator's %dx%d" % (name, *canvas[:2], *expected[:2]))
+    for y, (a, b) in enumerate(zip(canvas[2], expected[2])):
+        if a != b:
+            x = next(i for i in range(len(a)) if a[i] != b[i]) // 3
+            return check(False, "%s: first different pixel at (%d, %d)" % (name, x, y))
+    return True
+
+
+def simulator_pictures(sim, data, work):
+    run = os.path.join(work, "sim")
+    os.makedirs(run)
+    shutil.copy(data, os.path.join(run, "Pelvan37.Dat"))
+    result = subprocess.run([sim, "--snap-dir", run], input=SIM_SCRIPT.encode(), cwd=run, timeout=60,
+                            stdout=subprocess.DEVNULL)
+    if result.returncode != 0:
+        raise AssertionError("the simulator ended with %d" % result.returncode)
+    pictures = {}
+    for name in ("first", "down", "pgdn", "wheel"):
+        with open(os.path.join(run, name + ".png"), "rb") as f:
+            pictures[name] = png.decode(f.read())
+    return pictures
+
+
+def start_browser(work):
+    options = webdriver.ChromeOptions()
+    for arg in ("--headless=new", "--no-first-run", "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--disable-gpu", "--window-size=1280,900", "--user-data-dir=" + os.path.join(work, "profile")):
+        options.add_argument(arg)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    # A hidden tab's timers slowed down as a user's browser slows them (the driver's default is not to).
+    options.add_experimental_option("excludeSwitches", ["disable-background-timer-throttling"])
+    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"), options=options)
+    driver.set_page_load_timeout(30)
+    driver.set_script_timeout(30)
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": COUNT_CALLS})
+    return driver
+
+
+def open_page(page, url, what):
+    page.d.get(url)
+    page.wait("pelvan37.mode === 19", what + ": the first banner picture")
+
+
+def banner_moves(page, what):
+    first = page.canvas()
+    time.sleep(0.3)
+    second = page.canvas()
+    check(first[:2] == (640, 400), what + ": the banner's canvas is %dx%d, not 640x400" % first[:2])
+    check(first[2] != second[2], what + ": the banner's picture did not move in 0.3 s")
+
+
+def steps_after_hiding(page):
+    """The page hidden behind another tab for 2 s, then shown: the column steps it took while
+    hidden, and in its first 0.3 s back. A banner that comes back goes on at its pace; it does
+    not catch up on the steps it missed."""
+    ours = page.d.current_window_handle
+    before = page.d.execute_script("return pelvan37.bannerSteps()")
+    page.d.switch_to.new_window("tab")
+    time.sleep(2)
+    page.d.close()
+    page.d.switch_to.window(ours)
+    back = page.d.execute_script("return document.visibilityState === 'visible' && pelvan37.bannerSteps()")
+    time.sleep(0.3)
+    return back - before, page.d.execute_script("return pelvan37.bannerSteps()") - back
+
+
+def walk(page, url, expected):
+    """Title, pager keys against the simulator, idle, wheel, farewell, end."""
+    open_page(page, url, "walk")
+    banner_moves(page, "title")
+    before = page.d.execute_script("return pelvan37.bannerSteps()")
+    time.sleep(0.5)
+    steps = page.d.execute_script("return pelvan37.bannerSteps()") - before
+    check(25 <= steps <= 45, "the title took %d column steps in 0.5 s, not about 35 (70 a second)" % steps)
+    hidden, back = steps_after_hiding(page)
+    visibility = page.d.execute_script("return window.__visibility")
+    check(visibility == ["hidden", "visible"], "behind another tab the page was not hidden: %s" % visibility)
+    check(back <= 30, "back from a hidden tab (%d steps while hidden) the title took %d column steps in 0.3 s: "
+          "it caught up in a burst" % (hidden, back))
+    page.settle(page.press(Keys.ENTER), "the first page")
+    same_picture(page.canvas(), expected["first"], "first page")
+    page.settle(page.press(Keys.ARROW_DOWN), "the page after Down")
+    same_picture(page.canvas(), expected["down"], "after Down")
+
+    page.d.execute_script("window.__calls.timers = 0; window.__calls.frames = 0;")
+    frames = page.status("frames")
+    time.sleep(1.0)
+    calls = page.d.execute_script("return window.__calls")
+    check(calls == {"timers": 0, "frames": 0}, "while the pager waits, the page scheduled %s" % calls)
+    check(page.status("frames") == frames, "while the pager waits, the canvas was drawn again")
+
+    # On by Alt+Enter or the button, off by Alt+Enter (in full screen only the monitor shows).
+    for way in ("Alt+Enter", "the button"):
+        for wanted in ("monitor", None):
+            if way == "the button" and wanted:
+                page.d.find_element("id", "full").click()
+            else:
+                ActionChains(page.d).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+            page.wait("(document.fullscreenElement && document.fullscreenElement.id) == %s" % (
+                "'monitor'" if wanted else "null"), "full screen %s by %s" % ("on" if wanted else "off", way))
+    page.d.find_element("id", "screen").click()
+    same_picture(page.canvas(), expected["down"], "after full screen on and off")
+
+    page.settle(page.press(Keys.PAGE_DOWN), "the page after PgDn")
+    same_picture(page.canvas(), expected["pgdn"], "after PgDn")
+    canvas = page.d.find_element("id", "screen")
+    for delta, name in ((100, "wheel"), (-100, "pgdn")):
+        idle = page.status("idle")
+        ActionChains(page.d).scroll_from_origin(ScrollOrigin.from_element(canvas), 0, delta).perform()
+        page.settle(idle, "the page after a wheel notch")
+        same_picture(page.canvas(), expected[name], "after a wheel notch of %d" % delta)
+    keys = [k for k in page.d.execute_script("return window.__keys") if not k[0].startswith(("Alt", "Control", "Shift"))]
+    check(keys and all(prevented for _, prevented in keys), "the browser kept its own action for %s" % keys)
+
+    page.press(Keys.ESCAPE)
+    page.wait("pelvan37.mode === 19", "the farewell banner")
+    banner_moves(page, "farewell")
+    page.press(Keys.ENTER)
+    page.wait("pelvan37.state === 'ended'", "the end")
+    check(page.status("exitCode") == 0, "exit code %s, not 0" % page.status("exitCode"))
+    width, height, rows = page.canvas()
+    # What the program left: a cleared screen, the cursor (lines 13-14, 8 dots, light grey) at 1,1.
+    cursor = [(x, y) for y in range(height) for x in range(width) if rows[y][3 * x:3 * x + 3] != b"\0\0\0"]
+    check((width, height) == (720, 400), "the end's canvas is %dx%d" % (width, height))
+    check(cursor == [(x, y) for y in (13, 14) for x in range(8)], "the end shows more than the cursor: %d dots" % len(cursor))
+    text = page.d.find_element("id", "end").text
+    check("exit code 0" in text and "Start again" in text, "the end notice reads %r" % text)
+
+
+def break_and_again(page, url, expected):
+    """Ctrl+C is Ctrl-Break; Start again runs the program from its power-on."""
+    open_page(page, url, "break")
+    page.settle(page.press(Keys.ENTER), "the first page")
+    ActionChains(page.d).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()
+    page.wait("pelvan37.state === 'ended'", "the end after Ctrl+C")
+    check((page.status("exitCode"), page.status("endKind")) == (255, "break"),
+          "Ctrl+C ended with %s %s" % (page.status("exitCode"), page.status("endKind")))
+    check("Ctrl-Break" in page.d.find_element("id", "end").text, "the end notice does not name the break")
+    page.d.find_element("id", "again").click()
+    page.wait("pelvan37.mode === 19 && pelvan37.state === 'running'", "the title after Start again")
+    page.d.find_element("id", "screen").click()
+    page.settle(page.press(Keys.ENTER), "the first page of the second run")
+    same_picture(page.canvas(), expected["first"], "first page of the second run")
+
+
+def runtime_error(page, url, expected):
+    """A read fault (the DOS layer's test switch): the run-time error message on the page."""
+    page.d.get("about:blank")  # a new fragment alone would not load the page again
+    page.d.get(url + "#fail-file-op=3")
+    page.wait("pelvan37.mode === 19", "the title with a fault to come")
+    page.press(Keys.ENTER)
+    page.wait("pelvan37.state === 'ended'", "the run-time error end")
+    check((page.status("exitCode"), page.status("endKind")) == (161, "runtime_error"),
+          "a read fault ended with %s %s" % (page.status("exitCode"), page.status("endKind")))
+    text = page.d.find_element("id", "end").text
+    check("Runtime error 161 at 0000:0000." in text and "exit code 161" in text, "the end notice reads %r" % text)
+
+
+def served(page, path):
+    """The same page from a static HTTP server (as `python3 -m http.server -d build-web` serves it)."""
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    handler = functools.partial(Quiet, directory=os.path.dirname(path))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        open_page(page, "http://127.0.0.1:%d/%s" % (server.server_address[1], os.path.basename(path)), "served")
+        page.settle(page.press(Keys.ENTER), "the first page, served")
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+def module_self_check(page, path, work):
+    """One byte of the module changed (inside its copy of the issue): the failure banner."""
+    with open(path, encoding="utf-8") as f:
+        html = f.read()
+    start = html.index('window.Pelvan37Wasm = "') + len('window.Pelvan37Wasm = "')
+    end = html.index('"', start)
+    module = bytearray(base64.b64decode(html[start:end]))
+    for name, change in (("copy", False), ("altered", True)):
+        if change:
+            module[len(module) // 2] ^= 0x20
+        altered = os.path.join(work, name + ".html")
+        with open(altered, "w", encoding="utf-8") as f:
+            f.write(html[:start] + base64.b64encode(bytes(module)).decode() + html[end:])
+        open_page(page, "file://" + altered, name)
+        page.press(Keys.ENTER)
+        if change:
+            page.wait("pelvan37.state === 'ended'", "the end of the failure banner")
+            check(page.status("exitCode") == 0 and page.status("idle") == 0,
+                  "the altered module ended with %s after showing the pager" % page.status("exitCode"))
+        else:
+            page.wait("pelvan37.state === 'waiting' && pelvan37.mode === 3", "the pager of an unaltered copy")
+
+
+def main():
+    if len(sys.argv) != 4:
+        raise SystemExit(__doc__)
+    path, sim, data = (os.path.abspath(a) for a in sys.argv[1:])
+    if not os.path.exists(path):
+        print("skipped: %s is not built (make web, with Emscripten installed)" % path)
+        sys.exit(77)
+    work = tempfile.mkdtemp(prefix="pelvan37-web-")
+    driver = None
+    try:
+        expected = simulator_pictures(sim, data, work)
+        driver = start_browser(work)
+        page = Page(driver)
+        url = "file://" + path
+        for scenario in (walk, break_and_again, runtime_error):
+            try:
+                scenario(page, url, expected)
+            except AssertionError as error:
+                check(False, "%s: %s" % (scenario.__name__, error))
+            errors = page.console_errors()
+            check(not errors, "%s: errors in the console: %s" % (scenario.__name__, errors))
+        for name, scenario in (("served", lambda: served(page, path)), ("self-check", lambda: module_self_check(page, path, work))):
+            try:
+                scenario()
+            except AssertionError as error:
+                check(False, "%s: %s" % (name, error))
+            errors = page.console_errors()
+            check(not errors, "%s: errors in the console: %s" % (name, errors))
+    finally:
+        if driver:
+            driver.quit()
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        raise SystemExit("%d check(s) failed" % len(failures))
+    print("the page passed every check")
+
+
+if __name__ == "__main__":
+    main()

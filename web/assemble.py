@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""Writes the reader's page: index.html with its style, Emscripten's glue, the sealed module
+(base64) and the page's script inside, so the one file runs from the disk or any server."""
+import argparse
+import base64
+
+
+def inline_script(text):
+    # A script inside the page ends at the first "</script": none may stand in its text.
+    return text.replace("</script", "<\\/script")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    for name in ("html", "css", "page", "glue", "module", "out"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+    with open(args.html, encoding="utf-8") as f:
+        html = f.read()
+    with open(args.css, encoding="utf-8") as f:
+        css = f.read()
+    with open(args.glue, encoding="utf-8") as f:
+        glue = f.read()
+    with open(args.page, encoding="utf-8") as f:
+        page = f.read()
+    with open(args.module, "rb") as f:
+        module = base64.b64encode(f.read()).decode("ascii")
+    parts = {
+        "/*@CSS@*/": css,
+        "/*@GLUE@*/": inline_script(glue),
+        "/*@MODULE@*/": 'window.Pelvan37Wasm = "' + module + '";',
+        "/*@PAGE@*/": inline_script(page),
+    }
+    for mark, text in parts.items():
+        if html.count(mark) != 1:
+            raise SystemExit("assemble.py: %s must stand once in %s" % (mark, args.html))
+        html = html.replace(mark, text)
+    with open(args.out, "w", encoding="utf-8") as f:
+        f.write(html)
+
+
+if __name__ == "__main__":
+    main()

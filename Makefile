@@ -1,21 +1,33 @@
 # The two commands: `make run` starts the reader, `make test` runs the whole suite.
 BUILD ?= build
+# `make run` builds the two programs alone, without tests or benchmarks, in a folder of its own.
+RUN_BUILD ?= build-run
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test test-fast build deps asan test-asan fuzz bench clean web
+.PHONY: run programs test test-fast build deps build-deps asan test-asan fuzz bench clean web
+
+build-deps:
+	@scripts/install-deps.sh build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
+
+$(RUN_BUILD)/CMakeCache.txt: | build-deps
+	cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVAN37_TESTS=OFF -DPELVAN37_BENCH=OFF
+
+programs: build-deps $(RUN_BUILD)/CMakeCache.txt
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target pelvan37 pelvan37-sim
+
+# The reader looks for its data file in the current directory first: run it where data/ holds
+# it. Its exit status 255 (Ctrl+C, or the window closed) is how it ends, not a failure of make.
+run: programs
+	cd data && ../$(RUN_BUILD)/programs/pelvan37 || [ $$? -eq 255 ]
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
-
-# The reader looks for its data file in the current directory: run it where data/ holds it.
-run: build
-	cd data && ../$(BUILD)/programs/pelvan37
 
 # The whole suite: the tests, the same tests built with ASan and UBSan, then every fuzzer for a
 # short bounded run. `make test-fast` runs the first part alone.
@@ -56,4 +68,4 @@ bench: build
 	$(BUILD)/bench/pelvan37_bench
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz $(WEB_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) build-asan build-fuzz $(WEB_BUILD)

@@ -21,6 +21,7 @@ static_assert(PELVAN37_EXPECTED_SIZE != 0, "the data file is never empty");
 
 uint32_t ExpectedDataSize = PELVAN37_EXPECTED_SIZE;
 uint16_t SavedAttribute = 0;
+StartCheck FailedCheck = StartCheck::None;
 
 namespace {
 
@@ -38,11 +39,13 @@ bool DataCheckPasses()
     return found && size == ExpectedDataSize;
 }
 
-[[noreturn]] void FailureSequence()
+// A failed check ends with exit code 1 after the banner (the original reported success).
+[[noreturn]] void FailureSequence(StartCheck failed)
 {
+    FailedCheck = failed;
     BannerText = FailureBanner;
     ShowBanner();
-    ProgramEnd(0);
+    ProgramEnd(1);
 }
 
 // A refused document: the refusal text stays until a key that was pressed after it.
@@ -90,8 +93,8 @@ void RestoreAndExit(uint8_t exitCode)
 void ProgramMain()
 {
     ConsoleStart();
-    if (!DataCheckPasses()) FailureSequence();
-    if (!ExecutableIsUnaltered()) FailureSequence();
+    if (!DataCheckPasses()) FailureSequence(StartCheck::DataFile);
+    if (!ExecutableIsUnaltered()) FailureSequence(StartCheck::Executable);
     ShowBanner();
     PagerSetUp();
     if (!CheckDocumentSize(DataFile)) ShowRefusal();
@@ -106,4 +109,5 @@ void DriverReset()
 {
     ExpectedDataSize = PELVAN37_EXPECTED_SIZE;
     SavedAttribute = 0;
+    FailedCheck = StartCheck::None;
 }

@@ -5,6 +5,11 @@
 extern uint32_t ExpectedDataSize;  // the size of the data file that ships with the program
 extern uint16_t SavedAttribute;    // the attribute in force when the pager is set up
 
+// The start-up check that showed the failure banner: the data file's search and size, or the
+// executable's seal (the DOS layer and the seal keep the details).
+enum class StartCheck : uint8_t { None, DataFile, Executable };
+extern StartCheck FailedCheck;
+
 [[noreturn]] void ProgramMain();
 void ShowBanner();
 void PagerSetUp();  // the attribute saved, green on black, the key help, the reader opened

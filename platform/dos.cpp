@@ -1,5 +1,6 @@
 // DOS file and process services on POSIX: names are matched as DOS matches them, without
-// regard to case, files are opened read-only, and OS errors become DOS error numbers.
+// regard to case, in the current directory and then the data folder; files are opened
+// read-only, and OS errors become DOS error numbers.
 #include "dos.h"
 
 #include <dirent.h>
@@ -10,7 +11,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host.h"
 #include "internal.h"
@@ -56,19 +59,21 @@ int FdOf(uint16_t handle)
     return HandleFd[handle];
 }
 
-// The directory entry DOS would find for `name`: an exact match first, otherwise the
+std::string DataFolder;  // "" for none
+DosSearchRecord LastSearch = {};
+bool Pinned = false;  // LastSearch found its entry: opening that name opens that entry
+
+enum class Lookup : uint8_t { Found, Absent, Failed };
+
+// The entry DOS would find for `name` in `folder`: an exact match first, otherwise the
 // alphabetically first entry equal to it without regard to case.
-bool ResolveName(const char* name, char* resolved, std::size_t capacity, int* osError)
+Lookup ResolveIn(const char* folder, const char* name, char* resolved, std::size_t capacity, int* osError)
 {
     *osError = 0;
-    if (std::strchr(name, '/') != nullptr) {
-        *osError = ENOENT;  // DOS names here never reach into other directories
-        return false;
-    }
-    DIR* dir = opendir(".");
+    DIR* dir = opendir(folder);
     if (dir == nullptr) {
         *osError = errno;
-        return false;
+        return Lookup::Failed;
     }
     bool found = false;
     while (dirent* entry = readdir(dir)) {
@@ -84,8 +89,49 @@ bool ResolveName(const char* name, char* resolved, std::size_t capacity, int* os
         }
     }
     closedir(dir);
-    if (!found) *osError = ENOENT;
-    return found;
+    return found ? Lookup::Found : Lookup::Absent;
+}
+
+// How an entry is named to the OS: as it stands in the current directory, or in the data folder.
+std::string PathOf(bool inDataFolder, const char* entry)
+{
+    return inDataFolder ? DataFolder + "/" + entry : std::string(entry);
+}
+
+// The entry a directory search lists in one folder: a dangling link lists as nothing, and a
+// directory only when the attribute mask asks for directories.
+Lookup ListedIn(bool inDataFolder, const char* name, uint8_t attributeMask, char* resolved, struct stat* info, int* osError)
+{
+    Lookup found = ResolveIn(inDataFolder ? DataFolder.c_str() : ".", name, resolved, 256, osError);
+    if (found != Lookup::Found) return found;
+    if (stat(PathOf(inDataFolder, resolved).c_str(), info) != 0) return Lookup::Absent;
+    if (S_ISDIR(info->st_mode) && (attributeMask & 0x10) == 0) return Lookup::Absent;
+    return Lookup::Found;
+}
+
+// The path FileOpenRead opens for `name`: the entry the last search found for that very name,
+// else the entry found now in the current directory, else in the data folder.
+bool OpenPathOf(const char* name, std::string* path, int* osError)
+{
+    if (Pinned && std::strcmp(name, LastSearch.Name) == 0) {
+        *path = PathOf(LastSearch.InDataFolder, LastSearch.Entry);
+        return true;
+    }
+    *osError = ENOENT;
+    if (std::strchr(name, '/') != nullptr) return false;  // DOS names here never reach into other directories
+    char resolved[256];
+    Lookup here = ResolveIn(".", name, resolved, sizeof resolved, osError);
+    if (here == Lookup::Failed) return false;
+    bool inDataFolder = here == Lookup::Absent;
+    if (inDataFolder) {
+        *osError = ENOENT;
+        if (DataFolder.empty()) return false;
+        Lookup there = ResolveIn(DataFolder.c_str(), name, resolved, sizeof resolved, osError);
+        if (there == Lookup::Absent) *osError = ENOENT;
+        if (there != Lookup::Found) return false;
+    }
+    *path = PathOf(inDataFolder, resolved);
+    return true;
 }
 
 }  // namespace
@@ -115,18 +161,36 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
     *size = 0;
     PollForget();
     CheckBreakOnFileCall();
-    if (FaultFires()) return DosErrorFromErrno(FaultErrno);
+    Pinned = false;
+    LastSearch = {};
+    std::snprintf(LastSearch.Name, sizeof LastSearch.Name, "%s", name);
+    if (FaultFires()) {
+        LastSearch.CurrentError = FaultErrno;
+        return DosErrorFromErrno(FaultErrno);
+    }
+    if (std::strchr(name, '/') != nullptr) return 18;  // names never reach into other directories
     char resolved[256];
-    int osError;
-    if (!ResolveName(name, resolved, sizeof resolved, &osError)) return osError == ENOENT ? 18 : DosErrorFromErrno(osError);
     struct stat info;
-    if (stat(resolved, &info) != 0) return 18;  // a dangling link lists as nothing
-    bool isDirectory = S_ISDIR(info.st_mode);
-    if (isDirectory && (attributeMask & 0x10) == 0) return 18;  // no more files
-    *found = true;
-    if (isDirectory) return 0;  // a directory's entry reports size 0
+    int osError;
+    Lookup here = ListedIn(false, name, attributeMask, resolved, &info, &osError);
+    if (here == Lookup::Failed) {
+        LastSearch.CurrentError = osError;
+        return DosErrorFromErrno(osError);
+    }
+    if (here == Lookup::Absent) {
+        if (DataFolder.empty()) return 18;  // no more files
+        if (ListedIn(true, name, attributeMask, resolved, &info, &osError) != Lookup::Found) {
+            LastSearch.DataFolderError = osError;
+            return 18;
+        }
+        LastSearch.InDataFolder = true;
+    }
+    *found = LastSearch.Found = Pinned = true;
+    std::strcpy(LastSearch.Entry, resolved);
+    LastSearch.Directory = S_ISDIR(info.st_mode);
+    if (LastSearch.Directory) return 0;  // a directory's entry reports size 0
     // DOS sizes are 32 bits; a larger file reports the largest size, never a wrapped one.
-    *size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(info.st_size);
+    *size = LastSearch.Size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(info.st_size);
     return 0;
 }
 
@@ -137,14 +201,14 @@ uint16_t FileOpenRead(const char* name, uint16_t* handle)
     CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     ReadyHandles();
-    char resolved[256];
+    std::string path;
     int osError;
-    if (!ResolveName(name, resolved, sizeof resolved, &osError)) return DosErrorFromErrno(osError);
+    if (!OpenPathOf(name, &path, &osError)) return DosErrorFromErrno(osError);
     int slot = FirstFileHandle;
     while (slot < HandleCount && HandleFd[slot] != -1) ++slot;
     if (slot == HandleCount) return 4;
     // Non-blocking for the open itself, so that a FIFO in the file's place cannot hang us.
-    int fd = open(resolved, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return DosErrorFromErrno(errno);
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -232,4 +296,13 @@ void DosReset()
         }
     FaultCountdown = 0;
     FaultErrno = 0;
+    DataFolder.clear();
+    LastSearch = {};
+    Pinned = false;
 }
+
+void DosSetDataFolder(const char* folder) { DataFolder = folder ? folder : ""; }
+
+const char* DosDataFolder() { return DataFolder.c_str(); }
+
+const DosSearchRecord& DosLastSearch() { return LastSearch; }

@@ -16,6 +16,24 @@ void DosWriteStdout(uint8_t character);             // function 06h
 // The operating system's error number as DOS reports it (150 + n for a device error n).
 uint16_t DosErrorFromErrno(int osError);
 
+// A second folder, looked in for a name the current directory holds no entry of, as DOS's
+// APPEND does; nullptr or "" for none (the state at reset).
+void DosSetDataFolder(const char* folder);
+const char* DosDataFolder();
+
+// What the last directory search looked through and found, so that a failed start can say why.
+struct DosSearchRecord {
+    char Name[256];       // the name asked for; "" when no search was made
+    int CurrentError;     // the OS error that stopped the search of the current directory, or 0
+    int DataFolderError;  // the same for the data folder (ENOENT: it does not exist), or 0
+    bool Found;
+    bool InDataFolder;    // where the entry was found
+    bool Directory;
+    char Entry[256];      // the entry's own name, as listed
+    uint32_t Size;
+};
+const DosSearchRecord& DosLastSearch();
+
 // Test switch: the Nth file operation from now (1 = the next) fails with osError. 0 turns it off.
 void DosFailFileOperation(uint32_t nth, int osError);
-void DosReset();  // closes every handle and turns the switch off
+void DosReset();  // closes every handle, turns the switch off, forgets the data folder and the search

@@ -1,16 +1,62 @@
 // pelvan37: the reader, on the window host when a display is reachable, else the terminal.
+// --help and --version answer before any host starts; every other argument is ignored.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "../platform/dos.h"
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../driver/driver.h"
+#include "start_report.h"
+
+#ifndef PELVAN37_DATA_DIR
+#error "the build sets PELVAN37_DATA_DIR to the installed data folder"
+#endif
 
 namespace {
+
+constexpr char Usage[] =
+    "pelvan37 " PELVAN37_VERSION ": the reader of an electronic magazine, Vosk Pelvane-Dorix #37\n"
+    "(June 1994).\n"
+    "\n"
+    "usage: pelvan37 [--help | --version]\n"
+    "\n"
+    "An animated title, then the issue 24 lines at a time, then a farewell banner;\n"
+    "any key ends a banner. It opens a window when a display is reachable, and\n"
+    "draws in the terminal otherwise (80x24 or larger).\n"
+    "\n"
+    "Keys:\n"
+    "  Up Down PgUp PgDn Home End   move through the issue (H P I Q G O do the same)\n"
+    "  ESC                          the farewell banner; then any key ends\n"
+    "  Ctrl+C                       ends at once, at any time (exit status 255)\n"
+    "  Ctrl+Z                       suspends, in a terminal with job control\n"
+    "  Alt+Enter                    full screen, in the window\n"
+    "\n"
+    "Settings (environment variables):\n"
+    "  PELVAN37_HOST=window|terminal  forces one host\n"
+    "  COLORTERM=truecolor|24bit      in a terminal, the exact VGA colours\n"
+    "  PELVAN37_BLOCKS=1              in a terminal, banners in half blocks\n"
+    "  PELVAN37_TERMINAL_STATS=FILE   at exit, adds the terminal's frame counts\n"
+    "                                 to FILE\n"
+    "  PELVAN37_STATS=1               at exit, the window's rates on standard error\n"
+    "\n"
+    "The issue is the file Pelvan37.Dat (its name in any case), in the current\n"
+    "directory or, when that holds none, in\n"
+    "  " PELVAN37_DATA_DIR "\n"
+    "Without it, with a file of another size, or when this program's own file has\n"
+    "been altered, the failure banner shows, and after it a line on standard error\n"
+    "says why.\n"
+    "\n"
+    "Exit status: 0 after the farewell; 1 when a start-up check failed or the issue\n"
+    "was refused; 255 after Ctrl+C or closing the window; a DOS error number (2\n"
+    "file not found, 5 access denied, ...) after a run-time error, whose message is\n"
+    "on standard output.\n";
 
 // Standard input, output and error are open before any library opens anything: a closed one
 // would hand its number to the next file opened (the display's connection, say), and what a
@@ -27,12 +73,37 @@ void KeepStandardFilesOpen()
         }
 }
 
+// 0 or 1 (output failed) for --help, -h and --version; -1 to run the reader.
+int AnswerInformationRequest(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* text = nullptr;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) text = Usage;
+        else if (std::strcmp(argv[i], "--version") == 0) text = "pelvan37 " PELVAN37_VERSION "\n";
+        if (text == nullptr) continue;
+        std::fputs(text, stdout);
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+        std::perror("pelvan37: standard output");
+        return 1;
+    }
+    return -1;
+}
+
+// Runs at exit, after the host has given the screen back, so that the line stays visible.
+void ReportFailedStart()
+{
+    std::string why = StartFailureReason();
+    if (!why.empty()) std::fprintf(stderr, "pelvan37: %s\n", why.c_str());
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     KeepStandardFilesOpen();
+    if (int answered = AnswerInformationRequest(argc, argv); answered >= 0) return answered;
     MachineReset();
+    DosSetDataFolder(PELVAN37_DATA_DIR);
     if (!HostStart()) {
         const char* forced = std::getenv("PELVAN37_HOST");
         if (forced && *forced)
@@ -41,5 +112,6 @@ int main()
             std::fprintf(stderr, "pelvan37: no display for a window, and no terminal to draw on\n");
         return 1;
     }
+    std::atexit(ReportFailedStart);
     ProgramMain();
 }

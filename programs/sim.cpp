@@ -16,6 +16,7 @@
 #include "../platform/utf8.h"
 #include "../platform/vga_render.h"
 #include "../driver/driver.h"
+#include "start_report.h"
 #include "../pager/pager.h"
 #include "../runtime/failure.h"
 
@@ -165,6 +166,7 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
 {
     SimPowerOn();
     if (options.ExpectedSize) ExpectedDataSize = *options.ExpectedSize;
+    if (!options.DataFolder.empty()) DosSetDataFolder(options.DataFolder.c_str());
     if (!HeadlessLoadScript(options.Script, error)) return false;
     DosFailFileOperation(options.FailOperation, options.FailErrno);
 
@@ -175,6 +177,7 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
     } catch (const ProgramEnded& ended) {
         end = ended;
     }
+    result->FailureReason = StartFailureReason();  // before the reset forgets the search
     DosReset();
     HeadlessSnapshot final = HeadlessTakeSnapshot("final");
 
@@ -186,6 +189,7 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
     Json head = {{"exit_code", end.ExitCode},
                  {"end", result->End},
                  {"stdout", Cp437ToUtf8(HeadlessStdout())},
+                 {"failure_reason", result->FailureReason},
                  {"keys_left", HeadlessKeysLeft()},
                  {"retraces", final.Retraces},
                  {"final", SnapshotJson(final)}};

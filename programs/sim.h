@@ -10,12 +10,14 @@ struct SimOptions {
     uint32_t FailOperation = 0;            // the Nth file operation fails (0: none)
     int FailErrno = 0;
     std::string SnapDir;                   // where NAME.png and NAME.fb go; empty for none
+    std::string DataFolder;                // the second folder DOS looks in; empty for none
 };
 
 struct SimResult {
     int ExitCode;
     std::string End;     // "exit", "runtime_error", "break" or "stalled"
     std::string Report;  // the JSON object
+    std::string FailureReason;  // why a start-up check failed; "" when none did
 };
 
 // The whole machine and program as at power-on: the headless host, DOS, the PC, the program's

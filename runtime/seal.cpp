@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #ifdef __EMSCRIPTEN__
@@ -41,6 +42,7 @@ constexpr SealSlot Unsealed()
     return slot;
 }
 [[gnu::used, gnu::section(PELVAN37_SEAL_SECTION)]] SealSlot ThisSeal = Unsealed();
+SealCheck LastCheck = {SealVerdict::Unaltered, 0};
 
 // A regular file mapped read-only, whole, once.
 struct MappedFile {
@@ -48,16 +50,24 @@ struct MappedFile {
     uint64_t Size = 0;
 };
 
-bool MapFile(const char* path, MappedFile* file)
+bool MapFile(const char* path, MappedFile* file, int* osError)
 {
+    *osError = 0;
     int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        *osError = errno;
+        return false;
+    }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+    int statError = fstat(fd, &info) != 0 ? errno : 0;
+    if (statError != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        // An empty file holds no slot: altered, not unreadable.
+        *osError = statError != 0 ? statError : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : EINVAL;
         close(fd);
         return false;
     }
     void* map = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    *osError = map == MAP_FAILED ? errno : 0;
     close(fd);
     if (map == MAP_FAILED) return false;
     file->Bytes = static_cast<const uint8_t*>(map);
@@ -86,29 +96,38 @@ bool DigestOf(const MappedFile& file, uint64_t slotOffset, uint8_t digest[32], c
 
 }  // namespace
 
-bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32], char magic[16])
+bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32], char magic[16], int* osError)
 {
+    int ignored;
+    if (osError == nullptr) osError = &ignored;
     MappedFile file;
-    if (!MapFile(path, &file)) return false;
+    if (!MapFile(path, &file, osError)) return false;
     bool ok = DigestOf(file, slotOffset, digest, magic);
     Unmap(file);
     return ok;
 }
 
-bool ExecutableIsUnaltered()
+SealCheck CheckExecutableSeal(const char* path)
 {
     const volatile SealSlot* slot = &ThisSeal;
     uint64_t offset = slot->FileOffset;
-    if (offset == UnsealedOffset) return false;  // never sealed
+    if (offset == UnsealedOffset) return LastCheck = {SealVerdict::Unsealed, 0};
     uint8_t expected[32], actual[32];
     for (int i = 0; i < 32; ++i) expected[i] = slot->Digest[i];
     char magic[sizeof slot->Magic] = {};
-    if (!SealDigestOfFile("/proc/self/exe", offset, actual, magic)) return false;
+    int osError = 0;
+    if (!SealDigestOfFile(path, offset, actual, magic, &osError))
+        return LastCheck = {osError != 0 ? SealVerdict::Unreadable : SealVerdict::Altered, osError};
     // The magic must stand at the recorded offset of the file itself.
     bool placed = true;
     for (std::size_t i = 0; placed && i < sizeof magic; ++i) placed = magic[i] == slot->Magic[i];
-    return placed && std::memcmp(expected, actual, sizeof actual) == 0;
+    bool same = placed && std::memcmp(expected, actual, sizeof actual) == 0;
+    return LastCheck = {same ? SealVerdict::Unaltered : SealVerdict::Altered, 0};
 }
+
+const SealCheck& LastSealCheck() { return LastCheck; }
+
+bool ExecutableIsUnaltered() { return CheckExecutableSeal().Verdict == SealVerdict::Unaltered; }
 
 uint64_t SealSectionOffset(const char* file, std::size_t size)
 {
@@ -139,7 +158,8 @@ uint64_t SealSectionOffset(const char* file, std::size_t size)
 bool SealFileIsUnaltered(const char* path)
 {
     MappedFile file;
-    if (!MapFile(path, &file)) return false;
+    int osError;
+    if (!MapFile(path, &file, &osError)) return false;
     bool unaltered = false;
     uint64_t offset = SealSectionOffset(reinterpret_cast<const char*>(file.Bytes), file.Size);
     if (offset != 0) {

@@ -17,9 +17,20 @@ constexpr uint64_t UnsealedOffset = ~uint64_t(0);
 static_assert(sizeof(SealSlot) == 56, "the slot's layout is part of the file format");
 
 // Digest of the file at `path` with the slot fields at `slotOffset` zeroed, and the magic the
-// file holds there (when `magic` is not null). False when the file cannot be read or the slot
-// does not lie inside it.
-bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32], char magic[16] = nullptr);
+// file holds there (when `magic` is not null). False when the file cannot be read (the OS error
+// in *osError) or the slot does not lie inside it (*osError 0).
+bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32], char magic[16] = nullptr, int* osError = nullptr);
+
+enum class SealVerdict : uint8_t { Unaltered, Altered, Unsealed, Unreadable };
+struct SealCheck {
+    SealVerdict Verdict;
+    int OsError;  // why the file could not be read, for Unreadable
+};
+
+// Checks the executable file at `path` against the seal this running executable carries; the
+// last result stays for the message after a failed start.
+SealCheck CheckExecutableSeal(const char* path = "/proc/self/exe");
+const SealCheck& LastSealCheck();
 
 // True when this running executable carries a seal that matches its file.
 bool ExecutableIsUnaltered();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -110,46 +112,110 @@ std::string SimulatedFrame(const std::string& script, const SimOptions& options 
     return "";
 }
 
-TEST_F(Driver, FailedDataChecksShowTheFailureBannerAndEndWithZero)
+TEST_F(Driver, FailedDataChecksShowTheFailureBannerEndWithOneAndSayWhy)
 {
     const int64_t at = RetraceStartNs(60) + 1000;
     const std::string failure = BannerFrame(FailureBanner, at);
     const std::string title = BannerFrame(TitleBanner, at);
     ASSERT_FALSE(failure == title);
     const std::string script = "frames 61\nsnap banner\nkey Enter\nms 500\nkey Down\nms 500\nkey Esc\n";
+    const std::string here = std::filesystem::current_path().string(), size = std::to_string(Document.size());
 
     struct Case {
         const char* Name;
         void (*Prepare)();
-        int64_t SizeDelta;
+        int64_t Expected;  // the size the build reads, as a difference from the document's
+        std::string Reason;
     };
     const Case cases[] = {
-        {"missing", [] { unlink("Pelvan37.Dat"); }, 0},
-        {"one byte more", [] {}, -1},
-        {"one byte less", [] {}, +1},
-        {"a directory", [] { unlink("Pelvan37.Dat"); mkdir("Pelvan37.Dat", 0755); }, 0},
-        {"elsewhere", [] { unlink("Pelvan37.Dat"); mkdir("sub", 0755); WriteFile("sub/Pelvan37.Dat", Document); }, 0},
+        {"missing", [] { unlink("Pelvan37.Dat"); }, 0, "Pelvan37.Dat not found in " + here},
+        {"one byte more", [] {}, -1,
+         here + "/Pelvan37.Dat has " + size + " bytes; this build reads the " + std::to_string(Document.size() - 1) + "-byte issue"},
+        {"one byte less", [] {}, +1,
+         here + "/Pelvan37.Dat has " + size + " bytes; this build reads the " + std::to_string(Document.size() + 1) + "-byte issue"},
+        {"thousands", [] { WriteFile("pelvan37.dat", std::string(1024, 'x')); unlink("Pelvan37.Dat"); }, 264890 - int64_t(Document.size()),
+         here + "/pelvan37.dat has 1,024 bytes; this build reads the 264,890-byte issue"},
+        {"a directory", [] { unlink("Pelvan37.Dat"); mkdir("Pelvan37.Dat", 0755); }, 0,
+         here + "/Pelvan37.Dat is a folder; this build reads the " + size + "-byte issue"},
+        {"elsewhere", [] { unlink("Pelvan37.Dat"); mkdir("sub", 0755); WriteFile("sub/Pelvan37.Dat", Document); }, 0,
+         "Pelvan37.Dat not found in " + here},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteFile("Pelvan37.Dat", Document);
         c.Prepare();
         SimOptions options;
-        options.ExpectedSize = static_cast<uint32_t>(Document.size() + c.SizeDelta);
+        options.ExpectedSize = static_cast<uint32_t>(int64_t(Document.size()) + c.Expected);
         EXPECT_TRUE(SimulatedFrame(script, options) == failure);
         RunResult run = Simulate(script, options);
-        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.ExitCode, 1);
         EXPECT_EQ(run.End, "exit");
+        EXPECT_EQ(JsonString(run.Report, "failure_reason"), c.Reason);
         EXPECT_TRUE(BlankIn(run.Report, "final", "07"));  // no text written
         EXPECT_EQ(JsonNumber(run.Report, "keys_left"), 1);  // the banner's key is never read
         rmdir("Pelvan37.Dat");
+        unlink("pelvan37.dat");
         unlink("sub/Pelvan37.Dat");
         rmdir("sub");
     }
-    // Passing checks: the title, whatever the name's case or the file's mode.
+    // Passing checks: the title, whatever the name's case or the file's mode, and no reason.
     WriteFile("PELVAN37.DAT", Document);
     chmod("PELVAN37.DAT", 0444);
     EXPECT_TRUE(SimulatedFrame(script) == title);
+    EXPECT_EQ(JsonString(Simulate(WholeRun).Report, "failure_reason"), "");
+}
+
+// The data file is looked for in the current directory, and only when that holds no entry of
+// its name, in the data folder; the file the pager opens is the one the check found.
+TEST_F(Driver, TheDataFolderIsLookedInWhenTheCurrentDirectoryHoldsNoEntry)
+{
+    const std::string folder = dir.Path() + "/share";
+    const std::string here = std::filesystem::canonical(dir.Path()).string() + "/run";
+    const std::string other = "Installed copy of the issue\r\nSecond line\r\nThird\r\n\x1a";
+    ASSERT_EQ(other.size(), Document.size() + 4);
+    struct Case {
+        const char* Name;
+        void (*Prepare)(const std::string& folder, const std::string& other);
+        const char* FirstRow;  // of the page shown; nullptr for the failure banner
+        std::string Reason;
+    };
+    const Case cases[] = {
+        {"only in the data folder, in another case",
+         [](const std::string& f, const std::string& o) { WriteFile(f + "/PELVAN37.DAT", o); }, "Installed copy of the issue", ""},
+        {"in both: the current directory's",
+         [](const std::string& f, const std::string& o) { WriteFile(f + "/Pelvan37.Dat", o); WriteFile("Pelvan37.Dat", o + "new"); },
+         nullptr, here + "/Pelvan37.Dat has " + std::to_string(other.size() + 3) + " bytes; this build reads the " + std::to_string(other.size()) + "-byte issue"},
+        {"a folder of that name here stops the search",
+         [](const std::string& f, const std::string& o) { WriteFile(f + "/Pelvan37.Dat", o); mkdir("Pelvan37.Dat", 0755); },
+         nullptr, here + "/Pelvan37.Dat is a folder; this build reads the " + std::to_string(other.size()) + "-byte issue"},
+        {"a dangling link here lists as nothing",
+         [](const std::string& f, const std::string& o) { WriteFile(f + "/Pelvan37.Dat", o); EXPECT_EQ(symlink("gone", "Pelvan37.Dat"), 0); },
+         "Installed copy of the issue", ""},
+        {"the wrong size there", [](const std::string& f, const std::string&) { WriteFile(f + "/Pelvan37.Dat", Document); },
+         nullptr, folder + "/Pelvan37.Dat has " + std::to_string(Document.size()) + " bytes; this build reads the " + std::to_string(other.size()) + "-byte issue"},
+        {"neither", [](const std::string&, const std::string&) {}, nullptr, "Pelvan37.Dat not found in " + here + " (nor in " + folder + ")"},
+        {"no data folder at all", [](const std::string& f, const std::string&) { rmdir(f.c_str()); }, nullptr,
+         "Pelvan37.Dat not found in " + here + " (nor in " + folder + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(system(("rm -rf '" + folder + "' '" + here + "' && mkdir '" + folder + "' '" + here + "'").c_str()), 0);
+        ASSERT_EQ(chdir(here.c_str()), 0);
+        c.Prepare(folder, other);
+        SimOptions options;
+        options.ExpectedSize = static_cast<uint32_t>(other.size());
+        options.DataFolder = folder;
+        RunResult run = Simulate(WholeRun, options);
+        EXPECT_EQ(JsonString(run.Report, "failure_reason"), c.Reason);
+        if (c.FirstRow) {
+            EXPECT_EQ(run.ExitCode, 0);
+            EXPECT_EQ(Row(run.Report, "snaps.page", 1), c.FirstRow);
+        } else {
+            EXPECT_EQ(run.ExitCode, 1);
+            EXPECT_EQ(JsonField(run.Report, "snaps.page"), "");
+        }
+        ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    }
 }
 
 TEST_F(Driver, AFailedFileOperationEndsWithTheRunTimeErrorMessage)
@@ -177,8 +243,9 @@ TEST_F(Driver, AFailedFileOperationEndsWithTheRunTimeErrorMessage)
     options.FailOperation = 1;
     options.FailErrno = EIO;
     RunResult run = Simulate(WholeRun, options);
-    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(JsonString(run.Report, "stdout"), "");
+    EXPECT_EQ(JsonString(run.Report, "failure_reason"), "cannot look for Pelvan37.Dat in " + std::filesystem::current_path().string() + ": Input/output error");
 }
 
 TEST_F(Driver, CtrlBreakInTheTitleEndsAtTheFirstTextWritten)

@@ -459,6 +459,70 @@ TEST_F(Dos, EntriesThatAreNotPlainFiles)
     EXPECT_EQ(FileOpenRead("../etc/passwd", &handle), 2);  // names never leave the directory
 }
 
+std::string ReadAllOf(uint16_t handle)
+{
+    uint8_t buffer[64];
+    uint16_t got = 0;
+    EXPECT_EQ(FileRead(handle, buffer, sizeof buffer, &got), 0);
+    return std::string(reinterpret_cast<char*>(buffer), got);
+}
+
+// The data folder: looked in only for a name the current directory holds no entry of, and the
+// open that follows a search opens the entry that search found, wherever it was.
+TEST_F(Dos, TheDataFolderStandsBehindTheCurrentDirectory)
+{
+    const std::string folder = dir.Path() + "/share";
+    ASSERT_EQ(mkdir("share", 0755), 0);
+    ASSERT_EQ(mkdir("run", 0755), 0);
+    ASSERT_EQ(chdir("run"), 0);
+    WriteFile(folder + "/DATA.TXT", "installed");
+    bool found = true;
+    uint32_t size = 0;
+    uint16_t handle = 0;
+    EXPECT_EQ(FindDirectoryEntry("data.txt", 0x3F, &found, &size), 18);  // no folder set: nothing
+    EXPECT_FALSE(found);
+    EXPECT_EQ(FileOpenRead("data.txt", &handle), 2);
+
+    DosSetDataFolder(folder.c_str());
+    EXPECT_EQ(FindDirectoryEntry("data.txt", 0x3F, &found, &size), 0);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(size, 9u);
+    EXPECT_TRUE(DosLastSearch().InDataFolder);
+    EXPECT_STREQ(DosLastSearch().Entry, "DATA.TXT");
+    // A file of that name appearing here after the search does not change what opens.
+    WriteFile("data.txt", "local");
+    ASSERT_EQ(FileOpenRead("data.txt", &handle), 0);
+    EXPECT_EQ(ReadAllOf(handle), "installed");
+    EXPECT_EQ(FileClose(handle), 0);
+    // A new search finds it here first, and the open follows.
+    EXPECT_EQ(FindDirectoryEntry("DATA.TXT", 0x3F, &found, &size), 0);
+    EXPECT_FALSE(DosLastSearch().InDataFolder);
+    EXPECT_EQ(size, 5u);
+    ASSERT_EQ(FileOpenRead("DATA.TXT", &handle), 0);
+    EXPECT_EQ(ReadAllOf(handle), "local");
+    EXPECT_EQ(FileClose(handle), 0);
+    // An open without a search of its name looks here, then in the folder.
+    WriteFile(folder + "/other", "there");
+    ASSERT_EQ(FileOpenRead("OTHER", &handle), 0);
+    EXPECT_EQ(ReadAllOf(handle), "there");
+    EXPECT_EQ(FileClose(handle), 0);
+    EXPECT_EQ(FileOpenRead("absent", &handle), 2);  // in neither
+    // Names with a slash reach neither into the folder nor anywhere else.
+    EXPECT_EQ(FindDirectoryEntry("../share/other", 0x3F, &found, &size), 18);
+    EXPECT_EQ(FileOpenRead("../share/other", &handle), 2);
+    // A folder that cannot be listed finds nothing; the search says why.
+    DosSetDataFolder((folder + "/missing").c_str());
+    EXPECT_EQ(FindDirectoryEntry("nothing", 0x3F, &found, &size), 18);
+    EXPECT_EQ(DosLastSearch().DataFolderError, ENOENT);
+    EXPECT_STREQ(DosLastSearch().Name, "nothing");
+    EXPECT_EQ(FileOpenRead("nothing", &handle), 2);
+    // A reset forgets the folder.
+    DosReset();
+    EXPECT_STREQ(DosDataFolder(), "");
+    EXPECT_EQ(FileOpenRead("other", &handle), 2);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+}
+
 TEST_F(Dos, ASizeBeyond32BitsReportsTheLargestSize)
 {
     int fd = open("big", O_CREAT | O_WRONLY, 0644);

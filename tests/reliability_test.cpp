@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -147,10 +148,12 @@ TEST_P(EveryFileOperation, FailingEndsWithItsCodeAndAScreenTheProgramDrew)
     ASSERT_FALSE(Blank(firstPage));
     ASSERT_NE(firstPage, SnapScreen(clean, "second"));
 
-    // The search failing counts as no data file: the failure banner, exit 0, no text written.
+    // The search failing counts as no data file: the failure banner, exit 1, no text written,
+    // and the reason names the error.
     Outcome search = Simulate(doc, 1, c.Errno);
     EXPECT_EQ(search.Result.End, "exit");
-    EXPECT_EQ(search.Result.ExitCode, 0);
+    EXPECT_EQ(search.Result.ExitCode, 1);
+    EXPECT_NE(search.Result.FailureReason.find(std::string(": ") + std::strerror(c.Errno)), std::string::npos) << search.Result.FailureReason;
     EXPECT_EQ(search.Stdout, "");
     EXPECT_EQ(FinalScreen(search), BlankIn07);
 

@@ -1,6 +1,9 @@
 // The integrity seal: the digest of a file taken with its slot zeroed, and the running test's own.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +178,41 @@ std::string SelfImage()
     for (std::size_t got; f && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, got);
     if (f) std::fclose(f);
     return bytes;
+}
+
+// A copy of this executable against its own seal: what a change, a cut and an unreadable file
+// each give, and the error that stopped the reading.
+TEST(Seal, TheVerdictTellsAlteredFromUnreadable)
+{
+    ScratchDir dir;
+    const std::string self = SelfImage();
+    ASSERT_GT(self.size(), 4096u);
+    struct Case {
+        const char* Name;
+        std::string Bytes;  // written as the file "exe"; empty: no file at all
+        SealVerdict Verdict;
+        int OsError;
+    };
+    std::string flipped = self;
+    flipped[self.size() / 2] ^= 1;
+    const Case cases[] = {
+        {"an exact copy", self, SealVerdict::Unaltered, 0},
+        {"one bit changed", flipped, SealVerdict::Altered, 0},
+        {"a byte added", self + "x", SealVerdict::Altered, 0},
+        {"cut short before the seal", self.substr(0, 64), SealVerdict::Altered, 0},
+        {"no file", "", SealVerdict::Unreadable, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::remove("exe");
+        if (!c.Bytes.empty()) WriteFile("exe", c.Bytes);
+        SealCheck check = CheckExecutableSeal("exe");
+        EXPECT_EQ(check.Verdict, c.Verdict);
+        EXPECT_EQ(check.OsError, c.OsError);
+        EXPECT_EQ(LastSealCheck().Verdict, c.Verdict);
+    }
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    EXPECT_EQ(CheckExecutableSeal("folder").OsError, EISDIR);  // opens, but cannot be read
 }
 
 // A module is checked from its file alone, as the program does before it loads one: this

@@ -103,10 +103,10 @@ TEST_F(SimTest, FailedFileOperationsEndWithTheRuntimeError)
         EXPECT_TRUE(std::regex_match(JsonString(run.Result.Report, "stdout"), RuntimeError161))
             << JsonString(run.Result.Report, "stdout");
     }
-    // A failed search counts as no file: the failure banner, exit code 0, nothing written.
+    // A failed search counts as no file: the failure banner, exit code 1, nothing written.
     Outcome search = Simulate(bytes, script, 1);
     EXPECT_EQ(search.Result.End, "exit");
-    EXPECT_EQ(search.Result.ExitCode, 0);
+    EXPECT_EQ(search.Result.ExitCode, 1);
     EXPECT_EQ(JsonString(search.Result.Report, "stdout"), "");
     EXPECT_EQ(JsonField(search.Result.Report, "snaps.page"), "");  // ended by the banner's key, before any page
     // One operation past the close is never reached.

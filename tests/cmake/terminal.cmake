@@ -22,5 +22,11 @@ if(TARGET platform_terminal)
                        $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE} ${PROJECT_SOURCE_DIR}/platform/data/cp437-unicode.txt)
       set_tests_properties(terminal_tmux_${script} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
     endforeach()
+    # From a folder without the data file; skipped where an installed copy would be found.
+    add_test(NAME terminal_tmux_first_run
+             COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal/first_run.sh $<TARGET_FILE:pelvan37>
+                     $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE} ${PROJECT_SOURCE_DIR}/platform/data/cp437-unicode.txt
+                     ${CMAKE_INSTALL_FULL_DATADIR}/pelvan37)
+    set_tests_properties(terminal_tmux_first_run PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
   endif()
 endif()

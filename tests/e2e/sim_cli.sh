@@ -29,14 +29,22 @@ key Enter'
 [ -f "$work/ok/page.png" ] && [ ! -f "$work/ok/page.fb" ] || fail "text snapshots have a PNG and no .fb"
 grep -q '"page": {"retraces": [0-9]*, "mode": 3' "$work/ok/r.json" || fail "the page snapshot is in text mode"
 
-# No data file: the failure banner.
-(cd "$work/missing" && printf '%s\n' "$script" | run "$sim" --snap-dir .) || fail "missing run"
+# No data file: the failure banner, exit status 1, and the reason on standard error.
+set +e
+(cd "$work/missing" && printf '%s\n' "$script" | run "$sim" --snap-dir . 2> err); status=$?
+set -e
+[ "$status" -eq 1 ] || fail "a missing data file gives $status, not 1"
+[ "$(cat "$work/missing/err")" = "pelvan37-sim: Pelvan37.Dat not found in $(cd "$work/missing" && pwd -P)" ] || fail "reason: $(cat "$work/missing/err")"
 cmp -s "$work/ok/banner.fb" "$work/missing/banner.fb" && fail "the failure banner looks like the title"
 
 # An altered executable shows the failure banner too, and never reaches the pager.
 cp "$sim" "$work/altered/sim"
 printf 'x' >> "$work/altered/sim"
-(cd "$work/altered" && printf '%s\n' "$script" | run ./sim --report r.json --snap-dir .) || fail "altered run"
+set +e
+(cd "$work/altered" && printf '%s\n' "$script" | run ./sim --report r.json --snap-dir . 2> err); status=$?
+set -e
+[ "$status" -eq 1 ] || fail "an altered executable gives $status, not 1"
+grep -q "\"failure_reason\": \".*/altered/sim has been altered since it was built\"" "$work/altered/r.json" || fail "reason: $(cat "$work/altered/err")"
 cmp -s "$work/altered/banner.fb" "$work/missing/banner.fb" || fail "an altered executable must show the failure banner"
 grep -q '"page"' "$work/altered/r.json" && fail "an altered executable reached the pager"
 

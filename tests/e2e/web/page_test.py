@@ -296,7 +296,7 @@ def module_self_check(page, path, work):
         page.press(Keys.ENTER)
         if change:
             page.wait("pelvan37.state === 'ended'", "the end of the failure banner")
-            check(page.status("exitCode") == 0 and page.status("idle") == 0,
+            check(page.status("exitCode") == 1 and page.status("idle") == 0,
                   "the altered module ended with %s after showing the pager" % page.status("exitCode"))
         else:
             page.wait("pelvan37.state === 'waiting' && pelvan37.mode === 3", "the pager of an unaltered copy")

@@ -1,0 +1,7 @@
+# pelvan37's own arguments, run with no terminal and no display.
+if(TARGET pelvan37)
+  add_test(NAME pelvan37_arguments
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/arguments.sh $<TARGET_FILE:pelvan37> ${PROJECT_VERSION}
+                   ${CMAKE_INSTALL_FULL_DATADIR}/pelvan37)
+  set_tests_properties(pelvan37_arguments PROPERTIES TIMEOUT 120)
+endif()

@@ -1,0 +1,49 @@
+#!/bin/sh
+# pelvan37's arguments with no terminal and no display (setsid, standard input from /dev/null):
+# --help and -h print the usage, --version the version, both on standard output with exit
+# status 0 before any host starts; any other argument is ignored, as the program always did.
+# usage: arguments.sh PELVAN37 VERSION DATA-FOLDER
+set -eu
+bin=$1 version=$2 folder=$3
+work=$(mktemp -d /tmp/pelvan37-args-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Runs pelvan37 with the given arguments in a session of its own; sets $status, $out, $err.
+detached() {
+  set +e
+  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u PELVAN37_HOST timeout 10 setsid -w "$bin" "$@" </dev/null >out 2>err)
+  status=$?
+  set -e
+  out=$(cat "$work/out") err=$(cat "$work/err")
+}
+
+for flag in --help -h; do
+  detached "$flag"
+  [ "$status" -eq 0 ] || fail "$flag: exit status $status"
+  [ -z "$err" ] || fail "$flag wrote to standard error: $err"
+  printf '%s\n' "$out" | head -1 | grep -q "^pelvan37 $version: " || fail "$flag: first line $(printf '%s\n' "$out" | head -1)"
+  for part in 'usage: pelvan37' 'PgUp PgDn Home End' 'ESC' 'Ctrl+C' 'PELVAN37_HOST=window|terminal' \
+              'COLORTERM=truecolor' 'PELVAN37_BLOCKS=1' 'Pelvan37.Dat' "  $folder" 'Exit status: 0'; do
+    printf '%s\n' "$out" | grep -qF -- "$part" || fail "$flag: the usage does not mention $part"
+  done
+  printf '%s\n' "$out" | awk 'length > 79 { exit 1 }' || fail "$flag: a usage line is wider than 79 columns"
+done
+
+detached --version
+[ "$status" -eq 0 ] && [ "$out" = "pelvan37 $version" ] && [ -z "$err" ] || fail "--version: $status, $out, $err"
+detached --bogus --version  # the first it knows of wins; the rest are ignored
+[ "$status" -eq 0 ] && [ "$out" = "pelvan37 $version" ] || fail "--bogus --version: $status, $out"
+
+# Any other argument starts the reader, which here has nothing to draw on.
+detached --bogus
+[ "$status" -eq 1 ] && [ -z "$out" ] || fail "--bogus: $status, $out"
+printf '%s\n' "$err" | grep -q '^pelvan37: no display for a window, and no terminal to draw on$' || fail "--bogus: $err"
+
+# Output that cannot be written is a failure, said on standard error.
+if [ -w /dev/full ]; then
+  set +e
+  timeout 10 "$bin" --help >/dev/full 2>"$work/err"; status=$?
+  set -e
+  [ "$status" -eq 1 ] && grep -q '^pelvan37: standard output' "$work/err" || fail "--help into a full disk: $status"
+fi
+echo "arguments: ok"

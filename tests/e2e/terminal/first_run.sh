@@ -1,0 +1,27 @@
+#!/bin/sh
+# pelvan37 started from a folder without the data file, in an 80x25 tmux: the failure banner,
+# then after a key the shell's screen again with one line on standard error saying why, exit
+# status 1, the terminal settings as before, and the key that ended the banner not left over
+# for the shell.
+# usage: first_run.sh PELVAN37 PELVAN37-SIM DATAFILE CP437-TABLE DATA-FOLDER
+bin=$1 sim=$2 data=$3 glyphs=$4 folder=$5
+. "$(dirname "$0")/lib.sh"
+if [ -e "$folder/Pelvan37.Dat" ] || [ -e "$folder/PELVAN37.DAT" ]; then
+  echo "an installed copy in $folder would be found: skipped"
+  exit 77
+fi
+setup
+rm "$work/Pelvan37.Dat"
+here=$(cd "$work" && pwd -P)
+
+start 100 25 "stty -g > before; printf 'shell before\n'; sh -c 'echo \$\$ > pid; exec env PELVAN37_HOST=terminal $bin'; echo \$? > status; stty -g > after; timeout --foreground 1 head -c 1 > leftover; echo done > checked; sleep 600"
+wait_banner
+keys Enter
+expect_end 1
+wait_file "$work/checked" 5
+[ -s "$work/leftover" ] && fail "the key that ended the banner reached the shell"
+want="pelvan37: Pelvan37.Dat not found in $here (nor in $folder)"
+tmux -L "$sock" capture-pane -p -J -t t | sed '/^$/d' > "$work/shown"
+printf 'shell before\n%s\n' "$want" > "$work/want"
+cmp -s "$work/want" "$work/shown" || { diff "$work/want" "$work/shown" >&2 || true; fail "the shell's screen after the run"; }
+echo "first run: ok"

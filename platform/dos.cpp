@@ -23,6 +23,9 @@ namespace {
 constexpr int HandleCount = 20;   // FILES=20
 constexpr int FirstFileHandle = 5; // 0-4 are the standard devices
 int HandleFd[HandleCount];         // -1 when free; 0 is never a file's fd here
+// Each open file's position, kept as DOS keeps it in its file table: asking where a file
+// stands (done once a line while indexing) then costs no system call.
+off_t HandlePosition[HandleCount];
 bool HandlesReady = false;
 
 uint32_t FaultCountdown = 0;
@@ -214,6 +217,7 @@ uint16_t FileOpenRead(const char* name, uint16_t* handle)
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     HandleFd[slot] = fd;
+    HandlePosition[slot] = 0;
     *handle = static_cast<uint16_t>(slot);
     return 0;
 }
@@ -230,6 +234,7 @@ uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* by
     do got = read(fd, buffer, count);
     while (got < 0 && errno == EINTR);
     if (got < 0) return DosErrorFromErrno(errno);
+    HandlePosition[handle] += got;
     *bytesRead = static_cast<uint16_t>(got);
     return 0;
 }
@@ -244,8 +249,12 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
     if (fd < 0) return 6;
     int whence = origin == SeekFromStart ? SEEK_SET : origin == SeekFromCurrent ? SEEK_CUR : origin == SeekFromEnd ? SEEK_END : -1;
     if (whence < 0) return 1;  // invalid function
-    off_t at = lseek(fd, distance, whence);
-    if (at < 0) return DosErrorFromErrno(errno);
+    off_t at = HandlePosition[handle];
+    if (whence != SEEK_CUR || distance != 0) {
+        at = lseek(fd, distance, whence);
+        if (at < 0) return DosErrorFromErrno(errno);
+        HandlePosition[handle] = at;
+    }
     // Positions beyond what a signed 32-bit offset holds report the largest one.
     *newPosition = at > off_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(at);
     return 0;

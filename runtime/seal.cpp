@@ -77,6 +77,23 @@ bool MapFile(const char* path, MappedFile* file, int* osError)
 
 void Unmap(const MappedFile& file) { munmap(const_cast<uint8_t*>(file.Bytes), file.Size); }
 
+// Bytes [from, to) into the hash a window at a time, each window's pages given back once hashed:
+// the check then holds one window of the file at most, however large the executable grows.
+void HashMapped(Hash& h, const MappedFile& file, uint64_t from, uint64_t to)
+{
+    constexpr uint64_t Window = 128 * 1024;  // a whole number of pages
+    while (from < to) {
+        uint64_t windowStart = from / Window * Window;
+        uint64_t end = windowStart + Window < to ? windowStart + Window : to;
+        HashAdd(h, file.Bytes + from, end - from);
+#ifndef __EMSCRIPTEN__
+        if (end == windowStart + Window || end == file.Size)
+            madvise(const_cast<uint8_t*>(file.Bytes) + windowStart, end - windowStart, MADV_DONTNEED);
+#endif
+        from = end;
+    }
+}
+
 // The file hashed around the slot's offset and digest as if they were zero.
 bool DigestOf(const MappedFile& file, uint64_t slotOffset, uint8_t digest[32], char magic[16])
 {
@@ -86,9 +103,9 @@ bool DigestOf(const MappedFile& file, uint64_t slotOffset, uint8_t digest[32], c
     static constexpr uint8_t Zeros[sizeof(SealSlot)] = {};
     Hash h;
     HashStart(h);
-    HashAdd(h, file.Bytes, zeroFrom);
+    HashMapped(h, file, 0, zeroFrom);
     HashAdd(h, Zeros, zeroTo - zeroFrom);
-    HashAdd(h, file.Bytes + zeroTo, file.Size - zeroTo);
+    HashMapped(h, file, zeroTo, file.Size);
     HashFinish(h, digest);
     if (magic) std::memcpy(magic, file.Bytes + slotOffset, zeroFrom - slotOffset);
     return true;

@@ -566,6 +566,47 @@ TEST_F(Dos, SeekReadAndHandles)
     EXPECT_TRUE(cloexec);
 }
 
+// The position DOS reports without asking the system stays the file's own through reads (short
+// ones at the end included), seeks of every kind and a handle used again after a close.
+TEST_F(Dos, TheReportedPositionFollowsReadsAndSeeks)
+{
+    WriteFile("f", "0123456789");
+    struct Step {
+        char Op;  // 'r' read 4, 's' seek from the start, 'c' from the current position, 'e' from the end
+        int32_t Distance;
+        int32_t Expected;
+    };
+    const Step steps[] = {
+        {'r', 0, 4}, {'r', 0, 8}, {'r', 0, 10}, {'r', 0, 10}, {'s', 3, 3}, {'r', 0, 7},
+        {'c', -2, 5}, {'r', 0, 9}, {'e', -1, 9}, {'s', 25, 25}, {'r', 0, 25}, {'c', 0, 25},
+    };
+    for (int round = 0; round < 2; ++round) {
+        uint16_t handle;
+        ASSERT_EQ(FileOpenRead("f", &handle), 0);
+        int32_t at = -1;
+        EXPECT_EQ(FileSeek(handle, 0, SeekFromCurrent, &at), 0);
+        EXPECT_EQ(at, 0);
+        for (const Step& step : steps) {
+            uint8_t b[4];
+            uint16_t got;
+            if (step.Op == 'r') EXPECT_EQ(FileRead(handle, b, 4, &got), 0);
+            else {
+                uint8_t origin = step.Op == 's' ? SeekFromStart : step.Op == 'c' ? SeekFromCurrent : SeekFromEnd;
+                EXPECT_EQ(FileSeek(handle, step.Distance, origin, &at), 0);
+            }
+            EXPECT_EQ(FileSeek(handle, 0, SeekFromCurrent, &at), 0);
+            EXPECT_EQ(at, step.Expected) << "after " << step.Op << " " << step.Distance;
+            // The next byte read is the one at the reported position.
+            if (at < 10) {
+                EXPECT_EQ(FileRead(handle, b, 1, &got), 0);
+                EXPECT_EQ(b[0], '0' + at);
+                EXPECT_EQ(FileSeek(handle, at, SeekFromStart, &at), 0);
+            }
+        }
+        EXPECT_EQ(FileClose(handle), 0);  // the second round opens the same handle again
+    }
+}
+
 TEST_F(Dos, TooManyOpenFiles)
 {
     WriteFile("f", "x");

@@ -48,7 +48,9 @@ TEST(Seal, TheDigestIsSha256OfTheFileWithTheSlotFieldsZeroed)
     struct Case {
         std::size_t Size, At;
     };
-    for (Case c : {Case{56, 0}, Case{1000, 3}, Case{200000, 65530}, Case{1000000, 1000000 - 56}}) {
+    // The file is hashed 128 KiB at a time: a slot across a window's end, and one in a later window.
+    for (Case c : {Case{56, 0}, Case{1000, 3}, Case{200000, 65530}, Case{400000, 131072 - 20}, Case{400000, 300000},
+                   Case{1000000, 1000000 - 56}}) {
         std::string file(c.Size, '\0');
         for (std::size_t i = 0; i < c.Size; ++i) file[i] = static_cast<char>(i * 2654435761u >> 24);
         WriteFile("sealed", file);

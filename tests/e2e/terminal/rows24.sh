@@ -21,7 +21,7 @@ first=$(snapshot_number first)
 end=$(snapshot_number end)
 
 start 80 24 "$(reader_command "$bin")"
-wait_for "shell before" 5
+wait_file "$work/pid" 5  # the shell ran and started the reader, which may already hide its line
 own=$(title)
 wait_banner
 [ "$(screen | wc -l)" -eq 24 ] || fail "not a 24-row pane"

@@ -342,6 +342,8 @@ bool HostWindowStart()
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (invisible && !(chosen && *chosen)) {
+        const char* display = std::getenv("DISPLAY");
+        SayWhy(display && *display ? display : "(none)", "only a driver that shows nothing would start");
         HostWindowStop();
         return false;
     }

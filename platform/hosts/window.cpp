@@ -341,7 +341,13 @@ bool HostWindowStart()
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    if ((invisible && !(chosen && *chosen)) || !WindowOpen()) {
+    if (invisible && !(chosen && *chosen)) {
+        HostWindowStop();
+        return false;
+    }
+    if (!WindowOpen()) {
+        const char* display = std::getenv("DISPLAY");
+        SayWhy(display && *display ? display : driver ? driver : "?", SDL_GetError());
         HostWindowStop();
         return false;
     }

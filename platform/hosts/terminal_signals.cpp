@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <iterator>
 
+#include "end_by_signal.h"
 #include "terminal_tty.h"
 
 namespace {
@@ -150,13 +151,7 @@ void TtyDrainWakePipe()
     TtyLeave(false);
     TtyWriteHeldStdout();
     TtyWriteStats();
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    HostEndByDefaultAction(sig);
 }
 
 [[noreturn]] void TtyHangUp() { TtyEndBySignal(SIGHUP); }

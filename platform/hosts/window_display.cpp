@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 
+#include "end_by_signal.h"
 #include "window.h"
 
 namespace {
@@ -54,13 +55,7 @@ void OnStall(int)
         return;
     }
     int sig = GotEnd ? int(GotEnd) : SIGINT;
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    HostEndByDefaultAction(sig);
 }
 
 int64_t MonotonicMs()
@@ -202,11 +197,5 @@ int WindowEndSignal() { return GotEnd; }
 [[noreturn]] void WindowEndBySignal(int sig)
 {
     WindowSignalsGive();
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    HostEndByDefaultAction(sig);
 }

@@ -5,40 +5,9 @@
 # a hang-up (the terminal closed) must end it too, not leave it reading.
 # usage: long_read.sh PELVAN37 RELIABILITY_SHELL DATAFILE
 set -eu
-abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
-bin=$(abs "$1")
-jobshell=$(abs "$2")
-data=$3
-command -v tmux >/dev/null || { echo "tmux is missing"; exit 77; }
+context() { echo "ended by $how"; }
+. "$(dirname "$0")/lib.sh"
 command -v truncate >/dev/null || { echo "truncate is missing"; exit 77; }
-
-work=
-sock=
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -s KILL "$pid" 2>/dev/null || true  # a reader still reading must not outlive the test
-  [ -n "$sock" ] && tmux -L "$sock" kill-server 2>/dev/null || true
-  [ -n "$work" ] && rm -rf "$work"
-  work= sock= pid=
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL (ended by $how): $*" >&2
-  [ -n "$sock" ] && tmux -L "$sock" capture-pane -p -t t >&2 2>/dev/null || true
-  exit 1
-}
-screen() { tmux -L "$sock" capture-pane -p -t t; }
-flags() { tmux -L "$sock" display-message -p -t t '#{alternate_on} #{cursor_flag}'; }
-wait_until() {  # at most $2 seconds (default 10) for the shell command $1
-  tries=$(( ${2:-10} * 20 ))
-  while ! eval "$1" 2>/dev/null; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "waited for: $1"
-    sleep 0.05
-  done
-}
-braille=$(printf '\342[\240\241\242\243]')
-on_screen() { screen | LC_ALL=C grep -q -- "$1"; }
 read_so_far() { awk '/^rchar/ { print $2 }' "/proc/$pid/io"; }
 
 for how in TERM INT C-c hang-up; do

@@ -8,41 +8,11 @@
 #   PELVAN37_SIGNAL_RUNS (default 10) runs; PELVAN37_SIGNAL_SEED repeats a set of runs;
 #   PELVAN37_SIGNAL_PLAN runs one plan as a failure prints it.
 set -eu
-abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
-bin=$(abs "$1")
-jobshell=$(abs "$2")
-data=$3
+context() { echo "seed $seed, run $run: $plan"; }
+. "$(dirname "$0")/lib.sh"
 runs=${PELVAN37_SIGNAL_RUNS:-10}
 seed=${PELVAN37_SIGNAL_SEED:-$(( $(date +%s) % 100000 ))}
-command -v tmux >/dev/null || { echo "tmux is missing"; exit 77; }
 echo "seed $seed, $runs runs"
-
-work=
-sock=
-cleanup() {
-  [ -n "$sock" ] && tmux -L "$sock" kill-server 2>/dev/null || true
-  [ -n "$work" ] && rm -rf "$work"
-  work= sock=
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL (seed $seed, run $run: $plan): $*" >&2
-  [ -n "$sock" ] && tmux -L "$sock" capture-pane -p -t t >&2 2>/dev/null || true
-  exit 1
-}
-screen() { tmux -L "$sock" capture-pane -p -t t; }
-flags() { tmux -L "$sock" display-message -p -t t '#{alternate_on} #{cursor_flag}'; }
-# Waits at most $2 seconds (default 10) for the shell command $1 to succeed.
-wait_until() {
-  tries=$(( ${2:-10} * 20 ))
-  while ! eval "$1" 2>/dev/null; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "waited for: $1"
-    sleep 0.05
-  done
-}
-braille=$(printf '\342[\240\241\242\243]')
-on_screen() { screen | LC_ALL=C grep -q -- "$1"; }
 pause_ms() { sleep "$(awk -v ms="$1" 'BEGIN { printf "%.3f", ms / 1000 }')"; }
 
 # A run's plan: the phase, then actions each with the milliseconds before it, then the end.

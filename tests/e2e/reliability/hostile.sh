@@ -5,28 +5,11 @@
 # pane title, window name, paste buffers and terminal modes are as they were before.
 # usage: hostile.sh PELVAN37 RELIABILITY_SHELL EXPECTED_SIZE
 set -eu
-abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
-bin=$(abs "$1")
-jobshell=$(abs "$2")
+context() { echo "a hostile document"; }
+. "$(dirname "$0")/lib.sh"  # its DATAFILE argument is the size here
 size=$3
-command -v tmux >/dev/null || { echo "tmux is missing"; exit 77; }
 work=$(mktemp -d /tmp/pelvan37-hostile-XXXXXX)
 sock=pelvan37-hostile-$$
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  tmux -L "$sock" capture-pane -p -t t >&2 2>/dev/null || true
-  exit 1
-}
-screen() { tmux -L "$sock" capture-pane -p -t t; }
-wait_until() {
-  tries=$(( ${2:-10} * 20 ))
-  while ! eval "$1" 2>/dev/null; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "waited for: $1"
-    sleep 0.05
-  done
-}
 
 # The hostile lines: every byte but CR and Ctrl-Z, 32 to a line, then the sequences.
 hostile() {
@@ -75,7 +58,6 @@ state() {
 }
 before=$(state)
 wait_until '[ -s "$work/pid" ]'
-braille=$(printf '\342[\240\241\242\243]')
 wait_until 'screen | LC_ALL=C grep -q "$braille"'
 tmux -L "$sock" send-keys -t t Enter
 wait_until 'screen | grep -q "<-Line"'

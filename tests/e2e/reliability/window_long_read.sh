@@ -36,12 +36,9 @@ wait_until() {  # at most $2 seconds for the shell command $1
 }
 read_so_far() { awk '/^rchar/ { print $2 }' "/proc/$pid/io"; }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
 how=start
-wait_until '[ -s "$work/display" ]' 10
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+. "$(dirname "$0")/../window/xvfb.sh"
+start_xvfb 1280x1024x24
 
 for how in SIGTERM Ctrl+C; do
   rm -rf "$work/run" "$work/rc"

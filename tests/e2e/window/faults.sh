@@ -112,15 +112,8 @@ for forced in "" window; do
 done
 kill "$fake"; fake=""
 
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-i=0
-while [ ! -s "$work/display" ]; do
-  i=$((i + 1)); [ $i -le 100 ] || fail "Xvfb did not start"; sleep 0.1
-done
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb 1024x768x24
 
 # 2. The X server stops mid-run: SIGTERM ends the run within a few seconds, as SIGTERM does;
 # and on a live display SIGTERM, SIGHUP and SIGALRM end it at once.

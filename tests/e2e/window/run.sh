@@ -23,15 +23,8 @@ fail() {
 }
 t() { timeout 10 "$@"; }
 
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-i=0
-while [ ! -s "$work/display" ]; do
-  i=$((i + 1)); [ $i -le 100 ] || fail "Xvfb did not start"; sleep 0.1
-done
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb 1280x1024x24
 
 mkdir "$work/run"
 cp "$data" "$work/run/Pelvan37.Dat"

@@ -1,0 +1,13 @@
+# Sourced by the window tests: a display of their own. start_xvfb SCREEN starts Xvfb, which
+# picks a free number and writes it to fd 3, and exports DISPLAY; its pid is left in $xvfb for
+# the caller's clean-up. Needs $work and the caller's fail().
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  i=0
+  while [ ! -s "$work/display" ]; do
+    i=$((i + 1)); [ $i -le 100 ] || fail "Xvfb did not start"; sleep 0.1
+  done
+  DISPLAY=:$(head -n 1 "$work/display")
+  export DISPLAY
+}

@@ -14,7 +14,7 @@ for tool in tmux less strace perl iconv; do
   command -v "$tool" >/dev/null || { echo "terminal_cpu: $tool is not installed" >&2; exit 1; }
 done
 work=$(mktemp -d /tmp/pelvan37-bench-XXXXXX)
-sock=pelvan37-bench-$$
+panes=0 sock=pelvan37-bench-$$-0
 trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 cp "$data" "$work/Pelvan37.Dat"
 # less shows the same document as the reader does: in UTF-8, CR LF as line ends, no Ctrl-Z.
@@ -52,6 +52,7 @@ end_pane() {
   kill -"${2:-TERM}" "$1" 2>/dev/null || true
   for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
   t kill-server 2>/dev/null || true
+  panes=$((panes + 1)); sock=pelvan37-bench-$$-$panes  # a server told to end still listens for a moment
 }
 wait_exit() {
   for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done

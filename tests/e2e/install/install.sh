@@ -76,7 +76,7 @@ cmp -s "$prefix/bin/pelvan37" "$stage$prefix/bin/pelvan37" && fail "the DESTDIR 
 # in the prefix; the stripped one passes its self-check with the seal stamped again.
 mkdir "$work/elsewhere"
 for program in "$prefix/bin/pelvan37" "$stage$prefix/bin/pelvan37"; do
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  new_server
   rm -f "$work/status" "$work/pid" "$work/before" "$work/after"
   start 80 25 "$(reader_command "env -C elsewhere $program")"
   wait_banner

@@ -11,7 +11,7 @@ failed_check_status=1
 
 # Runs $work/$1 in a fresh 80x25 tmux session.
 run() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  new_server
   rm -f "$work/status" "$work/pid" "$work/before" "$work/after"
   start 80 25 "$(reader_command "./$1")"
 }

@@ -12,7 +12,7 @@ read_so_far() { awk '/^rchar/ { print $2 }' "/proc/$pid/io"; }
 
 for how in TERM INT C-c hang-up; do
   work=$(mktemp -d /tmp/pelvan37-longread-XXXXXX)
-  sock=pelvan37-longread-$$
+  sock=pelvan37-longread-$$-$how  # a server of its own for each: see new_server in ../terminal/lib.sh
   cp "$data" "$work/Pelvan37.Dat"
   tmux -L "$sock" -f /dev/null new-session -d -s t -x 80 -y 25 -c "$work" \
     "exec '$jobshell' '$work' env PELVAN37_HOST=terminal '$bin'"

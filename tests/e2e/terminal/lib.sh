@@ -14,9 +14,19 @@ fail() {
 setup() {
   command -v tmux >/dev/null || { echo "tmux is missing"; exit 77; }
   work=$(mktemp -d /tmp/pelvan37-tmux-XXXXXX)
-  sock=pelvan37-$$-$(basename "$work")
+  sock_base=pelvan37-$$-$(basename "$work") servers=1
+  sock=$sock_base-1
   cp "$data" "$work/Pelvan37.Dat"
   trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+}
+
+# Ends this script's tmux server and moves to a new one, on a socket of its own: a server told
+# to end goes on listening for a moment, and a session started on its socket then dies with it
+# ("server exited unexpectedly").
+new_server() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  servers=$((servers + 1))
+  sock=$sock_base-$servers
 }
 
 # Starts a session of the given size running the shell command $3 in $work.

@@ -40,7 +40,7 @@ wait_banner
 keys Enter
 expect_end 0
 [ "$(title)" = "$own" ] || fail "the title was not given back at the end: $(title)"
-tmux -L "$sock" kill-server
+new_server
 
 rm -f "$work/status" "$work/after" "$work/pid"
 start 80 24 "$(reader_command "env TERM=linux $bin")"

@@ -53,6 +53,10 @@ for how in SIGTERM Ctrl+C; do
   ) &
   wait_until '[ -s "$work/pid" ]' 5
   pid=$(cat "$work/pid")
+  if [ ! -r "/proc/$pid/io" ]; then
+    kill -0 "$pid" 2>/dev/null || { wait_until '[ -s "$work/rc" ]' 5; fail "ended at once, exit code $(cat "$work/rc")"; }
+    echo "/proc/PID/io cannot be read here"; exit 77
+  fi
   wait_until 'wid=$(t xdotool search --onlyvisible --name "^Vosk Pelvane-Dorix #37$" | head -n 1); [ -n "$wid" ]' 10
   sleep 1
   t xdotool windowfocus "$wid" 2>/dev/null || true
@@ -61,9 +65,8 @@ for how in SIGTERM Ctrl+C; do
   [ ! -s "$work/rc" ] || fail "ended before the pager"
   : > "$work/run/Pelvan37.Dat"
   truncate -s 200M "$work/run/Pelvan37.Dat"
-  [ -r "/proc/$pid/io" ] || { echo "/proc/PID/io cannot be read here"; exit 77; }
   t xdotool key --clearmodifiers Down
-  first=$(read_so_far)
+  first=$(read_so_far) || fail "ended before the Down (exit code $(cat "$work/rc" 2>/dev/null))"
   sleep 0.3
   [ $(( $(read_so_far) - first )) -gt 1000000 ] || fail "the pager is not reading the grown file"
   case $how in

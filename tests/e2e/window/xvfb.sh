@@ -1,6 +1,6 @@
 # Sourced by the window tests: a display of their own. start_xvfb SCREEN starts Xvfb, which
 # picks a free number and writes it to fd 3, and exports DISPLAY; its pid is left in $xvfb for
-# the caller's clean-up. Needs $work and the caller's fail().
+# the caller's clean-up. Needs $work, xdotool and the caller's fail().
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb=$!
@@ -10,4 +10,10 @@ start_xvfb() {
   done
   DISPLAY=:$(head -n 1 "$work/display")
   export DISPLAY
+  # The server serves a client of the test's own before the reader is started: on a loaded
+  # machine a reader started at once has been seen to fall back to a driver that shows nothing.
+  i=0
+  until timeout 5 xdotool getdisplaygeometry >/dev/null 2>&1; do
+    i=$((i + 1)); [ $i -le 50 ] || fail "Xvfb on $DISPLAY does not answer"; sleep 0.1
+  done
 }

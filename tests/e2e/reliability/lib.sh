@@ -34,3 +34,21 @@ wait_until() {  # at most $2 seconds (default 10) for the shell command $1
 }
 braille=$(printf '\342[\240\241\242\243]')
 on_screen() { screen | LC_ALL=C grep -q -- "$1"; }
+
+# The reader under the job-control shell in a fresh work folder and an 80x25 pane of a tmux
+# server of its own (a new socket each time: a server told to end still listens for a moment,
+# and a session started on it would die with it). Returns with its pid in $pid and the title
+# banner drawn. $1 names the script in the folder's and the socket's names.
+readers=0
+start_reader() {
+  readers=$((readers + 1))
+  work=$(mktemp -d "/tmp/pelvan37-$1-XXXXXX")
+  sock=pelvan37-$1-$$-$readers
+  cp "$data" "$work/Pelvan37.Dat"
+  printf 'set -g status off\n' > "$work/tmux.conf"
+  tmux -L "$sock" -f "$work/tmux.conf" new-session -d -s t -x 80 -y 25 -c "$work" \
+    "exec '$jobshell' '$work' env PELVAN37_HOST=terminal '$bin'"
+  wait_until '[ -s "$work/pid" ]'
+  pid=$(cat "$work/pid")
+  wait_until 'on_screen "$braille"'
+}

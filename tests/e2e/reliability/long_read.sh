@@ -11,15 +11,7 @@ command -v truncate >/dev/null || { echo "truncate is missing"; exit 77; }
 read_so_far() { awk '/^rchar/ { print $2 }' "/proc/$pid/io"; }
 
 for how in TERM INT C-c hang-up; do
-  work=$(mktemp -d /tmp/pelvan37-longread-XXXXXX)
-  sock=pelvan37-longread-$$-$how  # a server of its own for each: see new_server in ../terminal/lib.sh
-  cp "$data" "$work/Pelvan37.Dat"
-  tmux -L "$sock" -f /dev/null new-session -d -s t -x 80 -y 25 -c "$work" \
-    "exec '$jobshell' '$work' env PELVAN37_HOST=terminal '$bin'"
-  tmux -L "$sock" set-option -g status off
-  wait_until '[ -s "$work/pid" ]'
-  pid=$(cat "$work/pid")
-  wait_until 'on_screen "$braille"'
+  start_reader longread
   tmux -L "$sock" send-keys -t t Enter
   wait_until 'on_screen "<-Line"'
   : > "$work/Pelvan37.Dat"

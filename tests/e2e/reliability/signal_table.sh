@@ -29,15 +29,7 @@ runs=0 stops=0
 for phase in banner pager; do
   for sig in $signals; do
     name=$(kill -l "$sig")
-    work=$(mktemp -d /tmp/pelvan37-sigtable-XXXXXX)
-    sock=pelvan37-sigtable-$$-$sig
-    cp "$data" "$work/Pelvan37.Dat"
-    tmux -L "$sock" -f /dev/null new-session -d -s t -x 80 -y 25 -c "$work" \
-      "exec '$jobshell' '$work' env PELVAN37_HOST=terminal '$bin'"
-    tmux -L "$sock" set-option -g status off
-    wait_until '[ -s "$work/pid" ]'
-    pid=$(cat "$work/pid")
-    wait_until 'on_screen "$braille"'
+    start_reader sigtable
     drawn=$braille
     if [ "$phase" = pager ]; then
       tmux -L "$sock" send-keys -t t Enter

@@ -41,15 +41,7 @@ ended=0 stopped=0 winched=0 resized=0 in_banner=0 in_pager=0 ends=
 run=1
 while [ "$run" -le "$runs" ]; do
   plan=$(plan_of "$run")
-  work=$(mktemp -d /tmp/pelvan37-signals-XXXXXX)
-  sock=pelvan37-signals-$$-$run
-  cp "$data" "$work/Pelvan37.Dat"
-  printf 'set -g status off\n' > "$work/tmux.conf"
-  tmux -L "$sock" -f "$work/tmux.conf" new-session -d -s t -x 80 -y 25 -c "$work" \
-    "exec '$jobshell' '$work' env PELVAN37_HOST=terminal '$bin'"
-  wait_until '[ -s "$work/pid" ]'
-  pid=$(cat "$work/pid")
-  wait_until 'on_screen "$braille"'
+  start_reader signals
   set -- $plan
   if [ "$1" = banner ]; then in_banner=$((in_banner + 1)); else in_pager=$((in_pager + 1)); fi
   if [ "$1" = pager ]; then

@@ -91,6 +91,21 @@ simulate() {
   (cd "$work/sim" && printf '%s\n' "$1" | timeout 60 "$sim" --report ../sim.json >/dev/null) || fail "the simulator"
 }
 
+# The walk the page tests take: the title, a key, the first page (snapshot "first"), End
+# (snapshot "end"), ESC, the farewell, a key.
+simulate_walk() {
+  simulate 'frames 100
+key Enter
+ms 400
+snap first
+key End
+ms 400
+snap end
+key Esc
+frames 100
+key Enter'
+}
+
 # The 25 rows of snapshot $1 of the last simulation, as "text<TAB>hex" lines: the glyphs of
 # the cells, then their character and attribute bytes.
 snapshot_rows() {

@@ -7,16 +7,7 @@ bin=$1 sim=$2 data=$3 glyphs=$4
 . "$(dirname "$0")/lib.sh"
 setup
 
-simulate 'frames 100
-key Enter
-ms 400
-snap first
-key End
-ms 400
-snap end
-key Esc
-frames 100
-key Enter'
+simulate_walk
 first=$(snapshot_number first)
 end=$(snapshot_number end)
 

@@ -97,6 +97,20 @@ strace -f $seccomp -o /dev/null -e trace=write true 2>/dev/null || seccomp=
 strace -o /dev/null true 2>/dev/null || { echo "terminal_cpu: strace cannot trace here (ptrace not permitted)" >&2; exit 1; }
 trace="strace -f $seccomp -ttt -y -xx -s 1000000 -o trace -e trace=execve,write"
 
+# For the pane's program ($1: pel or less) once it is up: a second to settle, then CPU and
+# wake-ups while it waits for a key, the bytes of each key, and its memory and libraries.
+measure_waiting() {
+  pid=$(cat "$work/pid")
+  sleep 1
+  set -- "$1" $(window "$pid")
+  record "$1.idle_cpu" "$2"
+  record "$1.idle_wakeups" "$3"
+  walk_keys "$1"
+  record "$1.peak" "$(peak_kb "$pid")"
+  record "$1.objects" "$(shared_objects "$pid")"
+  end_pane "$pid"
+}
+
 for run in $(seq "$runs"); do
   # Start-up and clears, traced: the title, the pager, the farewell and the end.
   start_pane "$trace $pel_cmd"
@@ -133,26 +147,10 @@ for run in $(seq "$runs"); do
 
   # The pager waiting, then its keys; memory and libraries at the end.
   start_pane "$pel_cmd"
-  pid=$(cat "$work/pid")
-  sleep 1; t send-keys -t b Enter; sleep 1
-  set -- $(window "$pid")
-  record pel.idle_cpu "$1"
-  record pel.idle_wakeups "$2"
-  walk_keys pel
-  record pel.peak "$(peak_kb "$pid")"
-  record pel.objects "$(shared_objects "$pid")"
-  end_pane "$pid"
-
+  sleep 1; t send-keys -t b Enter
+  measure_waiting pel
   start_pane "$less_cmd"
-  pid=$(cat "$work/pid")
-  sleep 1
-  set -- $(window "$pid")
-  record less.idle_cpu "$1"
-  record less.idle_wakeups "$2"
-  walk_keys less
-  record less.peak "$(peak_kb "$pid")"
-  record less.objects "$(shared_objects "$pid")"
-  end_pane "$pid"
+  measure_waiting less
   echo "run $run of $runs done" >&2
 done
 

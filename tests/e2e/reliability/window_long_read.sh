@@ -20,12 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
-fail() {
-  echo "FAIL (ended by $how): $*" >&2
-  [ -s "$work/stderr" ] && sed 's/^/pelvan37: /' "$work/stderr" >&2
-  exit 1
-}
-t() { timeout 10 "$@"; }
+. "$(dirname "$0")/../window/xvfb.sh"
 wait_until() {  # at most $2 seconds for the shell command $1
   tries=$(($2 * 20))
   while ! eval "$1" 2>/dev/null; do
@@ -36,11 +31,11 @@ wait_until() {  # at most $2 seconds for the shell command $1
 }
 read_so_far() { awk '/^rchar/ { print $2 }' "/proc/$pid/io"; }
 
-how=start
-. "$(dirname "$0")/../window/xvfb.sh"
+fail_context="ended by start"
 start_xvfb 1280x1024x24
 
 for how in SIGTERM Ctrl+C; do
+  fail_context="ended by $how"
   rm -rf "$work/run" "$work/rc"
   mkdir "$work/run"
   cp "$data" "$work/run/Pelvan37.Dat"

@@ -21,12 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/stderr" ] && sed 's/^/pelvan37: /' "$work/stderr" >&2
-  exit 1
-}
-t() { timeout 10 "$@"; }
+. "$(dirname "$0")/xvfb.sh"
 
 # Starts pelvan37 in the background in $work/run with the rest of the line as its environment
 # and redirections' shell words; its pid lands in $work/pid and its status in $work/rc.
@@ -112,7 +107,6 @@ for forced in "" window; do
 done
 kill "$fake"; fake=""
 
-. "$(dirname "$0")/xvfb.sh"
 start_xvfb 1024x768x24
 
 # 2. The X server stops mid-run: SIGTERM ends the run within a few seconds, as SIGTERM does;

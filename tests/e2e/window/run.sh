@@ -16,14 +16,8 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/stderr" ] && sed 's/^/pelvan37: /' "$work/stderr" >&2
-  exit 1
-}
-t() { timeout 10 "$@"; }
-
 . "$(dirname "$0")/xvfb.sh"
+
 start_xvfb 1280x1024x24
 
 mkdir "$work/run"

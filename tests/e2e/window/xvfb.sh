@@ -1,6 +1,15 @@
-# Sourced by the window tests: a display of their own. start_xvfb SCREEN starts Xvfb, which
-# picks a free number and writes it to fd 3, and exports DISPLAY; its pid is left in $xvfb for
-# the caller's clean-up. Needs $work, xdotool and the caller's fail().
+# Sourced by the window tests once $work is set: a display of their own, and the failure that
+# shows the reader's standard error ($work/stderr) under the reason, after what $fail_context
+# says of the moment when it is set.
+fail() {
+  echo "FAIL${fail_context:+ ($fail_context)}: $*" >&2
+  [ -s "$work/stderr" ] && sed 's/^/pelvan37: /' "$work/stderr" >&2
+  exit 1
+}
+t() { timeout 10 "$@"; }
+
+# start_xvfb SCREEN starts Xvfb, which picks a free number and writes it to fd 3, and exports
+# DISPLAY; its pid is left in $xvfb for the caller's clean-up. Needs xdotool.
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb=$!

@@ -61,7 +61,7 @@ fuzz: deps
 WEB_BUILD ?= build-web
 export NODE_PATH ?= /usr/share/nodejs
 $(WEB_BUILD)/CMakeCache.txt: | build
-	emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DPELVAN37_NATIVE_BUILD=$(abspath $(BUILD))
+	emcmake cmake -S hosts/web/page -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DPELVAN37_NATIVE_BUILD=$(abspath $(BUILD))
 
 web: build $(WEB_BUILD)/CMakeCache.txt
 	cmake --build $(WEB_BUILD) -j $(JOBS)

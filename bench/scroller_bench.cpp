@@ -6,7 +6,7 @@
 #include "../scroller/scroller.h"
 #include "../scroller/wave.h"
 #include "console.h"
-#include "hosts/headless.h"
+#include "../hosts/headless/headless.h"
 #include "machine.h"
 #include "video.h"
 

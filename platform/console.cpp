@@ -6,7 +6,7 @@
 
 #include "dos.h"
 #include "host.h"
-#include "internal.h"
+#include "sleep.h"
 #include "machine.h"
 #include "video.h"
 

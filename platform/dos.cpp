@@ -16,7 +16,7 @@
 #include <string>
 
 #include "host.h"
-#include "internal.h"
+#include "sleep.h"
 
 namespace {
 

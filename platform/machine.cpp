@@ -5,7 +5,7 @@
 
 #include "console.h"
 #include "host.h"
-#include "internal.h"
+#include "sleep.h"
 #include "video.h"
 
 PcMachine Machine;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../platform/dos.h"
-#include "../platform/hosts/headless.h"
+#include "../hosts/headless/headless.h"
 #include "../platform/machine.h"
 #include "../platform/cp437.h"
 #include "../platform/utf8.h"

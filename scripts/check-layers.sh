@@ -1,11 +1,11 @@
 #!/bin/sh
 # Keeps the layers honest: fails, naming the file and the line, when a layer includes one above
 # it (directly or through the headers it includes), or when SDL or termios leak out of their host.
-#   pager/, scroller/  never reach driver/, programs/ or platform/hosts/
-#   runtime/           never reaches pager/, scroller/, driver/, programs/ or platform/hosts/
+#   pager/, scroller/  never reach driver/, programs/ or hosts/
+#   runtime/           never reaches pager/, scroller/, driver/, programs/ or hosts/
 #   platform/ (outside hosts/) never reaches the program's folders or a host
-#   SDL only in the window host (platform/hosts/window*) and its tests;
-#   termios only in the terminal host (platform/hosts/terminal*) and its tests.
+#   SDL only in the window host (hosts/window*) and its tests;
+#   termios only in the terminal host (hosts/terminal*) and its tests.
 # usage: check-layers.sh [SOURCE_DIR]
 set -eu
 cd "${1:-$(dirname "$0")/..}"
@@ -42,15 +42,15 @@ check() {
   done
 }
 
-sources=$(find platform pager scroller runtime driver programs tools tests bench \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+sources=$(find platform hosts pager scroller runtime driver programs tools tests bench \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 report=$(
-  check "pager/*.cpp pager/*.h scroller/*.cpp scroller/*.h" '^(driver|programs|platform/hosts)/' "pager/ and scroller/ sit below the driver and the hosts"
-  check "runtime/*.cpp runtime/*.h" '^(pager|scroller|driver|programs|platform/hosts)/' "runtime/ sits below the program's parts"
-  check "platform/*.cpp platform/*.h" '^(runtime|pager|scroller|driver|programs|platform/hosts)/' "the emulated PC knows neither the program nor its hosts"
+  check "pager/*.cpp pager/*.h scroller/*.cpp scroller/*.h" '^(driver|programs|hosts)/' "pager/ and scroller/ sit below the driver and the hosts"
+  check "runtime/*.cpp runtime/*.h" '^(pager|scroller|driver|programs|hosts)/' "runtime/ sits below the program's parts"
+  check "platform/*.cpp platform/*.h" '^(runtime|pager|scroller|driver|programs|hosts)/' "the emulated PC knows neither the program nor its hosts"
   grep -En '#[[:space:]]*include[[:space:]]*[<"]SDL|\bSDL_[A-Za-z]' $sources |
-    grep -Ev '^(platform/hosts/window[^/]*|tests/window[^/]*):' | sed 's/$/  (SDL outside the window host)/' || true
+    grep -Ev '^(hosts/window/[^:]*|tests/window[^/]*):' | sed 's/$/  (SDL outside the window host)/' || true
   grep -En '#[[:space:]]*include[[:space:]]*<termios\.h>|\b(tcgetattr|tcsetattr|cfmakeraw)\b|struct termios' $sources |
-    grep -Ev '^(platform/hosts/terminal[^/]*|tests/terminal[^/]*|tests/reliability[^/]*):' | sed 's/$/  (termios outside the terminal host)/' || true
+    grep -Ev '^(hosts/terminal/[^:]*|tests/terminal[^/]*|tests/reliability[^/]*):' | sed 's/$/  (termios outside the terminal host)/' || true
 )
 if [ -n "$report" ]; then
   printf '%s\n' "$report" | sort -u >&2

@@ -15,7 +15,7 @@
 #include "../programs/sim.h"
 #include "../scroller/scroller.h"
 #include "../scroller/wave.h"
-#include "hosts/headless.h"
+#include "../hosts/headless/headless.h"
 #include "machine.h"
 #include "test_support.h"
 

@@ -5,7 +5,7 @@
 
 #include "console.h"
 #include "cp437.h"
-#include "hosts/headless.h"
+#include "../hosts/headless/headless.h"
 #include "machine.h"
 #include "utf8.h"
 

@@ -20,7 +20,7 @@
 #include "../pager/text_reader.h"
 #include "console.h"
 #include "dos.h"
-#include "hosts/headless.h"
+#include "../hosts/headless/headless.h"
 #include "machine.h"
 #include "test_support.h"
 #include "video.h"

@@ -12,7 +12,7 @@
 
 #include "console.h"
 #include "dos.h"
-#include "hosts/headless.h"
+#include "../hosts/headless/headless.h"
 #include "machine.h"
 #include "test_support.h"
 #include "vga_render.h"

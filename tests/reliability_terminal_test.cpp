@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "../programs/sim.h"
-#include "hosts/headless.h"
+#include "../hosts/headless/headless.h"
 #include "cp437.h"
 #include "test_support.h"
 

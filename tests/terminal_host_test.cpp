@@ -19,8 +19,8 @@
 #include <functional>
 #include <string>
 
-#include "../platform/hosts/desktop.h"
-#include "../platform/hosts/terminal.h"
+#include "../hosts/terminal/terminal_host.h"
+#include "../hosts/terminal/terminal.h"
 #include "../platform/machine.h"
 #include "terminal_vterm.h"
 

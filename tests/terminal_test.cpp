@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/hosts/terminal.h"
+#include "../hosts/terminal/terminal.h"
 #include "../platform/machine.h"
 #include "../platform/cp437.h"
 #include "../platform/vga_render.h"

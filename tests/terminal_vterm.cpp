@@ -3,7 +3,7 @@
 
 #include <vterm.h>
 
-#include "../platform/hosts/terminal.h"
+#include "../hosts/terminal/terminal.h"
 #include "../platform/utf8.h"
 
 namespace {

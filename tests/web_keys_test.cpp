@@ -3,7 +3,7 @@
 // browser keeps for its own shortcuts.
 #include <gtest/gtest.h>
 
-#include "../platform/hosts/web.h"
+#include "../hosts/web/web.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/window.h"
+#include "../hosts/window/window.h"
 #include "machine.h"
 #include "pc_tables.h"
 #include "vga_render.h"

@@ -20,6 +20,6 @@ if(PELVAN37_CHROMIUM AND PELVAN37_CHROMEDRIVER AND PELVAN37_SELENIUM_FOUND AND N
 endif()
 
 # The web host's key presses, built natively from its one file free of Emscripten.
-add_executable(web_keys_test ${CMAKE_CURRENT_SOURCE_DIR}/web_keys_test.cpp ${PROJECT_SOURCE_DIR}/platform/hosts/web_keys.cpp)
+add_executable(web_keys_test ${CMAKE_CURRENT_SOURCE_DIR}/web_keys_test.cpp ${PROJECT_SOURCE_DIR}/hosts/web/web_keys.cpp)
 target_link_libraries(web_keys_test PRIVATE platform GTest::gtest_main)
 gtest_discover_tests(web_keys_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

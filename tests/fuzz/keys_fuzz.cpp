@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "hosts/terminal.h"
+#include "../../hosts/terminal/terminal.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "../../pager/text_reader.h"
 #include "console.h"
 #include "dos.h"
-#include "hosts/headless.h"
+#include "../../hosts/headless/headless.h"
 #include "machine.h"
 #include "video.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "hosts/headless.h"
+#include "../../hosts/headless/headless.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

@@ -1,4 +1,4 @@
-// The PC facts every host shares: the key press decision by USB usage, the UTF-8 decoder,
+// The PC tables every host shares: the key press decision by USB usage, the UTF-8 decoder,
 // code page 437 both ways and the BIOS cursor shape.
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "../utf8.h"
+#include "../../platform/utf8.h"
 #include "terminal.h"
 
 namespace {

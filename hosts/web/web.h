@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "../host.h"
-#include "../pc_keys.h"
+#include "../../platform/host.h"
+#include "../../platform/pc_keys.h"
 
 enum WebModifier : uint8_t { WebCtrl = 1, WebAlt = 2, WebShift = 4, WebNumLock = 8, WebMeta = 16 };
 

@@ -13,11 +13,11 @@
 #include <cstring>
 #include <string>
 
-#include "../../runtime/seal.h"
-#include "../host.h"
-#include "desktop.h"
+#include "../runtime/seal.h"
+#include "../platform/host.h"
+#include "../hosts/terminal/terminal_host.h"
 #ifdef PELVAN37_HAVE_WINDOW
-#include "window_module.h"
+#include "../hosts/window/window_module.h"
 #endif
 
 namespace {

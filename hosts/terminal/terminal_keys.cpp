@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../cp437.h"
-#include "../pc_keys.h"
-#include "../utf8.h"
+#include "../../platform/cp437.h"
+#include "../../platform/pc_keys.h"
+#include "../../platform/utf8.h"
 #include "terminal.h"
 
 namespace {

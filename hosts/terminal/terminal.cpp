@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "desktop.h"
-#include "held_stdout.h"
+#include "terminal_host.h"
+#include "../core/held_stdout.h"
 #include "terminal_tty.h"
 
 TerminalTty Tty;

@@ -1,7 +1,7 @@
 // The terminal host, the full set of Host functions under its own prefix; the window host is a
 // module loaded at run time (window_module.h).
 #pragma once
-#include "../host.h"
+#include "../../platform/host.h"
 
 bool HostTerminalStart();
 void HostTerminalPresent();

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "../host.h"
-#include "../machine.h"
+#include "../../platform/host.h"
+#include "../../platform/machine.h"
 
 // A lone ESC is the ESC key once this long has passed without the rest of a sequence.
 constexpr int64_t TerminalEscapeTimeoutNs = 25000000;

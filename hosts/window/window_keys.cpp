@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../pc_keys.h"
-#include "../utf8.h"
+#include "../../platform/pc_keys.h"
+#include "../../platform/utf8.h"
 #include "window.h"
 
 // SDL numbers its scancodes by USB HID usage; the tables rely on it.

@@ -3,12 +3,12 @@
 #pragma once
 #include <cstdint>
 
-#include "../host.h"
-#include "../machine.h"
-#include "../cp437.h"
-#include "../pc_keys.h"
-#include "../screen_copy.h"
-#include "../vga_render.h"
+#include "../../platform/host.h"
+#include "../../platform/machine.h"
+#include "../../platform/cp437.h"
+#include "../../platform/pc_keys.h"
+#include "../../platform/screen_copy.h"
+#include "../../platform/vga_render.h"
 
 constexpr uint32_t WindowModuleVersion = 2;
 constexpr char WindowModuleFile[] = "pelvan37-window.so";

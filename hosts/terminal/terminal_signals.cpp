@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <iterator>
 
-#include "end_by_signal.h"
+#include "../core/end_by_signal.h"
 #include "terminal_tty.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "held_stdout.h"
+#include "../core/held_stdout.h"
 #include "window.h"
 
 const WindowPc* Pc = nullptr;

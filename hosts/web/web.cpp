@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "../host.h"
-#include "../machine.h"
-#include "../cp437.h"
-#include "../dos.h"
-#include "../screen_copy.h"
-#include "../utf8.h"
-#include "../vga_render.h"
+#include "../../platform/host.h"
+#include "../../platform/machine.h"
+#include "../../platform/cp437.h"
+#include "../../platform/dos.h"
+#include "../../platform/screen_copy.h"
+#include "../../platform/utf8.h"
+#include "../../platform/vga_render.h"
 #include "web.h"
 
 // The page's side (library.js): WebWait and WebHold yield to the browser.

@@ -10,7 +10,7 @@
 #include <deque>
 #include <string>
 
-#include "../screen_copy.h"
+#include "../../platform/screen_copy.h"
 #include "terminal.h"
 
 struct TerminalTty {

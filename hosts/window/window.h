@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "../host.h"
-#include "../pc_keys.h"
+#include "../../platform/host.h"
+#include "../../platform/pc_keys.h"
 #include "window_module.h"
 
 constexpr char WindowTitle[] = "Vosk Pelvane-Dorix #37";

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../cp437.h"
-#include "../vga_render.h"
+#include "../../platform/cp437.h"
+#include "../../platform/vga_render.h"
 #include "terminal.h"
 
 namespace {

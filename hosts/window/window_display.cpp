@@ -16,7 +16,7 @@
 #include <iterator>
 #include <string>
 
-#include "end_by_signal.h"
+#include "../core/end_by_signal.h"
 #include "window.h"
 
 namespace {

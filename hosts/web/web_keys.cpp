@@ -1,6 +1,6 @@
 // The web host's keyboard: a browser's key press, named by its USB HID usage and the character
 // it types, through the PC keyboard's one decision (platform/pc_keys.h) and code page 437.
-#include "../cp437.h"
+#include "../../platform/cp437.h"
 #include "web.h"
 
 PcPress WebKeyPress(uint16_t usage, uint8_t modifiers, uint32_t codepoint, HostEvent* key)

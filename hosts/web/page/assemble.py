@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the reader's page: index.html with its style, Emscripten's glue, the sealed module
-(base64) and the page's script inside, so the one file runs from the disk or any server."""
+(gzip, then base64) and the page's script inside, so the one file runs from the disk or any server."""
 import argparse
 import base64
+import gzip
 
 
 def inline_script(text):
@@ -24,7 +25,9 @@ def main():
     with open(args.page, encoding="utf-8") as f:
         page = f.read()
     with open(args.module, "rb") as f:
-        module = base64.b64encode(f.read()).decode("ascii")
+        # Most of the module is the issue's text: gzip keeps the page small even where it is served
+        # uncompressed, and base64 of gzip's output costs little under a server's own gzip.
+        module = base64.b64encode(gzip.compress(f.read(), 9, mtime=0)).decode("ascii")
     parts = {
         "/*@CSS@*/": css,
         "/*@GLUE@*/": inline_script(glue),

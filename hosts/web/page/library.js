@@ -1,22 +1,23 @@
 // The web host's calls into the page (an Emscripten JS library): waiting, showing a picture,
-// the bell and the end. Module.page is the page's side of one run of the program.
+// the bell and the end. Module.page is the page's side of one run of the program; the names in it
+// are quoted, as the glue is minified and the page's script is not.
 mergeInto(LibraryManager.library, {
   // Yields to the browser until the timer (ms >= 0), a key or an animation frame wakes it.
   WebWait__deps: ['$Asyncify'],
   WebWait: function (ms) {
-    return Asyncify.handleSleep(function (wakeUp) { Module['page'].wait(ms, wakeUp); });
+    return Asyncify.handleSleep(function (wakeUp) { Module['page']['wait'](ms, wakeUp); });
   },
   // The program has ended: it sleeps for good, and the page lets go of this run.
   WebHold__deps: ['$Asyncify'],
   WebHold: function () {
     Asyncify.handleSleep(function () {});
   },
-  WebRequestFrame: function () { Module['page'].requestFrame(); },
+  WebRequestFrame: function () { Module['page']['requestFrame'](); },
   WebShow: function (rgba, width, height) {
-    Module['page'].show(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+    Module['page']['show'](new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
   },
-  WebBell: function () { Module['page'].bell(); },
+  WebBell: function () { Module['page']['bell'](); },
   WebEnd: function (exitCode, kind, text, length) {
-    Module['page'].end(exitCode, kind, UTF8ToString(text, length));
+    Module['page']['end'](exitCode, kind, UTF8ToString(text, length));
   },
 });

@@ -42,11 +42,15 @@
   let moduleBytes = null;
   let run = null;  // the current run of the program
 
+  // The module as sealed, inflated once from the page's gzip text by the browser's own inflater.
   function decodeModule() {
-    if (moduleBytes) return moduleBytes;
-    const text = atob(window.Pelvan37Wasm);
-    moduleBytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) moduleBytes[i] = text.charCodeAt(i);
+    if (!moduleBytes) {
+      const text = atob(window.Pelvan37Wasm);
+      const packed = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) packed[i] = text.charCodeAt(i);
+      const inflated = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+      moduleBytes = new Response(inflated).arrayBuffer().then((buffer) => new Uint8Array(buffer));
+    }
     return moduleBytes;
   }
 
@@ -156,22 +160,26 @@
 
   function start() {
     if (run) run.live = false;
-    const bytes = decodeModule();
     const current = run = makeRun();
     Object.assign(status, { state: 'loading', exitCode: null, endKind: '', stdout: '' });
     hint.hidden = false;
     endBox.hidden = true;
-    window.Pelvan37Module({
-      page: current,
-      wasmBinary: bytes,
-      print: (line) => console.log(line),
-      printErr: (line) => console.warn(line),
-      onAbort: (what) => current.fail(String(what)),
+    let bytes = null;
+    decodeModule().then((inflated) => {
+      bytes = inflated;
+      if (current !== run) return null;
+      return window.Pelvan37Module({
+        page: current,
+        wasmBinary: bytes,
+        print: (line) => console.log(line),
+        printErr: (line) => console.warn(line),
+        onAbort: (what) => current.fail(String(what)),
+      });
     }).then((module) => {
-      if (current !== run) return;
+      if (!module || current !== run) return;
       current.module = module;
       // The program checks its own module: the very bytes this page compiled.
-      module.FS.writeFile('/proc/self/exe', bytes);
+      module['FS_createDataFile']('/proc/self', 'exe', bytes, true, false, false);
       const fault = /^#fail-file-op=(\d+)$/.exec(location.hash);  // the DOS layer's test switch
       if (fault) module._WebFailFileOperation(Number(fault[1]));
       status.state = 'running';

@@ -10,7 +10,7 @@
 #include "../../platform/screen_copy.h"
 #include "../../platform/vga_render.h"
 
-constexpr uint32_t WindowModuleVersion = 2;
+constexpr uint32_t WindowModuleVersion = 3;
 constexpr char WindowModuleFile[] = "pelvan37-window.so";
 constexpr char WindowModuleEntry[] = "Pelvan37WindowHost";
 
@@ -25,7 +25,7 @@ struct WindowPc {
     bool (*ScreenMatches)(const ScreenCopy& copy);
     void (*ScreenTake)(ScreenCopy& copy);
     void (*RenderText)(const PcMachine& machine, int64_t frame, uint32_t* dots);
-    void (*RenderGraphics)(const PcMachine& machine, const uint8_t* frameBuffer, uint32_t* pixels);
+    void (*RenderGraphicsRows)(const PcMachine& machine, const uint8_t* frameBuffer, int firstRow, int rowCount, uint32_t* pixels);
     CursorLines (*CursorShape)(uint8_t start, uint8_t end);
     // The PC keyboard's tables and the code page, for keys pressed and text typed.
     PcPress (*KeyPress)(uint16_t usage, char letter, bool ctrl, bool alt, bool shift, bool numLock, HostEvent* key);
@@ -57,6 +57,6 @@ using WindowModuleEntryFunction = const WindowHostFunctions* (*)(const WindowPc*
 inline WindowPc WindowPcOfProgram()
 {
     return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, RetraceStartNs, RetraceIndexAt,
-            ScreenCopyMatches, ScreenCopyTake, VgaRenderText, VgaRenderGraphics, CursorShape, PcKeyPress, PcScanOfUsage,
+            ScreenCopyMatches, ScreenCopyTake, VgaRenderText, VgaRenderGraphicsRows, CursorShape, PcKeyPress, PcScanOfUsage,
             Cp437FromUnicode};
 }

@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PREFIX ?= /usr/local
 
-.PHONY: run programs test test-fast build deps build-deps asan test-asan fuzz bench clean web install install-strip uninstall deb deps-deb
+.PHONY: run programs test test-fast build deps build-deps asan test-asan fuzz bench clean web install install-strip uninstall deb deps-deb fresh-debian
 
 build-deps:
 	@scripts/install-deps.sh build
@@ -95,6 +95,11 @@ deps-deb:
 # writes beside the source folder), left in dist/. Check it with `lintian dist/*.deb`.
 deb: deps-deb
 	scripts/build-deb.sh dist
+
+# The README's commands and the package build proved on a fresh Debian 12 root (as root; slow:
+# it installs everything the suite needs from the package registry).
+fresh-debian:
+	scripts/fresh-debian.sh
 
 clean:
 	rm -rf $(BUILD) $(RUN_BUILD) build-asan build-fuzz $(WEB_BUILD)

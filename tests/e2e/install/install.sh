@@ -4,7 +4,8 @@
 # another prefix. Every file where it belongs, the desktop entry, metadata and man page clean;
 # each installed program, started from /tmp, finds its issue and shows the title, pages and
 # ends with 0 in tmux. With FOREIGN_MODULE and Xvfb, a stray module beside the moved program
-# leaves the window to the one in the library folder.
+# leaves the window to the one in the library folder. First, `make -n install` names no test
+# package and builds no tests.
 # usage: install.sh SOURCEDIR CMAKE CXX DATAFILE [FOREIGN_MODULE]
 src=$1 cmake=$2 cxx=$3 data=$4 foreign=${5:-}
 . "$(dirname "$0")/../terminal/lib.sh"
@@ -14,6 +15,15 @@ id=org.pelvan37.reader
 prefix=$work/prefix
 build=$work/build
 t() { timeout 300 "$@"; }
+
+# `make install` installs the build's packages alone and builds no tests.
+if command -v make >/dev/null; then
+  make -n -C "$src" install RUN_BUILD="$work/run-build" PREFIX="$work/unused" > "$work/make-n" 2>&1 || fail "make -n install"
+  grep -q 'install-deps.sh build$' "$work/make-n" || fail "make install does not install the build's packages"
+  grep -E 'install-deps.sh test|install-deps.sh$|gtest|chromium|emscripten|PELVAN37_TESTS=ON' "$work/make-n" &&
+    fail "make install names the tests' packages or builds the tests"
+  grep -q 'PELVAN37_TESTS=OFF' "$work/make-n" || fail "make install builds the tests"
+fi
 
 t "$cmake" -S "$src" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPELVAN37_TESTS=OFF -DPELVAN37_BENCH=OFF > "$work/configure.log" 2>&1 ||

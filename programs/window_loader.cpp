@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -67,9 +66,6 @@ const WindowHostFunctions* LoadWindowModule()
         if (osError != 0) return Refuse("cannot read " + path + ": " + std::strerror(osError));
         return Refuse(path + " is not the window module this pelvan37 was built with");
     }
-    // SDL would load a library named in the environment in place of its own: the window's code
-    // is what was checked here, and nothing else.
-    unsetenv("SDL_DYNAMIC_API");
     // Loaded through the descriptor that was checked, so the file checked is the file loaded.
     std::string opened = "/proc/self/fd/" + std::to_string(fd);
     void* module = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);

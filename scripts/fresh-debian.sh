@@ -42,6 +42,7 @@ retry() {
   return 1
 }
 unreachable() { say "the package registry stayed unreachable ($1); nothing was proved"; exit 75; }
+failed() { say "$1; times until then:$times"; exit 1; }
 
 now() { date +%s; }
 times=""
@@ -88,11 +89,11 @@ in_root "$first" "git clone -q tree.bundle pelvan37 && rm tree.bundle"
 # a build that fails; `make programs` and `make test` then find them installed.
 timed "packages for make run" retry in_root "$first" "pelvan37/scripts/install-deps.sh build" ||
   unreachable "the build's packages could not be installed"
-timed "make programs" in_root "$first" 'make -C pelvan37 programs JOBS=$JOBS' || { say "make programs failed"; exit 1; }
-in_root "$first" "pelvan37/build-run/programs/pelvan37 --version" || { say "the built pelvan37 does not run"; exit 1; }
+timed "make programs" in_root "$first" 'make -C pelvan37 programs JOBS=$JOBS' || failed "make programs failed"
+in_root "$first" "pelvan37/build-run/programs/pelvan37 --version" || failed "the built pelvan37 does not run"
 timed "packages for make test" retry in_root "$first" "pelvan37/scripts/install-deps.sh test" ||
   unreachable "the test suite's packages could not be installed"
-timed "make test" in_root "$first" 'make -C pelvan37 test JOBS=$JOBS' || { say "make test failed"; exit 1; }
+timed "make test" in_root "$first" 'make -C pelvan37 test JOBS=$JOBS' || failed "make test failed"
 umount -R "$first/dev" "$first/proc" "$first/sys"
 mounted=""
 rm -rf --one-file-system "$first"
@@ -107,7 +108,7 @@ git -C "$top" archive HEAD | tar -xf - -C "$second/root/pelvan37"
 timed "Build-Depends" retry in_root "$second" "apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q ./pelvan37" ||
   unreachable "the Build-Depends could not be installed"
 timed "dpkg-buildpackage" in_root "$second" 'cd pelvan37 && DEB_BUILD_OPTIONS=parallel=$JOBS dpkg-buildpackage -b -us -uc' ||
-  { say "the package build failed"; exit 1; }
-ls "$second"/root/pelvan37_*.deb >/dev/null || { say "the package build left no .deb"; exit 1; }
+  failed "the package build failed"
+ls "$second"/root/pelvan37_*.deb >/dev/null || failed "the package build left no .deb"
 
 say "passed; times:$times"

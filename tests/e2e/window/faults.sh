@@ -5,6 +5,7 @@
 # first page (the run goes on and ends with 0). Then the mouse wheel as Up and Down.
 # usage: faults.sh PELVAN37 SILENT_DISPLAY EXPECTED_SIZE
 set -eu
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool is missing"; exit 77; }
 abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 bin=$(abs "$1")
 silent=$(abs "$2")

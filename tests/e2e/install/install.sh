@@ -60,6 +60,11 @@ for size in 32 48 64 128 256; do
   want=$(printf '49484452%08x%08x' "$size" "$size")
   [ "$head" = "$want" ] || fail "$png: header $head, want $want"
 done
+# The icon reads at 32 px: bright art on its dark tile, not a near-black square.
+if command -v convert >/dev/null; then
+  mean=$(convert "$prefix/share/icons/hicolor/32x32/apps/$id.png" -colorspace Gray -format '%[fx:int(1000*mean)]' info:)
+  [ "$mean" -ge 80 ] || fail "the 32 px icon's mean brightness is $mean/1000"
+fi
 grep -qx "Exec=pelvan37" "$prefix/share/applications/$id.desktop" || fail "the desktop entry's Exec"
 grep -qx "Icon=$id" "$prefix/share/applications/$id.desktop" || fail "the desktop entry's Icon"
 grep -q "^\\.I \\.\\./share/pelvan37$" "$prefix/share/man/man1/pelvan37.1" || fail "the man page names another data folder"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "../hosts/window/window.h"
-#include "machine.h"
-#include "pc_tables.h"
-#include "vga_render.h"
-#include "video.h"
+#include "../platform/machine.h"
+#include "../platform/pc_tables.h"
+#include "../platform/vga_render.h"
+#include "../platform/video.h"
 
 // This executable's binding of the Host functions: the window host and nothing else, handed
 // the program's PC as the module is.

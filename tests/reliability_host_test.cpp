@@ -22,9 +22,9 @@
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"
 #include "../runtime/failure.h"
-#include "dos.h"
-#include "host.h"
-#include "machine.h"
+#include "../platform/dos.h"
+#include "../platform/host.h"
+#include "../platform/machine.h"
 #include "test_support.h"
 
 namespace {

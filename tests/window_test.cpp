@@ -12,10 +12,10 @@
 
 #include "../hosts/core/input.h"
 #include "../hosts/window/window.h"
-#include "machine.h"
-#include "pc_tables.h"
-#include "vga_render.h"
-#include "video.h"
+#include "../platform/machine.h"
+#include "../platform/pc_tables.h"
+#include "../platform/vga_render.h"
+#include "../platform/video.h"
 
 // This executable's binding: the window host and nothing else, handed the program's PC and
 // bound through the table it hands back, as pelvan37 binds the module.

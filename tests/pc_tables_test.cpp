@@ -54,6 +54,27 @@ TEST(PcKeys, PressesByUsage)
     EXPECT_EQ(PcScanOfUsage(Usage::Up), 0);  // not a typing key
 }
 
+// The named keys as the BIOS reports them (set 1), written out here apart from the header; and
+// each by the name a script uses, in any case.
+TEST(PcKeys, NamesAndCodes)
+{
+    const std::pair<const char*, PcKey> keys[] = {
+        {"Esc", {27, 1}},  {"Enter", {13, 28}}, {"Tab", {9, 15}},   {"Backspace", {8, 14}}, {"ShiftTab", {0, 15}},
+        {"Up", {0, 72}},   {"Down", {0, 80}},   {"Left", {0, 75}},  {"Right", {0, 77}},     {"PgUp", {0, 73}},
+        {"PgDn", {0, 81}}, {"Home", {0, 71}},   {"End", {0, 79}},   {"Ins", {0, 82}},       {"Del", {0, 83}},
+        {"F1", {0, 59}},   {"F10", {0, 68}},    {"F11", {0, 133}},  {"F12", {0, 134}},      {"pgdn", {0, 81}},
+    };
+    for (auto [name, want] : keys) {
+        PcKey key{0xEE, 0xEE};
+        ASSERT_TRUE(PcKeyByName(name, &key)) << name;
+        EXPECT_EQ(key.Char, want.Char) << name;
+        EXPECT_EQ(key.Scan, want.Scan) << name;
+    }
+    EXPECT_EQ(PcKeys::Function(13).Scan, 0);
+    PcKey key;
+    for (const char* other : {"", "F13", "F0", "Escape", "PgDnX", "Page Down"}) EXPECT_FALSE(PcKeyByName(other, &key)) << other;
+}
+
 TEST(Utf8, DecodesStrictlyAndSaysHowFarToSkip)
 {
     struct Case {

@@ -1,13 +1,15 @@
-// The PC tables every host shares: the key press decision by USB usage, the UTF-8 decoder,
-// code page 437 both ways and the BIOS cursor shape.
+// The PC tables every host shares: the key press decision by USB usage, the named keys, the
+// speaker's beep, the UTF-8 decoder, code page 437 both ways and the BIOS cursor shape.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "../platform/cp437.h"
 #include "../platform/machine.h"
 #include "../platform/pc_keys.h"
+#include "../platform/speaker.h"
 #include "../platform/utf8.h"
 
 namespace {
@@ -73,6 +75,24 @@ TEST(PcKeys, NamesAndCodes)
     EXPECT_EQ(PcKeys::Function(13).Scan, 0);
     PcKey key;
     for (const char* other : {"", "F13", "F0", "Escape", "PgDnX", "Page Down"}) EXPECT_FALSE(PcKeyByName(other, &key)) << other;
+}
+
+// The speaker's beep, as the window and the page play it: 800 Hz for 0.15 s, a square wave.
+TEST(Speaker, TheBeepIsAShortSquareWave)
+{
+    for (int rate : {44100, 48000}) {
+        std::vector<int16_t> samples(rate);
+        int count = SpeakerBeepSamples(samples.data(), static_cast<int>(samples.size()), rate);
+        EXPECT_EQ(count, rate * 15 / 100) << rate;
+        int edges = 0;
+        for (int i = 1; i < count; ++i) {
+            EXPECT_EQ(std::abs(samples[i]), std::abs(samples[0]));
+            edges += (samples[i] > 0) != (samples[i - 1] > 0);
+        }
+        EXPECT_NEAR(edges, 2 * 800 * 15 / 100, 2) << rate;  // two edges a period
+    }
+    int16_t few[10];
+    EXPECT_EQ(SpeakerBeepSamples(few, 10, 44100), 10);  // never past the room it is given
 }
 
 TEST(Utf8, DecodesStrictlyAndSaysHowFarToSkip)

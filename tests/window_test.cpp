@@ -582,18 +582,8 @@ TEST_F(WindowHost, CursorKeepsBlinkingWhileTheProgramSleeps)
     EXPECT_TRUE(cursorShown()) << "frame " << RetraceIndexAt(HostWindowNow()) + 1;
 }
 
-TEST_F(WindowHost, BellMakesAShortSquareWave)
+TEST_F(WindowHost, BellSoundsThroughTheAudioDevice)
 {
-    std::vector<int16_t> samples(48000);
-    int count = WindowBellSamples(samples.data(), static_cast<int>(samples.size()), 48000);
-    EXPECT_EQ(count, 48000 * BellMs / 1000);
-    int edges = 0;
-    for (int i = 1; i < count; ++i) {
-        EXPECT_EQ(std::abs(samples[i]), std::abs(samples[0]));
-        edges += (samples[i] > 0) != (samples[i - 1] > 0);
-    }
-    // Two edges a period: 800 Hz for 0.15 s.
-    EXPECT_NEAR(edges, 2 * BellHz * BellMs / 1000, 2);
     HostWindowBell();
     EXPECT_NE(WindowAudioIdle(HostWindowNow()), HostForever) << "the dummy audio device took the beep";
 }

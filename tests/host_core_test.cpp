@@ -5,9 +5,9 @@
 #include "../hosts/core/banner.h"
 #include "../hosts/core/clock.h"
 #include "../hosts/core/input.h"
-#include "machine.h"
-#include "pc_keys.h"
-#include "vga_render.h"
+#include "../platform/machine.h"
+#include "../platform/pc_keys.h"
+#include "../platform/vga_render.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../driver/driver.h"
+#include "choose_host.h"
 #include "own_folder.h"
 #include "start_report.h"
 #ifdef PELVAN37_HAVE_WINDOW
@@ -117,7 +118,7 @@ int main(int argc, char** argv)
     if (int answered = AnswerInformationRequest(argc, argv); answered >= 0) return answered;
     MachineReset();
     DosSetDataFolder(InstalledDataFolder().c_str());
-    if (!HostStart()) {
+    if (!ProgramHostStart()) {
         const char* forced = std::getenv("PELVAN37_HOST");
 #ifdef PELVAN37_HAVE_WINDOW
         const bool refused = WindowModuleRefused();

@@ -24,7 +24,7 @@ namespace {
 WindowPc ProgramPc;
 bool Refused = false;
 
-const WindowHostFunctions* Refuse(const std::string& why)
+const HostFunctions* Refuse(const std::string& why)
 {
     std::fprintf(stderr, "pelvan37: no window: %s\n", why.c_str());
     Refused = true;
@@ -46,7 +46,7 @@ std::string RecordedPath(uint8_t digest[32])
 
 bool WindowModuleRefused() { return Refused; }
 
-const WindowHostFunctions* LoadWindowModule()
+const HostFunctions* LoadWindowModule()
 {
     uint8_t expected[32];
     std::string path = RecordedPath(expected);
@@ -73,7 +73,7 @@ const WindowHostFunctions* LoadWindowModule()
     if (!module) return Refuse("cannot load " + path + ": " + dlerror());
     auto entry = reinterpret_cast<WindowModuleEntryFunction>(dlsym(module, WindowModuleEntry));
     ProgramPc = WindowPcOfProgram();
-    const WindowHostFunctions* functions = entry ? entry(&ProgramPc) : nullptr;
+    const HostFunctions* functions = entry ? entry(&ProgramPc) : nullptr;
     if (!functions) return Refuse(path + " belongs to another build of pelvan37");
     return functions;
 }

@@ -5,7 +5,7 @@
 
 // The window host's functions; null, with the reason on standard error, when the module is
 // missing, is not the one recorded, or does not load. None of its code runs before it is checked.
-const WindowHostFunctions* LoadWindowModule();
+const HostFunctions* LoadWindowModule();
 
 // True once LoadWindowModule has found no module fit to load (and said why).
 bool WindowModuleRefused();

@@ -26,7 +26,7 @@ if(TARGET host_terminal)
     add_test(NAME terminal_tmux_first_run
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal/first_run.sh $<TARGET_FILE:pelvan37>
                      $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE} ${PROJECT_SOURCE_DIR}/platform/data/cp437-unicode.txt
-                     ${CMAKE_INSTALL_FULL_DATADIR}/pelvan37)
+                     ${PELVAN37_BUILD_DATA_DIR})
     set_tests_properties(terminal_tmux_first_run PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
   endif()
 endif()

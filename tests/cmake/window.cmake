@@ -1,7 +1,7 @@
 # The window host: in process on SDL's dummy video driver, and pelvan37 end to end under Xvfb.
-if(TARGET platform_window)
+if(TARGET host_window)
   add_executable(window_test ${CMAKE_CURRENT_SOURCE_DIR}/window_test.cpp)
-  target_link_libraries(window_test PRIVATE platform_window platform GTest::gtest_main)
+  target_link_libraries(window_test PRIVATE host_window platform GTest::gtest_main)
   gtest_discover_tests(window_test DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 
@@ -13,7 +13,7 @@ if(TARGET platform_window)
     add_test(NAME window_faults
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/faults.sh $<TARGET_FILE:pelvan37>
               $<TARGET_FILE:window_silent_display> ${PELVAN37_EXPECTED_SIZE})
-    set_tests_properties(window_faults PROPERTIES TIMEOUT 240)
+    set_tests_properties(window_faults PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
     if(PELVAN37_SANITIZE)
       # System libraries behind SDL keep memory to the end; the full unwind finds their frames.
       set_tests_properties(window_e2e window_faults PROPERTIES ENVIRONMENT

@@ -6,7 +6,7 @@
 set -eu
 build="cmake make g++ pkg-config libsdl2-dev libx11-xcb-dev libxcb-shm0-dev libfreetype-dev zlib1g-dev nettle-dev
 libpng-dev nlohmann-json3-dev fonts-pc"
-tests="libgtest-dev libbenchmark-dev libvterm-dev tmux less xvfb xauth xdotool x11-apps imagemagick valgrind strace clang libclang-rt-14-dev
+tests="libgtest-dev libbenchmark-dev libvterm-dev tmux less xvfb xauth xdotool xclip x11-apps imagemagick valgrind strace clang libclang-rt-14-dev
 emscripten chromium chromium-driver python3-selenium desktop-file-utils appstream"
 packaging="build-essential devscripts debhelper lintian desktop-file-utils appstream libgtest-dev libvterm-dev"
 case "${1:-test}" in

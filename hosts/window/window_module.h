@@ -10,7 +10,7 @@
 #include "../../platform/screen_copy.h"
 #include "../../platform/vga_render.h"
 
-constexpr uint32_t WindowModuleVersion = 2;
+constexpr uint32_t WindowModuleVersion = 3;
 constexpr char WindowModuleFile[] = "pelvan37-window.so";
 constexpr char WindowModuleEntry[] = "Pelvan37WindowHost";
 
@@ -31,6 +31,7 @@ struct WindowPc {
     PcPress (*KeyPress)(uint16_t usage, char letter, bool ctrl, bool alt, bool shift, bool numLock, HostEvent* key);
     uint8_t (*ScanOfUsage)(uint16_t usage);
     bool (*Cp437FromUnicode)(uint32_t scalar, uint8_t* code);
+    uint32_t (*Cp437ShownAs)(uint8_t code);  // for the text a selection copies
 };
 
 // The Host functions of the window, as host.h describes them.
@@ -58,5 +59,5 @@ inline WindowPc WindowPcOfProgram()
 {
     return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, RetraceStartNs, RetraceIndexAt,
             ScreenCopyMatches, ScreenCopyTake, VgaRenderText, VgaRenderGraphics, CursorShape, PcKeyPress, PcScanOfUsage,
-            Cp437FromUnicode};
+            Cp437FromUnicode, Cp437ShownAs};
 }

@@ -14,7 +14,9 @@
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../driver/driver.h"
+#include "../hosts/aids/typed_keys.h"
 #include "aids_cli.h"
+#include "choose_host.h"
 #include "start_report.h"
 
 #ifndef PELVAN37_DATA_DIR
@@ -108,7 +110,7 @@ int main(int argc, char** argv)
     DosSetDataFolder(PELVAN37_DATA_DIR);
     if (int answered = AnswerReadingAidRequest(argc, argv); answered >= 0) return answered;
     ArmGoToFromArguments(argc, argv);
-    if (!HostStart()) {
+    if (!ProgramHostStart()) {
         const char* forced = std::getenv("PELVAN37_HOST");
         if (forced && *forced)
             std::fprintf(stderr, "pelvan37: the %s host cannot start here\n", forced);
@@ -116,6 +118,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pelvan37: no display for a window, and no terminal to draw on\n");
         return 1;
     }
+    AidBindAround(*BoundHost);  // the reading aids between the program and its host
     std::atexit(ReportFailedStart);
     ProgramMain();
 }

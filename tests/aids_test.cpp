@@ -7,7 +7,7 @@
 #include "../hosts/aids/go_to.h"
 #include "../hosts/aids/issue_text.h"
 #include "../hosts/aids/typed_keys.h"
-#include "pc_keys.h"
+#include "../platform/pc_keys.h"
 
 using namespace pager_tests;
 
@@ -175,7 +175,7 @@ bool PollInput(HostEvent* event)
 }
 int64_t Now() { return Clock; }
 void SleepUntil(int64_t deadline) { Sleeps.push_back(deadline); }
-constexpr AidHostCalls Calls = {Present, PollInput, Now, SleepUntil};
+const HostFunctions Calls = {nullptr, Present, PollInput, Now, nullptr, SleepUntil, nullptr, nullptr, nullptr};
 void Reset()
 {
     Input.clear();

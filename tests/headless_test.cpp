@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "console.h"
-#include "cp437.h"
+#include "../platform/console.h"
+#include "../platform/cp437.h"
 #include "../hosts/headless/headless.h"
-#include "machine.h"
-#include "utf8.h"
+#include "../platform/machine.h"
+#include "../platform/utf8.h"
 
 namespace {
 

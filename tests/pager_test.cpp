@@ -1,5 +1,5 @@
 // The pager on the headless host: its keys, its screen, its waits and its file failures.
-#include "cp437.h"
+#include "../platform/cp437.h"
 #include "pager_support.h"
 
 using namespace pager_tests;

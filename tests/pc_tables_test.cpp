@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cp437.h"
-#include "machine.h"
-#include "pc_keys.h"
-#include "utf8.h"
+#include "../platform/cp437.h"
+#include "../platform/machine.h"
+#include "../platform/pc_keys.h"
+#include "../platform/utf8.h"
 
 namespace {
 

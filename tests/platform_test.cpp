@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "dos.h"
+#include "../platform/console.h"
+#include "../platform/dos.h"
 #include "../hosts/headless/headless.h"
-#include "machine.h"
+#include "../platform/machine.h"
 #include "test_support.h"
-#include "vga_render.h"
-#include "video.h"
+#include "../platform/vga_render.h"
+#include "../platform/video.h"
 
 namespace {
 

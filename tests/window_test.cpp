@@ -10,26 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "../hosts/core/input.h"
 #include "../hosts/window/window.h"
-#include "cp437.h"
-#include "machine.h"
-#include "pc_tables.h"
-#include "vga_render.h"
-#include "video.h"
+#include "../platform/cp437.h"
+#include "../platform/machine.h"
+#include "../platform/pc_tables.h"
+#include "../platform/vga_render.h"
+#include "../platform/video.h"
 
-// This executable's binding of the Host functions: the window host and nothing else, handed
-// the program's PC as the module is.
+// This executable's binding: the window host and nothing else, handed the program's PC and
+// bound through the table it hands back, as pelvan37 binds the module.
 const WindowPc ProgramPc = WindowPcOfProgram();
-const bool Connected = Pelvan37WindowHost(&ProgramPc) != nullptr;
-bool HostStart() { return HostWindowStart(); }
-void HostPresent() { HostWindowPresent(); }
-bool HostPollInput(HostEvent* event) { return HostWindowPollInput(event); }
-int64_t HostNow() { return HostWindowNow(); }
-bool HostInterruptPending() { return HostWindowInterruptPending(); }
-void HostSleepUntil(int64_t deadlineNs) { HostWindowSleepUntil(deadlineNs); }
-void HostBell() { HostWindowBell(); }
-void HostWriteStdout(uint8_t character) { HostWindowWriteStdout(character); }
-void HostExit(int exitCode, EndKind kind) { HostWindowExit(exitCode, kind); }
+const HostFunctions* const WindowTable = Pelvan37WindowHost(&ProgramPc);
+const bool Connected = WindowTable && (HostBind(*WindowTable), true);
 
 namespace {
 
@@ -88,7 +81,7 @@ protected:
         MachineReset();
         ASSERT_TRUE(HostWindowStart()) << SDL_GetError();
     }
-    void TearDown() override { HostWindowStop(); }
+    void TearDown() override { WindowShutDown(); }
 
     void Resize(int w, int h)
     {
@@ -568,8 +561,8 @@ TEST_F(WindowHost, WheelNotchesAreUpAndDownKeys)
     PushWheel(-5);
     EXPECT_TRUE(Drain().empty());
     HostEvent keys[200];
-    EXPECT_EQ(WindowWheelKeys(-500, 0, keys, 200), KeyBufferSize + KeyHoldSize);
-    EXPECT_EQ(WindowWheelKeys(3, 78, keys, 200), 1);
+    EXPECT_EQ(HostWheelKeys(-500, 0, keys, 200), KeyBufferSize + KeyHoldSize);
+    EXPECT_EQ(HostWheelKeys(3, 78, keys, 200), 1);
 }
 
 Uint32 PushKeyLater(Uint32, void*)

@@ -5,14 +5,6 @@
 
 #include "../../platform/host.h"
 
-// What a binding of the Host functions hands the aid: the chosen host's own calls.
-struct AidHostCalls {
-    void (*Present)();
-    bool (*PollInput)(HostEvent* event);
-    int64_t (*Now)();
-    void (*SleepUntil)(int64_t deadlineNs);
-};
-
 // Queues keys to be read before any key the user types from now on, and holds the drawing.
 void AidTypeKeys(const HostEvent* keys, int count);
 // The same, once the user's next key has been read from the host: the key that ends the title
@@ -20,15 +12,18 @@ void AidTypeKeys(const HostEvent* keys, int count);
 // which end the reading.
 void AidTypeAfterNextKey(const HostEvent* keys, int count);
 
-// The binding's Host functions call these instead of the host's own. Without an aid they pass
-// straight through. While the drawing is held, presents are skipped and a sleep with a
-// deadline returns at once, the clock moving on as if it had slept; the hold ends when every
-// typed key has been read and the program waits for input (or shows a banner again), and the
-// page is presented then.
-void AidPresent(const AidHostCalls& host);
-bool AidPollInput(const AidHostCalls& host, HostEvent* event);
-int64_t AidNow(const AidHostCalls& host);
-void AidSleepUntil(const AidHostCalls& host, int64_t deadlineNs);
+// Binds a table that passes every call to the started host `host`, the aids between: typed
+// keys come before the host's own, and while the drawing is held, presents are skipped and a
+// sleep with a deadline returns at once, the clock moving on as if it had slept. The hold ends
+// when every typed key has been read and the program waits for input (or shows a banner
+// again), and the page is presented then. Without an aid every call passes straight through.
+void AidBindAround(const HostFunctions& host);
+
+// The calls of that table, on `host` (the tests drive them on a host of their own).
+void AidPresent(const HostFunctions& host);
+bool AidPollInput(const HostFunctions& host, HostEvent* event);
+int64_t AidNow(const HostFunctions& host);
+void AidSleepUntil(const HostFunctions& host, int64_t deadlineNs);
 
 bool AidHoldsDrawing();
 void AidReset();  // no keys, no hold, the clock the host's own

@@ -14,7 +14,7 @@ if(TARGET pelvan37)
 endif()
 
 # Each article reached with --line in tmux; exits 77 without tmux.
-if(TARGET pelvan37 AND TARGET platform_terminal)
+if(TARGET pelvan37 AND TARGET host_terminal)
   add_test(NAME aids_tmux_articles
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/aids/articles.sh $<TARGET_FILE:pelvan37> $<TARGET_FILE:pelvan37-sim>
                    ${PELVAN37_DATA_FILE} ${PROJECT_SOURCE_DIR}/platform/data/cp437-unicode.txt)

@@ -25,6 +25,7 @@
 #include "../platform/dos.h"
 #include "../platform/host.h"
 #include "../platform/machine.h"
+#include "../platform/pc_keys.h"
 #include "test_support.h"
 
 namespace {
@@ -91,9 +92,9 @@ Ended RunProgram()
     Clock = 0;
     Stdout.clear();
     Keys.clear();
-    Keys.push_back({100 * Ms, {HostEventKind::Key, 13, 28}});
-    Keys.push_back({300 * Ms, {HostEventKind::Key, 27, 1}});
-    Keys.push_back({600 * Ms, {HostEventKind::Key, 13, 28}});
+    Keys.push_back({100 * Ms, {HostEventKind::Key, PcKeys::Enter.Char, PcKeys::Enter.Scan}});
+    Keys.push_back({300 * Ms, {HostEventKind::Key, PcKeys::Esc.Char, PcKeys::Esc.Scan}});
+    Keys.push_back({600 * Ms, {HostEventKind::Key, PcKeys::Enter.Char, PcKeys::Enter.Scan}});
     DosReset();
     MachineReset();
     RuntimeReset();

@@ -15,6 +15,7 @@
 #include "../../platform/cp437.h"
 #include "../../platform/dos.h"
 #include "../../platform/screen_copy.h"
+#include "../../platform/speaker.h"
 #include "../../platform/utf8.h"
 #include "../../platform/vga_render.h"
 #include "../core/banner.h"
@@ -27,7 +28,7 @@ extern "C" {
 int WebWait(double milliseconds);  // -1: until input or a frame
 void WebRequestFrame();
 void WebShow(const uint8_t* rgba, int width, int height);
-void WebBell();
+void WebBell(const int16_t* samples, int count, int sampleRate);
 void WebEnd(int exitCode, int kind, const char* utf8, int length);
 void WebHold();
 }
@@ -170,7 +171,11 @@ void SleepUntil(int64_t deadlineNs)
     }
 }
 
-void Bell() { WebBell(); }
+void Bell()
+{
+    static int16_t samples[SpeakerBeepSamplesAt(SpeakerSampleRate)];
+    WebBell(samples, SpeakerBeepSamples(samples, static_cast<int>(std::size(samples)), SpeakerSampleRate), SpeakerSampleRate);
+}
 
 void WriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(character)); }
 

@@ -70,11 +70,8 @@ SDL_Renderer* WindowRenderer();      // null on the CPU path
 SDL_Texture* WindowScaledTexture();  // the integer multiple of the last drawing, or null
 SDL_Window* WindowHandle();
 
-// The PC speaker's bell: a square wave of BellHz for BellMs, through SDL audio when a device
-// exists. WindowAudioIdle closes the device some time after the last beep.
-constexpr int BellHz = 800;
-constexpr int BellMs = 150;
-int WindowBellSamples(int16_t* samples, int capacity, int sampleRate);  // returns the count
+// The PC speaker's beep (platform/speaker.h), through SDL audio when a device exists.
+// WindowAudioIdle closes the device some time after the last beep.
 void WindowAudioBeep(int64_t nowNs);
 int64_t WindowAudioIdle(int64_t nowNs);  // the time it wants to be called again; HostForever if none
 void WindowAudioClose();

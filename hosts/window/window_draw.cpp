@@ -319,6 +319,7 @@ void WindowDraw(int64_t frame)
         RenderGraphicsChanges();
     } else {
         Pc->RenderText(*Pc->Machine, frame, Dots.data());
+        WindowSelectOverlay(Dots.data());
         RenderedValid = false;
     }
     if (Scaling == WindowScaling::Cpu)

@@ -4,6 +4,18 @@
 import argparse
 import base64
 import gzip
+import shutil
+import subprocess
+
+
+def packed(path):
+    """The module in gzip's format: most of it is the issue's text. zopfli packs it tighter than
+    zlib can, and base64 of either costs little under a server's own gzip."""
+    zopfli = shutil.which("zopfli")
+    if zopfli:
+        return subprocess.run([zopfli, "--gzip", "-c", path], stdout=subprocess.PIPE, check=True).stdout
+    with open(path, "rb") as f:
+        return gzip.compress(f.read(), 9, mtime=0)
 
 
 def inline_script(text):
@@ -24,10 +36,7 @@ def main():
         glue = f.read()
     with open(args.page, encoding="utf-8") as f:
         page = f.read()
-    with open(args.module, "rb") as f:
-        # Most of the module is the issue's text: gzip keeps the page small even where it is served
-        # uncompressed, and base64 of gzip's output costs little under a server's own gzip.
-        module = base64.b64encode(gzip.compress(f.read(), 9, mtime=0)).decode("ascii")
+    module = base64.b64encode(packed(args.module)).decode("ascii")
     parts = {
         "/*@CSS@*/": css,
         "/*@GLUE@*/": inline_script(glue),

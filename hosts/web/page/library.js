@@ -13,8 +13,8 @@ mergeInto(LibraryManager.library, {
     Asyncify.handleSleep(function () {});
   },
   WebRequestFrame: function () { Module['page']['requestFrame'](); },
-  WebShow: function (rgba, width, height) {
-    Module['page']['show'](new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+  WebShow: function (rgba, width, height, x, y, w, h) {
+    Module['page']['show'](new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height, x, y, w, h);
   },
   WebBell: function (samples, count, rate) { Module['page']['bell'](HEAP16.slice(samples >> 1, (samples >> 1) + count), rate); },
   WebEnd: function (exitCode, kind, text, length) {

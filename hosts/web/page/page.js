@@ -117,13 +117,15 @@
           else self.frameDue = true;
         });
       },
-      show(rgba, width, height) {
+      // The whole picture, of which only the rectangle x, y, w, h changed since the last one.
+      show(rgba, width, height, x, y, w, h) {
         if (!self.live) return;
         if (canvas.width !== width || canvas.height !== height) {
           canvas.width = width;
           canvas.height = height;
+          [x, y, w, h] = [0, 0, width, height];
         }
-        context.putImageData(new ImageData(rgba, width, height), 0, 0);
+        context.putImageData(new ImageData(rgba, width, height), 0, 0, x, y, w, h);
         status.mode = width === 640 ? 19 : 3;
         ++status.frames;
         if (status.mode === 19 && !status.firstBannerMs) status.firstBannerMs = performance.now();

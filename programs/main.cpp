@@ -1,5 +1,6 @@
 // pelvan37: the reader, on the window host when a display is reachable, else the terminal.
-// --help and --version answer before any host starts; every other argument is ignored.
+// --help, --version, --contents and --text answer before any host starts; --line and --article
+// go to a place once the title has ended; every other argument is ignored.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../driver/driver.h"
+#include "../hosts/aids/typed_keys.h"
+#include "aids_cli.h"
 #include "choose_host.h"
 #include "own_folder.h"
 #include "start_report.h"
@@ -30,7 +33,8 @@ constexpr char Usage[] =
     "pelvan37 " PELVAN37_VERSION ": the reader of an electronic magazine, Vosk Pelvane-Dorix #37\n"
     "(June 1994).\n"
     "\n"
-    "usage: pelvan37 [--help | --version]\n"
+    "usage: pelvan37 [--line N | --article K]\n"
+    "       pelvan37 --contents | --text | --help | --version\n"
     "\n"
     "An animated title, then the issue 24 lines at a time, then a farewell banner;\n"
     "any key ends a banner. It opens a window when a display is reachable, and\n"
@@ -42,6 +46,14 @@ constexpr char Usage[] =
     "  Ctrl+C                       ends at once, at any time (exit status 255)\n"
     "  Ctrl+Z                       suspends, in a terminal with job control\n"
     "  Alt+Enter                    full screen, in the window\n"
+    "\n"
+    "Reading aids:\n"
+    "  --line N      once the title has ended, show the page whose status row reads\n"
+    "                N (the line on its bottom row), typed as Home, PgDn and Down\n"
+    "  --article K   the same, with article K's heading on the top row\n"
+    "  --contents    print each article's heading line and title, and end\n"
+    "  --text        print the whole issue as UTF-8 text, and end\n"
+    "  In the window, a drag with the mouse copies the text under it.\n"
     "\n"
     "Settings (environment variables):\n"
     "  PELVAN37_HOST=window|terminal  forces one host\n"
@@ -118,6 +130,8 @@ int main(int argc, char** argv)
     if (int answered = AnswerInformationRequest(argc, argv); answered >= 0) return answered;
     MachineReset();
     DosSetDataFolder(InstalledDataFolder().c_str());
+    if (int answered = AnswerReadingAidRequest(argc, argv); answered >= 0) return answered;
+    ArmGoToFromArguments(argc, argv);
     if (!ProgramHostStart()) {
         const char* forced = std::getenv("PELVAN37_HOST");
 #ifdef PELVAN37_HAVE_WINDOW
@@ -133,6 +147,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pelvan37: no display for a window, and no terminal to draw on\n");
         return 1;
     }
+    AidBindAround(*BoundHost);  // the reading aids between the program and its host
     std::atexit(ReportFailedStart);
     ProgramMain();
 }

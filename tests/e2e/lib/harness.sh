@@ -1,4 +1,5 @@
-# The end-to-end scripts' common ground, sourced first by each: fail and wait_until.
+# The end-to-end scripts' common ground, sourced first by each (and by bench/): fail, wait_until,
+# the clean-up run on every way out, and a scratch folder.
 # A script says what a failure names in $fail_context (or a function context), and may define
 # fail_detail to show more under the reason (the screen, the reader's standard error).
 set -eu
@@ -10,13 +11,32 @@ fail() {
   exit 1
 }
 
-# wait_until COMMAND [SECONDS] runs the shell command until it succeeds, at most SECONDS
-# (default 10), then fails naming it: no wait of a test is without an end.
+# wait_until COMMAND [SECONDS] [WHAT] runs the shell command until it succeeds, at most SECONDS
+# (default 10), then fails naming WHAT (default the command): no wait of a test is without an end.
 wait_until() {
   tries=$(( ${2:-10} * 20 ))
   while ! eval "$1" 2>/dev/null; do
     tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "waited ${2:-10} s for: $1"
+    [ "$tries" -gt 0 ] || fail "waited ${2:-10} s for ${3:-$1}"
     sleep 0.05
   done
+}
+
+# at_exit COMMAND: run when the script ends, however it ends; the last one added runs first.
+harness_exit_steps=""
+at_exit() {
+  harness_exit_steps="$1
+$harness_exit_steps"
+}
+harness_exit() {
+  set +e
+  eval "$harness_exit_steps"
+}
+trap harness_exit EXIT
+trap 'exit 1' INT TERM HUP
+
+# make_work NAME sets $work to a fresh folder, removed at the end.
+make_work() {
+  work=$(mktemp -d "/tmp/pelvan37-$1-XXXXXX")
+  at_exit "rm -rf '$work'"
 }

@@ -13,6 +13,7 @@
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../driver/driver.h"
+#include "choose_host.h"
 #include "start_report.h"
 
 #ifndef PELVAN37_DATA_DIR
@@ -104,7 +105,7 @@ int main(int argc, char** argv)
     if (int answered = AnswerInformationRequest(argc, argv); answered >= 0) return answered;
     MachineReset();
     DosSetDataFolder(PELVAN37_DATA_DIR);
-    if (!HostStart()) {
+    if (!ProgramHostStart()) {
         const char* forced = std::getenv("PELVAN37_HOST");
         if (forced && *forced)
             std::fprintf(stderr, "pelvan37: the %s host cannot start here\n", forced);

@@ -121,7 +121,7 @@ bool WriteSnapshotFiles(const std::string& dir, const HeadlessSnapshot& s)
     std::string base = dir + "/" + s.Name;
     if (s.Mode == VideoModeText) {
         std::vector<uint32_t> dots(TextDotsWide * TextDotsHigh);
-        VgaRenderText(view, s.Retraces > 0 ? s.Retraces - 1 : 0, dots.data());
+        VgaRenderText(view, s.ShownFrame, dots.data());
         return WritePng(base + ".png", dots.data(), TextDotsWide, TextDotsHigh);
     }
     std::vector<uint32_t> pixels(FrameBufferSize), doubled(4 * FrameBufferSize);

@@ -130,4 +130,20 @@ TEST(Script, SnapshotsAreTakenWhenTheClockReachesThem)
     ASSERT_EQ(HeadlessSnapshots().size(), 2u);
 }
 
+// The simulator's pictures are drawn from the frame a snapshot records: the one the VGA scans
+// out then, as the window and the page draw it, so the cursor goes out with retrace 16 here too.
+TEST(Snapshot, RecordsTheFrameOnEachSideOfARetrace)
+{
+    HeadlessReset();
+    MachineReset();
+    HeadlessAddSnap(RetraceStartNs(16) - 1, "before");
+    HeadlessAddSnap(RetraceStartNs(16), "after");
+    HostSleepUntil(RetraceStartNs(16) - 1);
+    HostSleepUntil(RetraceStartNs(17));
+    ASSERT_EQ(HeadlessSnapshots().size(), 2u);
+    EXPECT_EQ(HeadlessSnapshots()[0].ShownFrame, 15);
+    EXPECT_EQ(HeadlessSnapshots()[1].ShownFrame, 16);
+    EXPECT_EQ(HeadlessSnapshots()[1].Retraces, 17);  // retraces 0-16 have started
+}
+
 }  // namespace

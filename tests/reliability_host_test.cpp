@@ -50,17 +50,15 @@ void (*WhilePaging)() = nullptr;  // at every sleep while the data file is open
 constexpr int64_t Ms = 1000000;
 constexpr int64_t StallNs = 60000 * Ms;
 
-}  // namespace
+bool Start() { return true; }
+void Present() {}
+int64_t Now() { return Clock; }
+bool InterruptPending() { return false; }
+void Bell() {}
+void WriteStdout(uint8_t character) { Stdout.push_back(static_cast<char>(character)); }
+[[noreturn]] void Exit(int exitCode, EndKind kind) { throw Ended{exitCode, kind, false}; }
 
-bool HostStart() { return true; }
-void HostPresent() {}
-int64_t HostNow() { return Clock; }
-bool HostInterruptPending() { return false; }
-void HostBell() {}
-void HostWriteStdout(uint8_t character) { Stdout.push_back(static_cast<char>(character)); }
-[[noreturn]] void HostExit(int exitCode, EndKind kind) { throw Ended{exitCode, kind, false}; }
-
-bool HostPollInput(HostEvent* event)
+bool PollInput(HostEvent* event)
 {
     if (Keys.empty() || Keys.front().At > Clock) return false;
     if (OnTitleKey) {
@@ -73,7 +71,7 @@ bool HostPollInput(HostEvent* event)
     return true;
 }
 
-void HostSleepUntil(int64_t deadlineNs)
+void SleepUntil(int64_t deadlineNs)
 {
     if (WhilePaging && DataFile.OpenMode == ReaderMode::Input) WhilePaging();
     int64_t target = deadlineNs;
@@ -82,7 +80,8 @@ void HostSleepUntil(int64_t deadlineNs)
     Clock = std::max(Clock, target);
 }
 
-namespace {
+constexpr HostFunctions ScriptedHost = {Start, Present, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit};
+const bool Bound = (HostBind(ScriptedHost), true);
 
 constexpr char DataName[] = "Pelvan37.Dat";
 const std::string Doc = "A short issue\r\nof three lines\r\nand its end\r\n";

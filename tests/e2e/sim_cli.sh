@@ -5,9 +5,8 @@
 set -eu
 sim=$1
 data=$2
-work=$(mktemp -d /tmp/pelvan37-cli-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/lib/harness.sh"
+make_work cli
 run() { timeout 60 "$@"; }
 
 mkdir "$work/ok" "$work/missing" "$work/altered"

@@ -7,8 +7,7 @@ set -eu
 . "$(dirname "$0")/../lib/harness.sh"
 source_dir=$(cd "$1" && pwd)
 build_dir=$(cd "$2" && pwd)
-work=$(mktemp -d /tmp/pelvan37-layers-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+make_work layers
 
 # The tree's sources, without its build folders.
 mkdir "$work/clean"

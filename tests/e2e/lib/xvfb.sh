@@ -4,6 +4,11 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
 done
 xvfb=""
+t() { timeout 10 "$@"; }  # an X client's call, never longer than 10 s
+# What a failure shows under its reason: the reader's standard error, when it wrote one.
+xvfb_detail() {
+  if [ -s "$work/stderr" ]; then sed 's/^/pelvan37: /' "$work/stderr"; fi
+}
 xvfb_end() {
   if [ -n "$xvfb" ]; then kill -CONT "$xvfb" 2>/dev/null; kill "$xvfb" 2>/dev/null; fi
 }

@@ -8,9 +8,8 @@ data=$2
 here=$(dirname "$0")
 command -v valgrind >/dev/null || { echo "valgrind is not installed"; exit 77; }
 . "$here/whole_run.sh"
-work=$(mktemp -d /tmp/pelvan37-valgrind-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$here/../lib/harness.sh"
+make_work valgrind
 cp "$data" "$work/Pelvan37.Dat"
 size=$(wc -c < "$data")
 lines=$(tr -cd '\r' < "$data" | wc -c)

@@ -40,3 +40,31 @@ make_work() {
   work=$(mktemp -d "/tmp/pelvan37-$1-XXXXXX")
   at_exit "rm -rf '$work'"
 }
+
+# json_get FILE KEY... prints the value at that path of the JSON file (a list's entry by its
+# number): a string as it is, anything else as JSON. False, saying nothing, when it is not there.
+json_get() {
+  /usr/bin/python3 - "$@" <<'PY'
+import json, sys
+try:
+    value = json.load(open(sys.argv[1], encoding="utf-8"))
+    for key in sys.argv[2:]:
+        value = value[int(key)] if isinstance(value, list) else value[key]
+except (KeyError, IndexError, ValueError, TypeError, OSError):
+    sys.exit(1)
+print(value if isinstance(value, str) else json.dumps(value))
+PY
+}
+
+# png_size FILE prints WIDTHxHEIGHT of a PNG picture; false when it is not one.
+png_size() {
+  /usr/bin/python3 - "$1" <<'PY'
+import sys
+import png
+try:
+    width, height, _, _ = png.Reader(filename=sys.argv[1]).read()
+except (png.Error, OSError):
+    sys.exit(1)
+print("%dx%d" % (width, height))
+PY
+}

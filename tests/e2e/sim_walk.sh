@@ -5,6 +5,7 @@
 # change meant to show differently, record it again with --write TABLE (see the table's head).
 # usage: sim_walk.sh SIM DATAFILE DIR [TABLE | --write TABLE]
 set -eu
+/usr/bin/python3 -c 'import png' 2>/dev/null || { echo "python3-png is missing: the pictures cannot be compared"; exit 77; }
 sim=$(realpath "$1")
 data=$2
 out=$3

@@ -53,12 +53,10 @@ printf '%s\n' "$expected" | LC_ALL=C sort | diff - "$work/files" >&2 || fail "th
 cmp -s "$data" "$prefix/share/pelvan37/Pelvan37.Dat" || fail "the installed issue differs"
 [ -x "$prefix/bin/pelvan37" ] || fail "bin/pelvan37 is not executable"
 
-# Each icon is a PNG of its size: the width and height in the header.
+# Each icon is a PNG of its size.
 for size in 32 48 64 128 256; do
   png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
-  head=$(od -An -tx1 -j 12 -N 12 "$png" | tr -d ' \n')
-  want=$(printf '49484452%08x%08x' "$size" "$size")
-  [ "$head" = "$want" ] || fail "$png: header $head, want $want"
+  [ "$(png_size "$png")" = "${size}x$size" ] || fail "$png is not a PNG of ${size}x$size"
 done
 # The icon reads at 32 px: bright art on its dark tile, not a near-black square.
 if command -v convert >/dev/null; then

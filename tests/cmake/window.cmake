@@ -17,7 +17,7 @@ if(TARGET host_window)
     add_test(NAME window_faults
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/faults.sh $<TARGET_FILE:pelvan37>
               $<TARGET_FILE:window_silent_display> ${PELVAN37_EXPECTED_SIZE})
-    set_tests_properties(window_faults PROPERTIES TIMEOUT 240)
+    set_tests_properties(window_faults PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
     if(PELVAN37_SANITIZE)
       # System libraries behind SDL keep memory to the end; the full unwind finds their frames.
       set_tests_properties(window_e2e window_faults window_copy PROPERTIES ENVIRONMENT

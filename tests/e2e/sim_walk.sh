@@ -7,6 +7,7 @@
 #   (cd /tmp/walk && sha256sum report.json pixels.txt) > tests/e2e/sim_walk.sha256
 # usage: sim_walk.sh SIM DATAFILE DIR [EXPECTED]
 set -eu
+command -v convert >/dev/null || { echo "convert (imagemagick) is missing: the pixels cannot be compared"; exit 77; }
 sim=$(realpath "$1")
 data=$2
 out=$3

@@ -36,6 +36,11 @@ while read -r line title; do
   [ "$(tmux -L "$sock" display-message -p -t t '#{mouse_any_flag}')" = 0 ] || fail "the reader asked the terminal for mouse reports"
 done < "$work/contents"
 
+run_reader --article 18
+keys Enter
+wait_for '░ 18 ░'
+row 1 | grep -q "^█▓▒░ 18 ░▒▓█" || fail "--article 18: the top row is '$(row 1)'"
+
 run_reader --line 999999
 keys Down  # the title's key is the user's: it acts first, then the go-to
 wait_for '4745 *<-Line'

@@ -94,6 +94,12 @@ void AidBindAround(const HostFunctions& host)
     Around.Present = [] { AidPresent(*Inner); };
     Around.PollInput = [](HostEvent* event) { return AidPollInput(*Inner, event); };
     Around.Now = [] { return AidNow(*Inner); };
+    // Ctrl-Break throws away every waiting key, the typed ones too.
+    Around.InterruptPending = [] {
+        bool pending = Inner->InterruptPending();
+        if (pending) Typed.clear();
+        return pending;
+    };
     Around.SleepUntil = [](int64_t deadlineNs) { AidSleepUntil(*Inner, deadlineNs); };
     HostBind(Around);
 }

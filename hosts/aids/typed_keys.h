@@ -6,6 +6,8 @@
 #include "../../platform/host.h"
 
 // Queues keys to be read before any key the user types from now on, and holds the drawing.
+// Called while the program sleeps (a page's go-to field), the caller then wakes the host's
+// sleep as new input of its own would.
 void AidTypeKeys(const HostEvent* keys, int count);
 // The same, once the user's next key has been read from the host: the key that ends the title
 // (a go-to asked for on the command line). Nothing is typed when that key is Esc or a break,

@@ -9,7 +9,7 @@ gtest_discover_tests(aids_test TEST_PREFIX "aids." DISCOVERY_TIMEOUT 30 PROPERTI
 if(TARGET pelvan37)
   add_test(NAME aids_cli
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/aids/cli.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE}
-                   ${PROJECT_SOURCE_DIR}/platform/data/cp437-unicode.txt ${CMAKE_INSTALL_FULL_DATADIR}/pelvan37)
+                   ${PROJECT_SOURCE_DIR}/platform/data/cp437-unicode.txt ${PELVAN37_BUILD_DATA_DIR})
   set_tests_properties(aids_cli PROPERTIES TIMEOUT 120)
 endif()
 

@@ -87,8 +87,9 @@ const HostFunctions* Inner = nullptr;
 HostFunctions Around{};
 }  // namespace
 
-void AidBindAround(const HostFunctions& host)
+void AidBind(const HostFunctions& host)
 {
+    if (&host == &Around) return;  // bound already: the aids stand between once
     Inner = &host;
     Around = host;
     Around.Present = [] { AidPresent(*Inner); };

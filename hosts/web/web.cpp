@@ -90,6 +90,7 @@ void Draw(int64_t frame)
         std::transform(Dots.begin(), Dots.end(), Rgba.begin(), ToRgba);
     }
     WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, TextDotsHigh);
+    WebMirrorText();
     ScreenCopyTake(Shown);
     ShownBlinkOn = BlinkOnIn(frame);
 }

@@ -203,7 +203,7 @@ def walk(page, url, expected):
                 ActionChains(page.d).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
             page.wait("(document.fullscreenElement && document.fullscreenElement.id) == %s" % (
                 "'monitor'" if wanted else "null"), "full screen %s by %s" % ("on" if wanted else "off", way))
-    page.d.find_element("id", "screen").click()
+    page.d.find_element("id", "glass").click()
     same_picture(page.canvas(), expected["down"], "after full screen on and off")
 
     page.settle(page.press(Keys.PAGE_DOWN), "the page after PgDn")
@@ -243,7 +243,7 @@ def break_and_again(page, url, expected):
     check("Ctrl-Break" in page.d.find_element("id", "end").text, "the end notice does not name the break")
     page.d.find_element("id", "again").click()
     page.wait("pelvan37.mode === 19 && pelvan37.state === 'running'", "the title after Start again")
-    page.d.find_element("id", "screen").click()
+    page.d.find_element("id", "glass").click()
     page.settle(page.press(Keys.ENTER), "the first page of the second run")
     same_picture(page.canvas(), expected["first"], "first page of the second run")
 

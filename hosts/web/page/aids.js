@@ -24,17 +24,18 @@ window.Pelvan37Aids = function (host) {
 
   // The rows are laid over the canvas's cells: a row is one cell high, and 80 characters of the
   // layer's font are stretched to the canvas's width.
-  const probe = document.createElement('span');
+  // The font is measured outside the layer: a change inside it would end a selection being made.
+  const probe = glass.appendChild(document.createElement('span'));
+  probe.id = 'probe';
+  probe.setAttribute('aria-hidden', 'true');
   probe.textContent = '\u2588'.repeat(80);
   function fit() {
     const box = glass.getBoundingClientRect();
-    if (!box.width || layer.hidden) return;  // measured when it shows
+    if (!box.width) return;
     const cell = box.height / 25;
-    layer.style.fontSize = (cell * 0.8) + 'px';
+    layer.style.fontSize = probe.style.fontSize = (cell * 0.8) + 'px';
     layer.style.lineHeight = cell + 'px';
-    layer.appendChild(probe);
     const width = probe.getBoundingClientRect().width;
-    probe.remove();
     layer.style.width = width + 'px';
     layer.style.transform = 'scaleX(' + (box.width / width) + ')';
   }
@@ -85,7 +86,7 @@ window.Pelvan37Aids = function (host) {
     const t = event.changedTouches[0];
     const usage = touchKey(start, { x: t.clientX, y: t.clientY, t: event.timeStamp });
     if (!usage) return;
-    event.preventDefault();  // no mouse click follows a tap that was a key
+    if (event.cancelable) event.preventDefault();  // no mouse click follows a tap that was a key
     host.press(usage);
   });
   glass.addEventListener('touchcancel', () => { touch = null; });
@@ -107,7 +108,6 @@ window.Pelvan37Aids = function (host) {
       canvas.setAttribute('aria-label', bannerLabel());
     } else if (mode === 3) {
       layer.hidden = false;
-      fit();
       canvas.setAttribute('aria-label', 'The text screen; its rows follow as text. Keys: Up, Down, PgUp, PgDn, Home, End; Esc leaves.');
     }
   }

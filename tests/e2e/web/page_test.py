@@ -127,7 +127,7 @@ def simulator_pictures(sim, data, work):
 def start_browser(work):
     options = webdriver.ChromeOptions()
     for arg in ("--headless=new", "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", "--disable-gpu", "--window-size=1280,900", "--user-data-dir=" + os.path.join(work, "profile")):
+                "--disable-sync", "--disable-gpu", "--disable-quic", "--window-size=1280,900", "--user-data-dir=" + os.path.join(work, "profile")):
         options.add_argument(arg)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
@@ -298,6 +298,9 @@ def module_self_check(page, path, work):
             page.wait("pelvan37.state === 'ended'", "the end of the failure banner")
             check(page.status("exitCode") == 1 and page.status("idle") == 0,
                   "the altered module ended with %s after showing the pager" % page.status("exitCode"))
+            text = page.d.find_element("id", "end").text
+            check("failure banner" in text and "...You Have Boogered Something Up!" in text,
+                  "the end notice does not name the failure banner: %r" % text)
         else:
             page.wait("pelvan37.state === 'waiting' && pelvan37.mode === 3", "the pager of an unaltered copy")
 

@@ -15,6 +15,7 @@
 
 #include "../runtime/seal.h"
 #include "../platform/host.h"
+#include "../hosts/aids/typed_keys.h"
 #include "../hosts/terminal/terminal_host.h"
 #ifdef PELVAN37_HAVE_WINDOW
 #include "../hosts/window/window_module.h"
@@ -125,11 +126,23 @@ bool HostStart()
     return (desktop && StartWindow()) || StartTerminal();
 }
 
-void HostPresent() { DISPATCH(Present); }
-bool HostPollInput(HostEvent* event) { return DISPATCH(PollInput, event); }
-int64_t HostNow() { return DISPATCH(Now); }
-bool HostInterruptPending() { return DISPATCH(InterruptPending); }
-void HostSleepUntil(int64_t deadlineNs) { DISPATCH(SleepUntil, deadlineNs); }
+namespace {
+
+void ChosenPresent() { DISPATCH(Present); }
+bool ChosenPollInput(HostEvent* event) { return DISPATCH(PollInput, event); }
+int64_t ChosenNow() { return DISPATCH(Now); }
+void ChosenSleepUntil(int64_t deadlineNs) { DISPATCH(SleepUntil, deadlineNs); }
+// The reading aids type keys and hold the drawing between the program and the chosen host.
+constexpr AidHostCalls ChosenCalls = {ChosenPresent, ChosenPollInput, ChosenNow, ChosenSleepUntil};
+
+}  // namespace
+
+void HostPresent() { AidPresent(ChosenCalls); }
+bool HostPollInput(HostEvent* event) { return AidPollInput(ChosenCalls, event); }
+int64_t HostNow() { return AidNow(ChosenCalls); }
+// Before a host has started (--text reads the issue through DOS), nothing can interrupt.
+bool HostInterruptPending() { return Host != Chosen::None && DISPATCH(InterruptPending); }
+void HostSleepUntil(int64_t deadlineNs) { AidSleepUntil(ChosenCalls, deadlineNs); }
 void HostBell() { DISPATCH(Bell); }
 void HostWriteStdout(uint8_t character) { DISPATCH(WriteStdout, character); }
 void HostExit(int exitCode, EndKind kind)

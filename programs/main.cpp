@@ -1,5 +1,6 @@
 // pelvan37: the reader, on the window host when a display is reachable, else the terminal.
-// --help and --version answer before any host starts; every other argument is ignored.
+// --help, --version, --contents and --text answer before any host starts; --line and --article
+// go to a place once the title has ended; every other argument is ignored.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../driver/driver.h"
+#include "aids_cli.h"
 #include "start_report.h"
 
 #ifndef PELVAN37_DATA_DIR
@@ -104,6 +106,8 @@ int main(int argc, char** argv)
     if (int answered = AnswerInformationRequest(argc, argv); answered >= 0) return answered;
     MachineReset();
     DosSetDataFolder(PELVAN37_DATA_DIR);
+    if (int answered = AnswerReadingAidRequest(argc, argv); answered >= 0) return answered;
+    ArmGoToFromArguments(argc, argv);
     if (!HostStart()) {
         const char* forced = std::getenv("PELVAN37_HOST");
         if (forced && *forced)

@@ -18,6 +18,7 @@
 #include "../../platform/screen_copy.h"
 #include "../../platform/utf8.h"
 #include "../../platform/vga_render.h"
+#include "../aids/typed_keys.h"
 #include "web.h"
 
 // The page's side (library.js): WebWait and WebHold yield to the browser.
@@ -125,6 +126,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyDown(int usage, int modifiers, int cod
     return 0;
 }
 
+void WebInputArrived() { ++Arrivals; }
+
 // The wheel moves like the cursor keys: one Up or Down for each notch.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebWheel(int notches)
 {
@@ -153,9 +156,17 @@ bool HostStart()
 
 void HostStop() {}
 
-void HostPresent() { Present(HostNow()); }
+// The page's events reach the program only while it waits, so a run of file calls cannot
+// meet a new one; a break delivered before the run began is still waiting at the front.
+bool HostInterruptPending() { return !Input.empty() && Input.front().Kind == HostEventKind::Break; }
 
-bool HostPollInput(HostEvent* event)
+namespace {
+
+int64_t WebNow() { return static_cast<int64_t>((emscripten_get_now() - StartMs) * NsPerMs); }
+
+void WebPresent() { Present(WebNow()); }
+
+bool WebPollInput(HostEvent* event)
 {
     if (Input.empty()) return false;
     *event = Input.front();
@@ -163,17 +174,11 @@ bool HostPollInput(HostEvent* event)
     return true;
 }
 
-int64_t HostNow() { return static_cast<int64_t>((emscripten_get_now() - StartMs) * NsPerMs); }
-
-// The page's events reach the program only while it waits, so a run of file calls cannot
-// meet a new one; a break delivered before the run began is still waiting at the front.
-bool HostInterruptPending() { return !Input.empty() && Input.front().Kind == HostEventKind::Break; }
-
-void HostSleepUntil(int64_t deadlineNs)
+void WebSleepUntil(int64_t deadlineNs)
 {
     uint64_t arrivals = Arrivals;
     for (;;) {
-        int64_t now = HostNow();
+        int64_t now = WebNow();
         if (Arrivals != arrivals) return;
         if (now >= deadlineNs) {
             int64_t index = RetraceIndexAt(deadlineNs);
@@ -186,18 +191,28 @@ void HostSleepUntil(int64_t deadlineNs)
         // A browser's timer cannot wait less than a millisecond (a nested one not less than
         // four): the end of a retrace, 63.6 us away, is waited for here.
         if (wake - now < NsPerMs) {
-            while (HostNow() < wake) {
+            while (WebNow() < wake) {
             }
             continue;
         }
         // Timers run in whole milliseconds: rounding up never wakes before the deadline.
         double ms = wake >= HostForever / 2 ? -1.0 : std::ceil(double(wake - now) / NsPerMs);
         if (WebWait(ms) == WokeForFrame) {
-            now = HostNow();
+            now = WebNow();
             if (Changed(now)) Draw(FrameAt(now));
         }
     }
 }
+
+// The reading aids' typed keys and drawing hold stand between the program and the page.
+constexpr AidHostCalls WebCalls = {WebPresent, WebPollInput, WebNow, WebSleepUntil};
+
+}  // namespace
+
+void HostPresent() { AidPresent(WebCalls); }
+bool HostPollInput(HostEvent* event) { return AidPollInput(WebCalls, event); }
+int64_t HostNow() { return AidNow(WebCalls); }
+void HostSleepUntil(int64_t deadlineNs) { AidSleepUntil(WebCalls, deadlineNs); }
 
 void HostBell() { WebBell(); }
 
@@ -206,7 +221,7 @@ void HostWriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>
 void HostExit(int exitCode, EndKind kind)
 {
     // The canvas keeps what the program left, its cursor shown: the PC stops here.
-    if (Changed(HostNow()) || !ShownBlinkOn) Draw(0);
+    if (Changed(WebNow()) || !ShownBlinkOn) Draw(0);
     std::string utf8;
     for (unsigned char c : HeldStdout) AppendUtf8(utf8, c < 0x80 ? c : Cp437ToUnicode(c));
     WebEnd(exitCode, static_cast<int>(kind), utf8.data(), static_cast<int>(utf8.size()));

@@ -15,3 +15,5 @@ PcPress WebKeyPress(uint16_t usage, uint8_t modifiers, uint32_t codepoint, HostE
 // Sends the page the rows of the text screen that changed since the last call (web_text.cpp);
 // called with each picture drawn.
 void WebMirrorText();
+// Wakes a sleep as a key would: keys an aid typed wait to be read (web_aids.cpp).
+void WebInputArrived();

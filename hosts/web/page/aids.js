@@ -1,6 +1,7 @@
 // The page's reading aids, around the PC and never in it: the text layer over the canvas (select,
-// copy, find, screen readers, the line number read out), touch and the on-screen keys. Each key
-// they give goes to the PC's keyboard by the keyboard's own path, as a person would type it.
+// copy, find, screen readers, the line number read out), touch and the on-screen keys, the
+// contents list, the go-to field and the #line= / #article= address. Each key they give goes to
+// the PC's keyboard as a person would type it.
 window.Pelvan37Aids = function (host) {
   'use strict';
 
@@ -9,6 +10,10 @@ window.Pelvan37Aids = function (host) {
   const layer = document.getElementById('text');
   const live = document.getElementById('live');
   const keyRow = document.getElementById('keys');
+  const goTo = document.getElementById('goto');
+  const contents = document.getElementById('contents');
+  const lineField = document.getElementById('line');
+  const note = document.getElementById('note');
   const rows = [];
   for (let i = 0; i < 25; ++i) {
     const row = layer.appendChild(document.createElement('div'));
@@ -21,6 +26,8 @@ window.Pelvan37Aids = function (host) {
   let banners = 0;      // mode 13h phases this run: the first is the title, the second the farewell
   let textSeen = false; // a text screen with something on it came after the first banner
   let line = null;      // the status row's line number
+  let lastLine = 0;     // the last line the status row can read
+  let noteMoves = 0;    // the bar's note goes after this many moves
 
   // The rows are laid over the canvas's cells: a row is one cell high, and 80 characters of the
   // layer's font are stretched to the canvas's width.
@@ -58,7 +65,51 @@ window.Pelvan37Aids = function (host) {
     const now = match ? Number(match[1]) : null;
     if (now === line) return;
     line = now;
-    if (line !== null) say('line ' + line.toLocaleString('en'));
+    if (line === null) return;
+    if (noteMoves && --noteMoves === 0) note.textContent = '';
+    say('line ' + line.toLocaleString('en') + ' of ' + lastLine.toLocaleString('en'));
+    history.replaceState(null, '', '#line=' + line);
+  }
+
+  // Goes to a line or an article: at once in the pager; at the title, after the key that ends
+  // it (the one given here when `endTitle`, or the reader's own). Says in the bar what it did.
+  function go(kind, value, endTitle, from) {
+    const module = host.module();
+    if (!module) return;
+    const title = mode !== 3;
+    const to = module.ccall('WebGoTo', 'number', ['number', 'string', 'number'], [kind, value, title ? 1 : 0]);
+    const why = module.UTF8ToString(module._WebGoToNote());
+    const what = kind === 1 ? 'article ' + value : 'line ' + value;
+    const text = why ? (from ? from + ': ' + why : why.charAt(0).toUpperCase() + why.slice(1)) + '.'
+      : to < 0 ? '' : title && !endTitle ? 'Going to ' + what + ' once the title ends.' : '';
+    note.textContent = text;
+    noteMoves = why ? 2 : 1;  // a warning stays for a move after the one it is about
+    if (to < 0) return;
+    if (title && endTitle) host.press(Usage.Enter);
+    else if (!title) host.wake();
+  }
+
+  function fromAddress(endTitle) {
+    const match = /^#(line|article)=(.*)$/.exec(location.hash);
+    if (match) go(match[1] === 'article' ? 1 : 0, decodeURIComponent(match[2]), endTitle, 'The address asks for #' + match[1] + '=' + match[2]);
+  }
+  window.addEventListener('hashchange', () => fromAddress(false));
+
+  contents.addEventListener('change', () => {
+    if (contents.value) go(1, contents.value, true);
+    contents.value = '';
+    canvas.focus();
+  });
+  goTo.addEventListener('submit', (event) => {
+    event.preventDefault();
+    go(0, lineField.value.trim(), true);
+    lineField.value = '';
+    canvas.focus();
+  });
+
+  // The go-to controls serve while the title or the pager runs; the farewell ends the reading.
+  function reading(on) {
+    for (const control of goTo.elements) control.disabled = !on;
   }
 
   // A tap or a swipe on the screen: the key it stands for, or nothing.
@@ -106,6 +157,7 @@ window.Pelvan37Aids = function (host) {
       layer.hidden = true;
       line = null;
       canvas.setAttribute('aria-label', bannerLabel());
+      reading(banners < 2);
     } else if (mode === 3) {
       layer.hidden = false;
       canvas.setAttribute('aria-label', 'The text screen; its rows follow as text. Keys: Up, Down, PgUp, PgDn, Home, End; Esc leaves.');
@@ -119,8 +171,24 @@ window.Pelvan37Aids = function (host) {
       mode = 0;
       line = null;
       say('');
+      note.textContent = '';
+      noteMoves = 0;
       canvas.setAttribute('aria-label', "The PC's screen");
     },
+    // The module is loaded and the program about to start: the contents, then the address's place.
+    ready() {
+      const module = host.module();
+      lastLine = module._WebLastLine();
+      if (contents.options.length === 1) {
+        for (let i = 0; i < module._WebContentsCount(); ++i) {
+          const title = module.UTF8ToString(module._WebContentsTitle(i));
+          contents.add(new Option((i + 1) + '. ' + title + ' — line ' + module._WebContentsLine(i), String(i + 1)));
+        }
+      }
+      reading(true);
+      fromAddress(false);
+    },
+    ended() { reading(false); },
     mode: setMode,
     // One row of the text screen as the PC shows it (the host sends only the rows that changed).
     textRow(index, text) {

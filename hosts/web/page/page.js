@@ -50,6 +50,8 @@
   }
   const aids = window.Pelvan37Aids({
     press,
+    wake: () => run.wake(1),
+    module: () => run && run.module && run.live ? run.module : null,
     running: () => !!(run && run.module && run.live),
     bannerText: (which) => run.module.UTF8ToString(run.module._WebBannerText(which)),
   });
@@ -146,6 +148,7 @@
         self.live = false;
         status.state = 'ended';
         status.endKind = 'failed';
+        aids.ended();
         document.getElementById('outcome').textContent = 'The reader could not run here: ' + what;
         document.getElementById('stdout').textContent = '';
         hint.hidden = true;
@@ -157,6 +160,7 @@
         status.exitCode = exitCode;
         status.endKind = ['exit', 'runtime_error', 'break'][kind] || 'exit';
         status.stdout = text;
+        aids.ended();
         const how = kind === 2 ? 'Stopped by Ctrl-Break' : kind === 1 ? 'Ended with a run-time error' : 'The reader has ended';
         document.getElementById('outcome').textContent = how + ' (exit code ' + exitCode + '). ' + aids.endNote(exitCode);
         document.getElementById('stdout').textContent = text.replace(/\r?\n$/, '');
@@ -189,6 +193,7 @@
       module.FS.writeFile('/proc/self/exe', bytes);
       const fault = /^#fail-file-op=(\d+)$/.exec(location.hash);  // the DOS layer's test switch
       if (fault) module._WebFailFileOperation(Number(fault[1]));
+      aids.ready();
       status.state = 'running';
       canvas.focus();
       module.callMain([]);

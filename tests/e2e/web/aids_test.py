@@ -123,7 +123,7 @@ def phone(page, url, expected):
     touch(page, [(middle[0], middle[1] + 80), (middle[0], middle[1] + 20), (middle[0], middle[1] - 60)])
     page.settle(idle, "the page after a swipe up")
     same_screen(page, expected, "pgdn")
-    check(status_line(page) == "line 47", "the live region reads %r after PgDn" % status_line(page))
+    check(status_line(page) == "line 47 of 4,745", "the live region reads %r after PgDn" % status_line(page))
 
     # A tap in the middle third is no key; the lower third is Down, the upper Up.
     frames = page.status("frames")
@@ -167,7 +167,7 @@ def accessible(page, text):
         check(any(row.strip() in name for name in names), "no accessible node reads the row %r" % row.strip())
     live = [n for n in nodes if any(p["name"] == "live" and p["value"]["value"] == "polite" for p in n.get("properties", []))]
     check(live, "the accessibility tree has no polite live region")
-    check(any(name.startswith("line 4,745") for name in names), "no accessible node reads 'line 4,745'")
+    check(any(name == "line 4,745 of 4,745" for name in names), "no accessible node reads 'line 4,745 of 4,745'")
 
 
 def desktop(page, url, expected):

@@ -4,7 +4,9 @@ title, a swipe and the on-screen keys page as the keyboard does (the canvas equa
 simulator's pictures), the text layer's rows equal the simulator's text and reach the
 accessibility tree with the line number's live region; on a desktop a drag over two rows
 copies their text, Ctrl+C then copies instead of breaking, and the full-screen button fills the
-viewport where the browser has no Fullscreen API.
+viewport where the browser has no Fullscreen API; each article of the contents list puts its
+heading on screen, the go-to field and the #line= / #article= address go to their place (a
+reload resumes there) and bad values are ignored or clamped with a note.
 usage: aids_test.py PAGE SIMULATOR DATAFILE"""
 import os
 import shutil
@@ -216,6 +218,67 @@ def desktop(page, url, expected):
     same_screen(page, expected, "first")
 
 
+def status_number(page):
+    row = rows(page)[24]
+    return int(row.split()[0]) if row.split() and row.split()[0].isdigit() else None
+
+
+def open_at(page, url, fragment):
+    page.d.get("about:blank")  # a new fragment alone would not load the page again
+    page.d.get(url + fragment)
+    page.wait("pelvan37.mode === 19", "the title of " + fragment)
+
+
+def links(page, url, expected):
+    """The contents list, the go-to field and the #line= / #article= address."""
+    open_at(page, url, "")
+    page.settle(page.press(Keys.ENTER), "the first page")
+    articles = page.d.execute_script("return [...document.getElementById('contents').options].slice(1)"
+                                     ".map((o) => [o.value, o.textContent])")
+    check(len(articles) == 18, "the contents list has %d articles" % len(articles))
+    for value, text in articles:
+        title = text.split(". ", 1)[1].rsplit(" \u2014 line ", 1)[0]
+        frames, idle = page.status("frames"), page.status("idle")
+        page.d.execute_script("const c = document.getElementById('contents'); c.value = arguments[0];"
+                              "c.dispatchEvent(new Event('change'))", value)
+        page.settle(idle, "the page of article " + value)
+        shown = rows(page)
+        check(any(title in row for row in shown[:24]), "article %s: its heading %r is not on screen" % (value, title))
+        check(page.status("frames") - frames <= 2, "article %s: the go-to drew %d pictures, not only the final page"
+              % (value, page.status("frames") - frames))
+    check(page.d.execute_script("return location.hash") == "#line=%d" % status_number(page),
+          "the address reads %s at line %s" % (page.d.execute_script("return location.hash"), status_number(page)))
+
+    # The field, then a reload: the title as always, then the same place.
+    idle = page.status("idle")
+    page.d.find_element("id", "line").send_keys("2327", Keys.ENTER)
+    page.settle(idle, "the page of line 2327")
+    check(status_number(page) == 2327, "the go-to field's 2327 shows line %s" % status_number(page))
+    history = page.d.execute_script("return history.length")
+    page.d.refresh()
+    page.wait("pelvan37.mode === 19", "the title after a reload")
+    page.settle(page.press(Keys.ENTER), "the page after the reload's title")
+    check(status_number(page) == 2327, "after a reload the status row reads %s, not 2327" % status_number(page))
+    check(page.d.execute_script("return history.length") == history, "paging added entries to the history")
+    page.settle(page.press(Keys.PAGE_DOWN), "the page after PgDn")
+    check(page.d.execute_script("return location.hash") == "#line=2351", "after PgDn the address reads %s"
+          % page.d.execute_script("return location.hash"))
+
+    # Values that are no place: ignored or clamped, with a note; never an error.
+    for fragment, line, says in (("#line=abc", 23, "'abc' is not a line number"),
+                                 ("#line=999999", 4745, "past the last line"),
+                                 ("#article=19", 23, "there is no article 19"),
+                                 ("#article=8", 2350, "")):
+        open_at(page, url, fragment)
+        note = page.d.find_element("id", "note").text
+        check(says in note and (says or "Going to article 8" in note), "%s: the bar's note reads %r" % (fragment, note))
+        page.settle(page.press(Keys.ENTER), "the page after the title of " + fragment)
+        check(status_number(page) == line, "%s: the status row reads %s, not %d" % (fragment, status_number(page), line))
+    page.press(Keys.ESCAPE)
+    page.wait("pelvan37.mode === 19", "the farewell")
+    check(page.d.execute_script("return document.getElementById('line').disabled"), "the go-to field serves at the farewell")
+
+
 def main():
     if len(sys.argv) != 4:
         raise SystemExit(__doc__)
@@ -229,7 +292,7 @@ def main():
         expected = simulator(sim, data, work)
         driver = start_browser(work)
         page = Page(driver)
-        for scenario in (phone, desktop):
+        for scenario in (phone, desktop, links):
             try:
                 scenario(page, "file://" + path, expected)
             except AssertionError as error:

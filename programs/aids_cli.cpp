@@ -12,6 +12,7 @@
 #include "../hosts/aids/issue_text.h"
 #include "../hosts/aids/typed_keys.h"
 #include "../platform/dos.h"
+#include "../platform/host.h"
 #include "start_report.h"
 
 namespace {
@@ -29,9 +30,15 @@ int PrintContents()
     return Written(0);
 }
 
+// --text reads the issue through DOS before any host has started: nothing can interrupt it, and
+// the file calls need no more of a host than that.
+bool NothingPending() { return false; }
+constexpr HostFunctions ReadingOnly = {nullptr, nullptr, nullptr, nullptr, NothingPending, nullptr, nullptr, nullptr, nullptr};
+
 // The issue found and checked as a run finds and checks it, read through DOS as the reader is.
 int PrintText()
 {
+    HostBind(ReadingOnly);
     if (StartCheck failed = FailingStartCheck(); failed != StartCheck::None) {
         FailedCheck = failed;
         std::fprintf(stderr, "pelvan37: %s\n", StartFailureReason().c_str());

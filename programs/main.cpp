@@ -15,6 +15,7 @@
 #include "../platform/machine.h"
 #include "../driver/driver.h"
 #include "aids_cli.h"
+#include "choose_host.h"
 #include "start_report.h"
 
 #ifndef PELVAN37_DATA_DIR
@@ -108,7 +109,7 @@ int main(int argc, char** argv)
     DosSetDataFolder(PELVAN37_DATA_DIR);
     if (int answered = AnswerReadingAidRequest(argc, argv); answered >= 0) return answered;
     ArmGoToFromArguments(argc, argv);
-    if (!HostStart()) {
+    if (!ProgramHostStart()) {
         const char* forced = std::getenv("PELVAN37_HOST");
         if (forced && *forced)
             std::fprintf(stderr, "pelvan37: the %s host cannot start here\n", forced);

@@ -7,7 +7,7 @@
 #include "../hosts/aids/go_to.h"
 #include "../hosts/aids/issue_text.h"
 #include "../hosts/aids/typed_keys.h"
-#include "pc_keys.h"
+#include "../platform/pc_keys.h"
 
 using namespace pager_tests;
 

@@ -80,6 +80,31 @@ void AidSleepUntil(const AidHostCalls& host, int64_t deadlineNs)
     host.SleepUntil(forever ? deadlineNs : deadlineNs - ClockAhead);
 }
 
+namespace {
+const HostFunctions* Bound = nullptr;  // the host AidBind was given
+AidHostCalls BoundCalls{};
+
+void BoundPresent() { AidPresent(BoundCalls); }
+bool BoundPollInput(HostEvent* event) { return AidPollInput(BoundCalls, event); }
+int64_t BoundNow() { return AidNow(BoundCalls); }
+void BoundSleepUntil(int64_t deadlineNs) { AidSleepUntil(BoundCalls, deadlineNs); }
+bool BoundStart() { return Bound->Start(); }
+bool BoundInterruptPending() { return Bound->InterruptPending(); }
+void BoundBell() { Bound->Bell(); }
+void BoundWriteStdout(uint8_t character) { Bound->WriteStdout(character); }
+void BoundExit(int exitCode, EndKind kind) { Bound->Exit(exitCode, kind); }
+
+constexpr HostFunctions WithAids = {BoundStart,   BoundPresent, BoundPollInput,   BoundNow, BoundInterruptPending,
+                                    BoundSleepUntil, BoundBell, BoundWriteStdout, BoundExit};
+}  // namespace
+
+void AidBind(const HostFunctions& host)
+{
+    Bound = &host;
+    BoundCalls = {host.Present, host.PollInput, host.Now, host.SleepUntil};
+    HostBind(WithAids);
+}
+
 bool AidHoldsDrawing() { return Holding; }
 
 void AidReset()

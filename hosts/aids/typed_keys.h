@@ -30,5 +30,9 @@ bool AidPollInput(const AidHostCalls& host, HostEvent* event);
 int64_t AidNow(const AidHostCalls& host);
 void AidSleepUntil(const AidHostCalls& host, int64_t deadlineNs);
 
+// Binds `host` (HostBind) with the aids standing between it and the program: its Present,
+// PollInput, Now and SleepUntil go through the calls above, the rest straight to it.
+void AidBind(const HostFunctions& host);
+
 bool AidHoldsDrawing();
 void AidReset();  // no keys, no hold, the clock the host's own

@@ -6,6 +6,9 @@
 #include "../../platform/host.h"
 #include "../../platform/pc_keys.h"
 
+// The web host's table of functions (web.cpp, Emscripten only).
+extern const HostFunctions WebHost;
+
 enum WebModifier : uint8_t { WebCtrl = 1, WebAlt = 2, WebShift = 4, WebNumLock = 8, WebMeta = 16 };
 
 // `codepoint` is KeyboardEvent.key when it is one character (0 otherwise); it becomes its
@@ -15,5 +18,3 @@ PcPress WebKeyPress(uint16_t usage, uint8_t modifiers, uint32_t codepoint, HostE
 // Sends the page the rows of the text screen that changed since the last call (web_text.cpp);
 // called with each picture drawn.
 void WebMirrorText();
-// Wakes a sleep as a key would: keys an aid typed wait to be read (web_aids.cpp).
-void WebInputArrived();

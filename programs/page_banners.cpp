@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "../../../platform/cp437.h"
-#include "../../../platform/utf8.h"
-#include "../../../runtime/banners.h"
+#include "../platform/cp437.h"
+#include "../platform/utf8.h"
+#include "../runtime/banners.h"
 
 namespace {
 // The banner's characters as UTF-8, the runs of blanks that space it on the screen as one.

@@ -1,14 +1,13 @@
-// The web host's side of the page's contents list, go-to field and #line= / #article=
-// addresses: the shared table and go-to keys, typed into the PC's keyboard as a person would.
+// The page's contents list, go-to field and #line= / #article= addresses, as the module's
+// exports: the shared table and go-to keys, typed into the PC's keyboard as a person would.
 #include <emscripten.h>
 
 #include <string>
 #include <vector>
 
-#include "../aids/contents.h"
-#include "../aids/go_to.h"
-#include "../aids/typed_keys.h"
-#include "web.h"
+#include "../hosts/aids/contents.h"
+#include "../hosts/aids/go_to.h"
+#include "../hosts/aids/typed_keys.h"
 
 namespace {
 std::string Note;  // what the last go-to asked for said about its value
@@ -32,10 +31,7 @@ EMSCRIPTEN_KEEPALIVE int WebGoTo(int kind, const char* text, int afterNextKey)
     std::vector<HostEvent> keys(static_cast<std::size_t>(GoToMostKeys()));
     int count = GoToLineKeys(request.Line, keys.data(), static_cast<int>(keys.size()));
     if (afterNextKey) AidTypeAfterNextKey(keys.data(), count);
-    else {
-        AidTypeKeys(keys.data(), count);
-        WebInputArrived();
-    }
+    else AidTypeKeys(keys.data(), count);
     return request.Line;
 }
 

@@ -2,6 +2,7 @@
 #include "aids_cli.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,7 +13,6 @@
 #include "../hosts/aids/issue_text.h"
 #include "../hosts/aids/typed_keys.h"
 #include "../platform/dos.h"
-#include "../platform/host.h"
 #include "start_report.h"
 
 namespace {
@@ -30,15 +30,17 @@ int PrintContents()
     return Written(0);
 }
 
-// --text reads the issue through DOS before any host has started: nothing can interrupt it, and
-// the file calls need no more of a host than that.
-bool NothingPending() { return false; }
-constexpr HostFunctions ReadingOnly = {nullptr, nullptr, nullptr, nullptr, NothingPending, nullptr, nullptr, nullptr, nullptr};
+// --text reads through DOS before any host has started: a table that shows nothing and has
+// nothing from outside, so that no file call waits on a screen or keyboard.
+const HostFunctions NoHost = {
+    [] { return false; }, [] {}, [](HostEvent*) { return false; }, [] { return int64_t(0); }, [] { return false; },
+    [](int64_t) {},       [] {}, [](uint8_t) {},                     [](int exitCode, EndKind) { std::exit(exitCode); },
+};
 
 // The issue found and checked as a run finds and checks it, read through DOS as the reader is.
 int PrintText()
 {
-    HostBind(ReadingOnly);
+    HostBind(NoHost);
     if (StartCheck failed = FailingStartCheck(); failed != StartCheck::None) {
         FailedCheck = failed;
         std::fprintf(stderr, "pelvan37: %s\n", StartFailureReason().c_str());

@@ -18,7 +18,7 @@ bool PcKeyboardEmpty() { return Machine.KeyCount == 0 && Machine.HeldCount == 0 
 
 // Ends the hold once the program has read every typed key and waits for more, or has left the
 // text screen (the farewell after an Esc), and shows what it drew.
-bool ReleaseHold(const AidHostCalls& host, bool waitsForInput)
+bool ReleaseHold(const HostFunctions& host, bool waitsForInput)
 {
     if (!Holding || !Typed.empty() || !PcKeyboardEmpty()) return false;
     if (!waitsForInput && Machine.VideoMode == VideoModeText) return false;
@@ -41,13 +41,13 @@ void AidTypeAfterNextKey(const HostEvent* keys, int count)
     AfterNextKey.assign(keys, keys + std::max(count, 0));
 }
 
-void AidPresent(const AidHostCalls& host)
+void AidPresent(const HostFunctions& host)
 {
     if (Holding && !ReleaseHold(host, false)) return;
     host.Present();
 }
 
-bool AidPollInput(const AidHostCalls& host, HostEvent* event)
+bool AidPollInput(const HostFunctions& host, HostEvent* event)
 {
     if (!Typed.empty()) {
         *event = Typed.front();
@@ -63,9 +63,9 @@ bool AidPollInput(const AidHostCalls& host, HostEvent* event)
     return true;
 }
 
-int64_t AidNow(const AidHostCalls& host) { return host.Now() + ClockAhead; }
+int64_t AidNow(const HostFunctions& host) { return host.Now() + ClockAhead; }
 
-void AidSleepUntil(const AidHostCalls& host, int64_t deadlineNs)
+void AidSleepUntil(const HostFunctions& host, int64_t deadlineNs)
 {
     bool forever = deadlineNs == HostForever;
     if (Holding && !ReleaseHold(host, forever)) {
@@ -80,32 +80,29 @@ void AidSleepUntil(const AidHostCalls& host, int64_t deadlineNs)
     host.SleepUntil(forever ? deadlineNs : deadlineNs - ClockAhead);
 }
 
+bool AidHoldsDrawing() { return Holding; }
+
 namespace {
-const HostFunctions* Bound = nullptr;  // the host AidBind was given
-AidHostCalls BoundCalls{};
-
-void BoundPresent() { AidPresent(BoundCalls); }
-bool BoundPollInput(HostEvent* event) { return AidPollInput(BoundCalls, event); }
-int64_t BoundNow() { return AidNow(BoundCalls); }
-void BoundSleepUntil(int64_t deadlineNs) { AidSleepUntil(BoundCalls, deadlineNs); }
-bool BoundStart() { return Bound->Start(); }
-bool BoundInterruptPending() { return Bound->InterruptPending(); }
-void BoundBell() { Bound->Bell(); }
-void BoundWriteStdout(uint8_t character) { Bound->WriteStdout(character); }
-void BoundExit(int exitCode, EndKind kind) { Bound->Exit(exitCode, kind); }
-
-constexpr HostFunctions WithAids = {BoundStart,   BoundPresent, BoundPollInput,   BoundNow, BoundInterruptPending,
-                                    BoundSleepUntil, BoundBell, BoundWriteStdout, BoundExit};
+const HostFunctions* Inner = nullptr;
+HostFunctions Around{};
 }  // namespace
 
-void AidBind(const HostFunctions& host)
+void AidBindAround(const HostFunctions& host)
 {
-    Bound = &host;
-    BoundCalls = {host.Present, host.PollInput, host.Now, host.SleepUntil};
-    HostBind(WithAids);
+    Inner = &host;
+    Around = host;
+    Around.Present = [] { AidPresent(*Inner); };
+    Around.PollInput = [](HostEvent* event) { return AidPollInput(*Inner, event); };
+    Around.Now = [] { return AidNow(*Inner); };
+    // Ctrl-Break throws away every waiting key, the typed ones too.
+    Around.InterruptPending = [] {
+        bool pending = Inner->InterruptPending();
+        if (pending) Typed.clear();
+        return pending;
+    };
+    Around.SleepUntil = [](int64_t deadlineNs) { AidSleepUntil(*Inner, deadlineNs); };
+    HostBind(Around);
 }
-
-bool AidHoldsDrawing() { return Holding; }
 
 void AidReset()
 {

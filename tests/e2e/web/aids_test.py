@@ -17,8 +17,7 @@ import json
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import png  # noqa: E402
-from page_test import Page, check, failures, same_picture, start_browser  # noqa: E402
+from page_test import Page, check, decode_png, failures, same_picture, start_browser  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -55,7 +54,7 @@ def simulator(sim, data, work):
     expected = {}
     for name, snap in snaps.items():
         with open(os.path.join(run, name + ".png"), "rb") as f:
-            expected[name] = (png.decode(f.read()), snap["text"])
+            expected[name] = (decode_png(f.read()), snap["text"])
     return expected
 
 

@@ -1,5 +1,6 @@
-// The web host's parts: what a key pressed in the page means to the PC. Keys come as USB HID
-// keyboard usage IDs (what the page's KeyboardEvent.code names) with the character they type.
+// The web host's parts: what a key pressed in the page means to the PC (keys come as USB HID
+// keyboard usage IDs, as the page's KeyboardEvent.code names them, with the character they
+// type), and the text screen's rows sent to the page's text layer.
 #pragma once
 #include <cstdint>
 

@@ -20,7 +20,7 @@ window.Pelvan37Aids = function (host) {
     row.appendChild(document.createTextNode(''));
     rows.push(row);
   }
-  const Usage = { Enter: 0x28, Escape: 0x29, Home: 0x4A, PageUp: 0x4B, End: 0x4D, PageDown: 0x4E, ArrowDown: 0x51, ArrowUp: 0x52 };
+  const Usage = host.usage;  // KeyboardEvent.code to the key's USB HID usage, the page's one table
 
   let mode = 0;
   let banners = 0;      // mode 13h phases this run: the first is the title, the second the farewell

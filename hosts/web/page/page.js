@@ -49,6 +49,7 @@
     if (run.module._WebKeyDown(usage, 0, 0) === 1) run.wake(1);
   }
   const aids = window.Pelvan37Aids({
+    usage: Usage,
     press,
     wake: () => run.wake(1),
     module: () => run && run.module && run.live ? run.module : null,

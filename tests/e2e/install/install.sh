@@ -118,7 +118,7 @@ module=$(find "$prefix" -name pelvan37-window.so)
 if [ -n "$foreign" ] && [ -n "$module" ] && command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   cp "$foreign" "$prefix/bin/pelvan37-window.so"
   (
-    . "$(dirname "$0")/../window/xvfb.sh"
+    . "$(dirname "$0")/../lib/xvfb.sh"
     start_xvfb 1024x768x24
     pid=""
     trap 'if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi; kill "$xvfb" 2>/dev/null || true' EXIT

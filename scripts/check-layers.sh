@@ -87,6 +87,20 @@ awk -v edges="$scratch/edges" '
     grep -Ev '^(hosts/terminal/|tests/terminal|tests/reliability)' | sed 's/$/  (termios outside the terminal host)/' || true
 } >> "$scratch/report"
 
+# No library lends its include directories: a header is named by its path, and the compiler then
+# refuses what only another folder's include directory would place. Only the tests have a path
+# of their own (tests/).
+cmake_files=$(find . -path ./.git -prune -o \( -name CMakeLists.txt -o -name '*.cmake' \) -print | sed 's|^\./||' |
+  awk -v builds="$builds" 'BEGIN { split(builds, build, "\n") }
+    { for (b in build) if (index($0, build[b] "/") == 1) next; print }' | sort)
+# shellcheck disable=SC2086
+{
+  grep -En 'target_include_directories\([^)]*\b(PUBLIC|INTERFACE)\b' $cmake_files |
+    sed 's/$/  (an include directory lent to other targets: make it PRIVATE)/' || true
+  grep -En '^[[:space:]]*include_directories\(' $cmake_files | grep -v '^tests/CMakeLists.txt:' |
+    sed 's/$/  (an include directory for a whole folder: give the target a PRIVATE one)/' || true
+} >> "$scratch/report"
+
 if [ -s "$scratch/report" ]; then
   sort -u "$scratch/report" >&2
   echo "check-layers: the layers are broken (see above)" >&2

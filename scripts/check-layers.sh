@@ -13,15 +13,18 @@ allowed() {
   case "$1" in
     platform/*) echo '^platform/' ;;
     hosts/core/*) echo '^(platform|hosts/core)/' ;;
-    hosts/terminal/* | hosts/window/* | hosts/web/* | hosts/headless/* | hosts/aids/*)
+    # The window's module links none of the PC's code, only what its headers define inline.
+    hosts/terminal/* | hosts/window/* | hosts/web/*)
       host=$(echo "$1" | cut -d/ -f2)
       echo "^(platform|hosts/core|hosts/$host)/" ;;
+    hosts/headless/*) echo '^(platform|hosts/headless)/' ;;
+    hosts/aids/*) echo '^(platform|hosts/aids)/' ;;
     runtime/*) echo '^(platform|runtime)/' ;;
     scroller/*) echo '^(platform|runtime|scroller)/' ;;
     pager/*) echo '^(platform|runtime|pager)/' ;;
     driver/*) echo '^(platform|runtime|scroller|pager|driver)/' ;;
     programs/*) echo "^($product)/" ;;
-    tools/*) echo '^(platform|runtime|tools)/' ;;
+    tools/*) echo '^(runtime|tools)/' ;;
     tests/*) echo "^($product|tests)/" ;;
     bench/*) echo "^($product|bench)/" ;;
     *) echo '' ;;

@@ -5,7 +5,7 @@
 # each installed program, started from /tmp, finds its issue and shows the title, pages and
 # ends with 0 in tmux. With FOREIGN_MODULE and Xvfb, a stray module beside the moved program
 # leaves the window to the one in the library folder. First, `make -n install` names no test
-# package and builds no tests.
+# package and builds no tests; `make install` then `make uninstall` leave the prefix as it was.
 # usage: install.sh SOURCEDIR CMAKE CXX DATAFILE [FOREIGN_MODULE]
 src=$1 cmake=$2 cxx=$3 data=$4 foreign=${5:-}
 . "$(dirname "$0")/../terminal/lib.sh"
@@ -53,12 +53,10 @@ printf '%s\n' "$expected" | LC_ALL=C sort | diff - "$work/files" >&2 || fail "th
 cmp -s "$data" "$prefix/share/pelvan37/Pelvan37.Dat" || fail "the installed issue differs"
 [ -x "$prefix/bin/pelvan37" ] || fail "bin/pelvan37 is not executable"
 
-# Each icon is a PNG of its size: the width and height in the header.
+# Each icon is a PNG of its size.
 for size in 32 48 64 128 256; do
   png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
-  head=$(od -An -tx1 -j 12 -N 12 "$png" | tr -d ' \n')
-  want=$(printf '49484452%08x%08x' "$size" "$size")
-  [ "$head" = "$want" ] || fail "$png: header $head, want $want"
+  [ "$(png_size "$png")" = "${size}x$size" ] || fail "$png is not a PNG of ${size}x$size"
 done
 # The icon reads at 32 px: bright art on its dark tile, not a near-black square.
 if command -v convert >/dev/null; then
@@ -81,6 +79,16 @@ else echo "appstreamcli is missing: the metadata is not validated"; fi
 if command -v groff >/dev/null; then
   out=$(groff -man -ww -z "$prefix/share/man/man1/pelvan37.1" 2>&1) && [ -z "$out" ] || fail "man page: $out"
 else echo "groff is missing: the man page is not checked"; fi
+
+# `make install` from that build into a prefix that already has a share/ folder, then `make
+# uninstall`: every file gone, every folder the install made gone, share/ kept.
+if command -v make >/dev/null; then
+  mkdir -p "$work/made/share"
+  make -s -C "$src" install uninstall RUN_BUILD="$build" PREFIX="$work/made" > "$work/make.log" 2>&1 ||
+    { cat "$work/make.log" >&2; fail "make install, then make uninstall"; }
+  left=$(cd "$work/made" && find . | LC_ALL=C sort | tr '\n' ' ')
+  [ "$left" = ". ./share " ] || fail "make uninstall left: $left"
+fi
 
 # DESTDIR with another prefix: the same files below it, stripped, and nothing else.
 stage=$work/stage
@@ -120,7 +128,7 @@ module=$(find "$prefix" -name pelvan37-window.so)
 if [ -n "$foreign" ] && [ -n "$module" ] && command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   cp "$foreign" "$prefix/bin/pelvan37-window.so"
   (
-    . "$(dirname "$0")/../window/xvfb.sh"
+    . "$(dirname "$0")/../lib/xvfb.sh"
     start_xvfb 1024x768x24
     pid=""
     trap 'if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi; kill "$xvfb" 2>/dev/null || true' EXIT

@@ -10,19 +10,13 @@ abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 bin=$(abs "$1")
 silent=$(abs "$2")
 size=$3
-work=$(mktemp -d /tmp/pelvan37-faults-XXXXXX)
-xvfb=""
+. "$(dirname "$0")/../lib/harness.sh"
+make_work faults
+. "$(dirname "$0")/../lib/xvfb.sh"
 fake=""
-cleanup() {
-  set +e
-  [ -s "$work/pid" ] && kill -KILL "$(cat "$work/pid")" 2>/dev/null
-  [ -n "$xvfb" ] && kill -CONT "$xvfb" 2>/dev/null && kill "$xvfb" 2>/dev/null
-  [ -n "$fake" ] && kill "$fake" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-. "$(dirname "$0")/xvfb.sh"
+at_exit '[ -n "$fake" ] && kill "$fake" 2>/dev/null'
+at_exit '[ -s "$work/pid" ] && kill -KILL "$(cat "$work/pid")" 2>/dev/null'
+fail_detail() { xvfb_detail; }
 
 # Starts pelvan37 in the background in $work/run with the rest of the line as its environment
 # and redirections' shell words; its pid lands in $work/pid and its status in $work/rc.

@@ -132,7 +132,8 @@ def main():
         for _ in range(args.rounds):
             driver.get("file://" + anchor)
             time.sleep(args.settle)
-            anchors.append(sum(by_kind(cpu_by_process(root, args.seconds)).values()))
+            anchor_figures = cpu_by_process(root, args.seconds)
+            anchors.append(sum(by_kind(anchor_figures).values()))
             driver.get("file://" + page)
             wait(driver, "pelvan37.mode === 19")
             frames, steps = driver.execute_script("return [pelvan37.frames, pelvan37.bannerSteps()]")
@@ -149,10 +150,11 @@ def main():
         wait(driver, "pelvan37.state === 'waiting' && pelvan37.mode === 3")
         time.sleep(args.settle)  # the collection of the banner's garbage is not the pager's
         waiting = cpu_by_process(root, args.seconds)
-        # The page's renderer is the one that worked during the banner; the others are the browser's own.
-        page_pid = max((pid for pid, (kind, _) in banner.items() if kind == "renderer"), key=lambda pid: banner[pid][1])
-        for name, figures in (("during the title banner (last round)", banner), ("while the pager waits", waiting)):
-            print("CPU %s (%.0f s): the page's renderer %.1f%%; all processes by kind: " % (name, args.seconds, 100 * figures.get(page_pid, ("", 0.0))[1]) +
+        # A page's renderer is the renderer that worked most; the others are the browser's own.
+        for name, figures in (("of the anchor (last round)", anchor_figures), ("during the title banner (last round)", banner),
+                              ("while the pager waits", waiting)):
+            busiest = max((share for kind, share in figures.values() if kind == "renderer"), default=0.0)
+            print("CPU %s (%.0f s): the busiest renderer %.1f%%; all processes by kind: " % (name, args.seconds, 100 * busiest) +
                   ", ".join("%s %.1f%%" % (kind, 100 * used) for kind, used in sorted(by_kind(figures).items())))
         print("during the banner: %.1f column steps and %.1f pictures drawn per second" % (steps / args.seconds, frames / args.seconds))
     finally:

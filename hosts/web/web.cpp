@@ -84,29 +84,25 @@ bool GraphicsChange(Rect* change)
     return true;
 }
 
-// Draws what the VGA sends to the monitor in retrace `frame`: text as 720x400 dots, mode 13h
-// with each pixel doubled both ways to 640x400, as the simulator's pictures are. In mode 13h
+// Draws what the VGA sends to the monitor in retrace `frame`: text as 720x400 dots, mode 13h as
+// its 320x200 pixels (the page scales both to its 4:3 box, the pixels kept sharp). In mode 13h
 // only the rectangle that changed is rendered and handed to the canvas.
 void Draw(int64_t frame)
 {
-    int width = TextDotsWide;
+    int width = TextDotsWide, height = TextDotsHigh;
     Rect dirty{0, 0, TextDotsWide, TextDotsHigh};
     if (Machine.VideoMode == VideoModeGraphics) {
-        width = 2 * GraphicsWidth;
-        Rect change{0, 0, GraphicsWidth, GraphicsHeight};
-        if (!GraphicsChange(&change)) change = {0, 0, GraphicsWidth, GraphicsHeight};
-        VgaRenderGraphicsRows(Machine, FrameBuffer, change.Y, change.H, Dots.data());
-        for (int y = change.Y; y < change.Y + change.H; ++y) {
-            uint32_t* out = Rgba.data() + 2 * y * width;
-            for (int x = change.X; x < change.X + change.W; ++x) out[2 * x] = out[2 * x + 1] = ToRgba(Dots[y * GraphicsWidth + x]);
-            std::memcpy(out + width + 2 * change.X, out + 2 * change.X, sizeof(uint32_t) * 2 * change.W);
-        }
-        dirty = {2 * change.X, 2 * change.Y, 2 * change.W, 2 * change.H};
+        width = GraphicsWidth;
+        height = GraphicsHeight;
+        if (!GraphicsChange(&dirty)) dirty = {0, 0, GraphicsWidth, GraphicsHeight};
+        VgaRenderGraphicsRows(Machine, FrameBuffer, dirty.Y, dirty.H, Dots.data());
+        for (int y = dirty.Y; y < dirty.Y + dirty.H; ++y)
+            for (int x = dirty.X; x < dirty.X + dirty.W; ++x) Rgba[y * width + x] = ToRgba(Dots[y * width + x]);
     } else {
         VgaRenderText(Machine, frame, Dots.data());
         std::transform(Dots.begin(), Dots.end(), Rgba.begin(), ToRgba);
     }
-    WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, TextDotsHigh, dirty.X, dirty.Y, dirty.W, dirty.H);
+    WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, height, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebMirrorText();
     ScreenCopyTake(Shown);
     ShownBlinkOn = VgaBlinkOn(frame);

@@ -142,7 +142,7 @@
           [x, y, w, h] = [0, 0, width, height];
         }
         context.putImageData(new ImageData(rgba, width, height), 0, 0, x, y, w, h);
-        status.mode = width === 640 ? 19 : 3;
+        status.mode = width === 320 ? 19 : 3;
         aids.mode(status.mode);
         ++status.frames;
         if (status.mode === 19 && !status.firstBannerMs) status.firstBannerMs = performance.now();

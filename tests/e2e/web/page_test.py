@@ -167,7 +167,7 @@ def banner_moves(page, what):
     first = page.canvas()
     time.sleep(0.3)
     second = page.canvas()
-    check(first[:2] == (640, 400), what + ": the banner's canvas is %dx%d, not 640x400" % first[:2])
+    check(first[:2] == (320, 200), what + ": the banner's canvas is %dx%d, not 320x200" % first[:2])
     check(first[2] != second[2], what + ": the banner's picture did not move in 0.3 s")
 
 

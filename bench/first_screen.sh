@@ -27,5 +27,6 @@ while [ "$i" -lt "$runs" ]; do
 done > runs
 [ -s runs ] || { echo "first_screen: no run drew a frame" >&2; exit 1; }
 median() { sort -n -k"$1" runs | awk -v k="$1" '{ v[NR] = $k } END { printf "%.2f ms (min %.2f, %d runs)", v[int((NR + 1) / 2)], v[1], NR }'; }
+echo "load $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo "exec -> first frame: $(median 1)"
 echo "terminal taken -> first frame: $(median 2)"

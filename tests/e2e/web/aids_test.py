@@ -267,7 +267,7 @@ def links(page, url, expected):
     for fragment, line, says in (("#line=abc", 23, "'abc' is not a line number"),
                                  ("#line=999999", 4745, "past the last line"),
                                  ("#article=19", 23, "there is no article 19"),
-                                 ("#article=8", 2350, "")):
+                                 ("#article=8", 2349, "")):
         open_at(page, url, fragment)
         note = page.d.find_element("id", "note").text
         check(says in note and (says or "Going to article 8" in note), "%s: the bar's note reads %r" % (fragment, note))

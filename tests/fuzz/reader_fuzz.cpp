@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr char DataFileName[] = "Pelvan37.Dat";
-
 // Key bytes below 16 name the keys without a character (and the break key); the rest are
 // characters, so ESC (27) and the capital letters H P I Q G O come as themselves.
 struct FuzzKey {

@@ -112,8 +112,8 @@ TEST(GoTo, ArticleLinePutsItsHeadingOnTheTopRow)
 {
     for (int k = 1; k <= ContentsCount; ++k) {
         int32_t top = ArticleStatusLine(k) - FirstStatusLine;
-        // The top row shows the heading unless the last page cannot start there.
-        if (Contents[k - 1].Line + 24 <= DocumentLineCount) EXPECT_EQ(top, Contents[k - 1].Line) << k;
+        // The top row shows the heading's upper stripe unless the last page cannot start there.
+        if (Contents[k - 1].Line - 1 + 24 <= DocumentLineCount) EXPECT_EQ(top, Contents[k - 1].Line - 1) << k;
         else EXPECT_EQ(top, DocumentLineCount - 24) << k;
     }
     EXPECT_EQ(ArticleStatusLine(0), -1);
@@ -142,7 +142,7 @@ TEST(GoTo, ValuesFromOutsideAreCheckedBeforeUse)
         {GoToKind::Line, " 12", false, 0, true},
         {GoToKind::Line, "-", false, 0, true},
         {GoToKind::Line, nullptr, false, 0, true},
-        {GoToKind::Article, "8", true, 2327 + 23, false},
+        {GoToKind::Article, "8", true, 2326 + 23, false},  // its heading's upper stripe on the top row
         {GoToKind::Article, "0", false, 0, true},
         {GoToKind::Article, "19", false, 0, true},
         {GoToKind::Article, "seven", false, 0, true},
@@ -287,7 +287,7 @@ TEST(TypedKeys, OnlyThePageTheyLeadToIsShown)
         shown::Statuses.clear();
         shown::Counting = HeadlessHost;
         shown::Counting.Present = shown::Present;
-        AidBindAround(shown::Counting);
+        AidBind(shown::Counting);
         if (c.Line >= 0) {
             std::vector<HostEvent> keys(static_cast<std::size_t>(GoToMostKeys()));
             AidTypeAfterNextKey(keys.data(), GoToLineKeys(c.Line, keys.data(), static_cast<int>(keys.size())));

@@ -65,7 +65,9 @@ int GoToMostKeys() { return GoToLineKeys(LastStatusLine(), nullptr, 0); }
 int32_t ArticleStatusLine(int article)
 {
     if (article < 1 || article > ContentsCount) return -1;
-    return ClampStatusLine(Contents[article - 1].Line + FirstStatusLine);
+    // The contents page numbers a heading's middle line: the stripe above it goes on the top row
+    // too, so the whole heading shows.
+    return ClampStatusLine(Contents[article - 1].Line - 1 + FirstStatusLine);
 }
 
 GoToRequest ParseGoTo(GoToKind kind, const char* text)

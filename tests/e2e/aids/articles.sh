@@ -14,7 +14,6 @@ row() { screen | sed -n "$1p"; }
 status_number() { row 25 | cut -c2-6 | tr -d ' '; }
 # A fresh session running the reader with the arguments given, stderr in $work/err.
 run_reader() {
-  tmux -L "$sock" kill-session -t t 2>/dev/null || true
   rm -f "$work/status" "$work/after"
   start 80 25 "$(reader_command "$bin" "$@" 2\>err)"
   wait_banner
@@ -39,7 +38,8 @@ done < "$work/contents"
 run_reader --article 18
 keys Enter
 wait_for '░ 18 ░'
-row 1 | grep -q "^█▓▒░ 18 ░▒▓█" || fail "--article 18: the top row is '$(row 1)'"
+row 2 | grep -q "^█▓▒░ 18 ░▒▓█" || fail "--article 18: the second row is '$(row 2)'"
+row 1 | grep -q "^▄▄▄▄" || fail "--article 18: the heading's upper stripe is not on the top row: '$(row 1)'"
 
 run_reader --line 999999
 keys Down  # the title's key is the user's: it acts first, then the go-to

@@ -29,7 +29,8 @@ struct HostFunctions {
     void (*Present)();
     // The next input event, if any, without waiting. Never blocks and never throws.
     bool (*PollInput)(HostEvent* event);
-    // Monotonic nanoseconds since Start; never goes back. Never blocks or throws.
+    // Monotonic nanoseconds since Start; never goes back, and may run ahead of real time where
+    // a wait costs this host nothing (the terminal's retrace after a key). Never blocks or throws.
     int64_t (*Now)();
     // Called on every DOS file operation, so that a long run of them, with no other host call
     // in between, still answers the outside world within a fraction of a second: acts on what

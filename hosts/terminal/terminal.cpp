@@ -2,6 +2,7 @@
 // screen while it runs, and given back as it was on every way out.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,15 @@
 #include "terminal_tty.h"
 
 TerminalTty Tty;
+
+namespace {
+int OpenFile(const char* path, int flags) { return open(path, flags); }
+int WindowSizeOf(int fd, winsize* size) { return ioctl(fd, TIOCGWINSZ, size); }
+}  // namespace
+
+extern const TerminalOs TerminalSystemOs = {OpenFile, isatty,       read,      write,     poll,
+                                            ppoll,    WindowSizeOf, tcgetattr, tcsetattr, tcgetpgrp};
+TerminalOs TerminalCalls = TerminalSystemOs;
 
 namespace {
 

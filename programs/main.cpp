@@ -147,7 +147,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pelvan37: no display for a window, and no terminal to draw on\n");
         return 1;
     }
-    AidBindAround(*BoundHost);  // the reading aids between the program and its host
+    AidBind(*BoundHost);  // the reading aids between the program and its host
     std::atexit(ReportFailedStart);
     ProgramMain();
 }

@@ -7,6 +7,7 @@
 #include "../hosts/aids/go_to.h"
 #include "../hosts/aids/issue_text.h"
 #include "../hosts/aids/typed_keys.h"
+#include "../driver/driver.h"
 #include "../platform/pc_keys.h"
 
 using namespace pager_tests;
@@ -238,6 +239,65 @@ TEST(TypedKeys, NothingIsTypedAfterEscOrABreak)
         HostEvent got;
         EXPECT_TRUE(AidPollInput(fake_host::Calls, &got));
         EXPECT_FALSE(AidPollInput(fake_host::Calls, &got));
+        EXPECT_FALSE(AidHoldsDrawing());
+    }
+    AidReset();
+}
+
+// The whole program on the headless host with the aids bound around it: every present of the
+// text screen is recorded by the status row's number it shows.
+namespace shown {
+std::vector<int> Statuses;
+HostFunctions Counting{};
+void Present()
+{
+    if (Machine.VideoMode != VideoModeText) return;
+    std::string row;
+    for (int col = 1; col <= 5; ++col) row.push_back(static_cast<char>(Machine.Text[24][col].Char));
+    if (row.find_first_not_of(" 0123456789") == std::string::npos && row != "     ") {
+        int number = std::stoi(row);
+        if (Statuses.empty() || Statuses.back() != number) Statuses.push_back(number);
+    }
+}
+}  // namespace shown
+
+TEST(TypedKeys, OnlyThePageTheyLeadToIsShown)
+{
+    ScratchDir dir;
+    const struct {
+        const char* Name;
+        int32_t Line;  // -1: no go-to
+        const char* TitleKey;
+        std::vector<int> Shown;
+    } cases[] = {
+        {"no go-to", -1, "Enter", {23}},
+        {"to an article", 2327, "Enter", {2327}},
+        {"the user's Down acts first, then the go-to", 4745, "Down", {4745}},
+        {"Esc ends the reading: nothing typed", 2327, "Esc", {23}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SimPowerOn();
+        AidReset();
+        WriteFile(DataName, ShippedIssue());
+        std::string error;
+        std::string script = std::string("frames 10\nkey ") + c.TitleKey + "\nframes 300\n";
+        if (std::string(c.TitleKey) != "Esc") script += "key Esc\nframes 10\n";
+        ASSERT_TRUE(HeadlessLoadScript(script + "key Enter\n", &error)) << error;
+        shown::Statuses.clear();
+        shown::Counting = HeadlessHost;
+        shown::Counting.Present = shown::Present;
+        AidBind(shown::Counting);
+        if (c.Line >= 0) {
+            std::vector<HostEvent> keys(static_cast<std::size_t>(GoToMostKeys()));
+            AidTypeAfterNextKey(keys.data(), GoToLineKeys(c.Line, keys.data(), static_cast<int>(keys.size())));
+        }
+        int exitCode = EndCode([] {
+            HostStart();
+            ProgramMain();
+        });
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(shown::Statuses, c.Shown);
         EXPECT_FALSE(AidHoldsDrawing());
     }
     AidReset();

@@ -88,13 +88,20 @@ const HostFunctions* Inner = nullptr;
 HostFunctions Around{};
 }  // namespace
 
-void AidBindAround(const HostFunctions& host)
+void AidBind(const HostFunctions& host)
 {
+    if (&host == &Around) return;  // bound already: the aids stand between once
     Inner = &host;
     Around = host;
     Around.Present = [] { AidPresent(*Inner); };
     Around.PollInput = [](HostEvent* event) { return AidPollInput(*Inner, event); };
     Around.Now = [] { return AidNow(*Inner); };
+    // Ctrl-Break throws away every waiting key, the typed ones too.
+    Around.InterruptPending = [] {
+        bool pending = Inner->InterruptPending();
+        if (pending) Typed.clear();
+        return pending;
+    };
     Around.SleepUntil = [](int64_t deadlineNs) { AidSleepUntil(*Inner, deadlineNs); };
     HostBind(Around);
 }

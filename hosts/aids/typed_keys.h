@@ -6,6 +6,8 @@
 #include "../../platform/host.h"
 
 // Queues keys to be read before any key the user types from now on, and holds the drawing.
+// Called while the program sleeps (a page's go-to field), the caller then wakes the host's
+// sleep as new input of its own would.
 void AidTypeKeys(const HostEvent* keys, int count);
 // The same, once the user's next key has been read from the host: the key that ends the title
 // (a go-to asked for on the command line). Nothing is typed when that key is Esc or a break,
@@ -17,7 +19,8 @@ void AidTypeAfterNextKey(const HostEvent* keys, int count);
 // sleep with a deadline returns at once, the clock moving on as if it had slept. The hold ends
 // when every typed key has been read and the program waits for input (or shows a banner
 // again), and the page is presented then. Without an aid every call passes straight through.
-void AidBindAround(const HostFunctions& host);
+// Given the table it bound, it changes nothing.
+void AidBind(const HostFunctions& host);
 
 // The calls of that table, on `host` (the tests drive them on a host of their own).
 void AidPresent(const HostFunctions& host);

@@ -1,8 +1,9 @@
 #!/bin/sh
 # pelvan37 --line on the terminal host in an 80x25 tmux: for each article of --contents, the
 # line that puts its heading on the top row does so once the key that ends the title is
-# pressed, the status row reading that line; a line past the end shows the last page and says
-# so; and --text refuses a folder without the issue with the very line and status a run gives.
+# pressed, the status row reading that line, and the terminal is never asked for mouse reports
+# (its own selection copies); a line past the end shows the last page and says so; and --text
+# refuses a folder without the issue with the very line and status a run gives.
 # usage: articles.sh PELVAN37 PELVAN37-SIM DATAFILE CP437-TABLE
 bin=$1 sim=$2 data=$3 glyphs=$4
 . "$(dirname "$0")/../terminal/lib.sh"
@@ -13,7 +14,6 @@ row() { screen | sed -n "$1p"; }
 status_number() { row 25 | cut -c2-6 | tr -d ' '; }
 # A fresh session running the reader with the arguments given, stderr in $work/err.
 run_reader() {
-  tmux -L "$sock" kill-session -t t 2>/dev/null || true
   rm -f "$work/status" "$work/after"
   start 80 25 "$(reader_command "$bin" "$@" 2\>err)"
   wait_banner
@@ -31,7 +31,14 @@ while read -r line title; do
   wait_for "░ $number ░.*$title"
   row 1 | grep -q "^█▓▒░ $number ░▒▓█  $title " || fail "article $number: the top row is '$(row 1)'"
   [ "$(status_number)" = "$want" ] || fail "article $number: the status row reads $(status_number), want $want"
+  # The terminal keeps its own selection: the reader asks for no mouse reports.
+  [ "$(tmux -L "$sock" display-message -p -t t '#{mouse_any_flag}')" = 0 ] || fail "the reader asked the terminal for mouse reports"
 done < "$work/contents"
+
+run_reader --article 18
+keys Enter
+wait_for '░ 18 ░'
+row 1 | grep -q "^█▓▒░ 18 ░▒▓█" || fail "--article 18: the top row is '$(row 1)'"
 
 run_reader --line 999999
 keys Down  # the title's key is the user's: it acts first, then the go-to

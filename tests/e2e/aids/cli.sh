@@ -3,7 +3,6 @@
 # issue converted on its own here (Python and the glyph table), a failed data check refuses
 # --text as a run refuses, and bad --line and --article values are told, never a crash.
 # usage: cli.sh PELVAN37 DATAFILE CP437-TABLE DATA-FOLDER
-set -eu
 bin=$1 data=$2 glyphs=$3 folder=$4
 . "$(dirname "$0")/../lib/harness.sh"
 make_work aids

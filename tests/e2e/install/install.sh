@@ -5,7 +5,7 @@
 # each installed program, started from /tmp, finds its issue and shows the title, pages and
 # ends with 0 in tmux. With FOREIGN_MODULE and Xvfb, a stray module beside the moved program
 # leaves the window to the one in the library folder. First, `make -n install` names no test
-# package and builds no tests.
+# package and builds no tests; `make install` then `make uninstall` leave the prefix as it was.
 # usage: install.sh SOURCEDIR CMAKE CXX DATAFILE [FOREIGN_MODULE]
 src=$1 cmake=$2 cxx=$3 data=$4 foreign=${5:-}
 . "$(dirname "$0")/../terminal/lib.sh"
@@ -79,6 +79,16 @@ else echo "appstreamcli is missing: the metadata is not validated"; fi
 if command -v groff >/dev/null; then
   out=$(groff -man -ww -z "$prefix/share/man/man1/pelvan37.1" 2>&1) && [ -z "$out" ] || fail "man page: $out"
 else echo "groff is missing: the man page is not checked"; fi
+
+# `make install` from that build into a prefix that already has a share/ folder, then `make
+# uninstall`: every file gone, every folder the install made gone, share/ kept.
+if command -v make >/dev/null; then
+  mkdir -p "$work/made/share"
+  make -s -C "$src" install uninstall RUN_BUILD="$build" PREFIX="$work/made" > "$work/make.log" 2>&1 ||
+    { cat "$work/make.log" >&2; fail "make install, then make uninstall"; }
+  left=$(cd "$work/made" && find . | LC_ALL=C sort | tr '\n' ' ')
+  [ "$left" = ". ./share " ] || fail "make uninstall left: $left"
+fi
 
 # DESTDIR with another prefix: the same files below it, stripped, and nothing else.
 stage=$work/stage

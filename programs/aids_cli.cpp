@@ -1,6 +1,7 @@
 // The reading aids of the command line: the contents table, the issue as text, go to a place.
 #include "aids_cli.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,8 +51,12 @@ int PrintText()
     std::vector<uint8_t> bytes;
     uint8_t chunk[32768];
     uint16_t got = 0;
-    while (error == 0 && (error = FileRead(handle, chunk, sizeof chunk, &got)) == 0 && got > 0)
+    // No more than the size the check passed: a file that grows meanwhile is not read on.
+    while (error == 0 && bytes.size() < ExpectedDataSize) {
+        auto want = static_cast<uint16_t>(std::min<std::size_t>(sizeof chunk, ExpectedDataSize - bytes.size()));
+        if ((error = FileRead(handle, chunk, want, &got)) != 0 || got == 0) break;
         bytes.insert(bytes.end(), chunk, chunk + got);
+    }
     if (error != 0) {
         std::fprintf(stderr, "pelvan37: cannot read %s (DOS error %u)\n", DataFileName, unsigned(error));
         return error;

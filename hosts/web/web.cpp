@@ -90,6 +90,9 @@ void Deliver(HostEvent event) { Input.Deliver(event); }
 
 }  // namespace
 
+// The page's table of key names (web_keys.cpp), read once the module is ready.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebKeyCodeList() { return WebKeyCodes(); }
+
 // Called by the page for every key pressed on the canvas: 0 when the PC does not take it (the
 // browser may act on it), 1 when it did, 2 for the full-screen toggle.
 extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyDown(int usage, int modifiers, int codepoint)

@@ -1,6 +1,7 @@
 // The window host: the emulated PC's monitor in an SDL2 window, drawn as the VGA scans it out,
 // with its keyboard, break key and bell. The retrace clock runs on its own, apart from the display.
 #include <poll.h>
+#include <strings.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -298,13 +299,27 @@ void SayWhy(const char* display, const char* why)
     std::fprintf(stderr, "pelvan37: no window on the display %s: %s\n", display, why);
 }
 
+// Whether SDL may open an X display: it tries every driver when SDL_VIDEODRIVER is unset, and
+// else each name of its comma list, in any case.
+bool MayUseX11(const char* chosen)
+{
+    if (!chosen || !*chosen) return true;
+    std::string list = chosen;
+    for (size_t start = 0; start <= list.size();) {
+        size_t comma = std::min(list.find(',', start), list.size());
+        std::string name = list.substr(start, comma - start);
+        if (strcasecmp(name.c_str(), "x11") == 0) return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
 // SDL opens the display with calls that wait for it without end: a display that takes the
 // connection and never answers is found out first, within a bound.
 bool DisplayAnswers()
 {
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
     const char* display = std::getenv("DISPLAY");
-    if ((chosen && *chosen && std::strcmp(chosen, "x11") != 0) || !display || !*display) return true;
+    if (!MayUseX11(std::getenv("SDL_VIDEODRIVER")) || !display || !*display) return true;
     switch (WindowDisplayAnswers(display, DisplayTimeoutMs)) {
     case WindowDisplayAnswer::Yes: return true;
     case WindowDisplayAnswer::Unreachable: return true;  // SDL may still reach the desktop another way

@@ -12,8 +12,10 @@ size=$3
 work=$(mktemp -d /tmp/pelvan37-faults-XXXXXX)
 xvfb=""
 fake=""
+sock=""
 cleanup() {
   set +e
+  [ -n "$sock" ] && tmux -L "$sock" kill-server 2>/dev/null
   [ -s "$work/pid" ] && kill -KILL "$(cat "$work/pid")" 2>/dev/null
   [ -n "$xvfb" ] && kill -CONT "$xvfb" 2>/dev/null && kill "$xvfb" 2>/dev/null
   [ -n "$fake" ] && kill "$fake" 2>/dev/null
@@ -99,12 +101,33 @@ fake=$!
 for _ in $(seq 50); do [ -s "$work/fake" ] && break; sleep 0.1; done
 [ -s "$work/fake" ] || fail "the silent display did not start"
 n=$(cat "$work/fake")
-for forced in "" window; do
-  start "DISPLAY=:$n PELVAN37_HOST=$forced setsid" "</dev/null >/dev/null 2>'$work/stderr'"
-  ended_within 10 || fail "still waiting for the silent display :$n after 10 s (host '$forced')"
-  [ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") after the silent display, not 1"
-  grep -q "did not answer" "$work/stderr" || fail "no reason given for leaving the display :$n"
+# SDL tries X11 when SDL_VIDEODRIVER is unset, or when any entry of its list names it in any case.
+for drivers in "" X11 "wayland,x11"; do
+  for forced in "" window; do
+    start "DISPLAY=:$n SDL_VIDEODRIVER='$drivers' PELVAN37_HOST=$forced setsid" "</dev/null >/dev/null 2>'$work/stderr'"
+    ended_within 6 || fail "still waiting for the silent display :$n after 6 s (host '$forced', SDL_VIDEODRIVER '$drivers')"
+    [ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") after the silent display, not 1"
+    grep -q "did not answer" "$work/stderr" || fail "no reason given for leaving the display :$n"
+  done
 done
+# With a terminal to fall back on, the reader leaves the silent display for it within the bound.
+if command -v tmux >/dev/null; then
+  sock=pelvan37-faults-$$
+  for drivers in X11 "wayland,x11"; do
+    rm -f "$work/stderr"
+    tmux -L "$sock" -f /dev/null new-session -d -s t -x 80 -y 25 -c "$work/run" \
+      "DISPLAY=:$n SDL_VIDEODRIVER='$drivers' '$bin' 2>'$work/stderr'; sleep 60"
+    i=0
+    until tmux -L "$sock" capture-pane -p -t t | LC_ALL=C grep -q "$(printf '\342[\240\241\242\243]')"; do
+      i=$((i + 1)); [ $i -le 60 ] || { tmux -L "$sock" kill-server; fail "no banner in the terminal 6 s after the silent display (SDL_VIDEODRIVER '$drivers')"; }
+      sleep 0.1
+    done
+    tmux -L "$sock" kill-server
+    grep -q "did not answer" "$work/stderr" || fail "no reason given for leaving the display :$n for the terminal"
+    sleep 0.2  # a server told to end still listens for a moment
+    sock=$sock-x
+  done
+fi
 kill "$fake"; fake=""
 
 start_xvfb 1024x768x24

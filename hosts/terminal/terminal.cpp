@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,14 +58,27 @@ bool TtyWriteAll(int fd, const char* p, std::size_t n, int timeoutMs)
     return true;
 }
 
+// Appended to a regular file only: the open never waits (a FIFO without a reader, a device),
+// and a file that cannot take the line is skipped, saying so.
 void TtyWriteStats()
 {
-    if (!Tty.StatsPath) return;
-    if (FILE* f = std::fopen(Tty.StatsPath, "a")) {
-        std::fprintf(f, "frames %llu bytes %llu\n", (unsigned long long)Tty.StatFrames, (unsigned long long)Tty.StatBytes);
-        std::fclose(f);
-    }
+    const char* path = Tty.StatsPath;
+    if (!path) return;
     Tty.StatsPath = nullptr;
+    struct stat status;
+    bool other = stat(path, &status) == 0 && !S_ISREG(status.st_mode);
+    int fd = other ? -1 : open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    const char* why = other ? "not a regular file" : fd < 0 ? std::strerror(errno) : nullptr;
+    if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) why = "not a regular file";
+    if (!why) {
+        char line[64];
+        int n = std::snprintf(line, sizeof line, "frames %llu bytes %llu\n", (unsigned long long)Tty.StatFrames,
+                              (unsigned long long)Tty.StatBytes);
+        ssize_t written = write(fd, line, static_cast<size_t>(n));
+        if (written != n) why = written < 0 ? std::strerror(errno) : "the disk is full";
+    }
+    if (fd >= 0) close(fd);
+    if (why) std::fprintf(stderr, "pelvan37: the stats file %s is skipped: %s\n", path, why);
 }
 
 void TtyLeave(bool fromHandler)

@@ -26,6 +26,10 @@ int HandleFd[HandleCount];         // -1 when free; 0 is never a file's fd here
 // Each open file's position, kept as DOS keeps it in its file table: asking where a file
 // stands (done once a line while indexing) then costs no system call.
 off_t HandlePosition[HandleCount];
+// Each open file's size as its open found it, as DOS keeps it in its file table: reads stop
+// there and a seek from the end counts from there, so a file that grows while it is read is
+// read as it was (a writer appending without end never keeps a read going).
+off_t HandleSize[HandleCount];
 bool HandlesReady = false;
 
 uint32_t FaultCountdown = 0;
@@ -218,6 +222,7 @@ uint16_t FileOpenRead(const char* name, uint16_t* handle)
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     HandleFd[slot] = fd;
     HandlePosition[slot] = 0;
+    HandleSize[slot] = info.st_size;
     *handle = static_cast<uint16_t>(slot);
     return 0;
 }
@@ -230,9 +235,10 @@ uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* by
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return 6;
-    ssize_t got;
-    do got = read(fd, buffer, count);
-    while (got < 0 && errno == EINTR);
+    off_t left = HandleSize[handle] - HandlePosition[handle];
+    if (left < off_t(count)) count = left > 0 ? static_cast<uint16_t>(left) : 0;
+    ssize_t got = 0;
+    while (count > 0 && (got = read(fd, buffer, count)) < 0 && errno == EINTR) {}
     if (got < 0) return DosErrorFromErrno(errno);
     HandlePosition[handle] += got;
     *bytesRead = static_cast<uint16_t>(got);
@@ -251,7 +257,7 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
     if (whence < 0) return 1;  // invalid function
     off_t at = HandlePosition[handle];
     if (whence != SEEK_CUR || distance != 0) {
-        at = lseek(fd, distance, whence);
+        at = whence == SEEK_END ? lseek(fd, HandleSize[handle] + distance, SEEK_SET) : lseek(fd, distance, whence);
         if (at < 0) return DosErrorFromErrno(errno);
         HandlePosition[handle] = at;
     }

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "sim.h"
@@ -25,14 +25,6 @@ int Usage(const char* why)
                  "usage: pelvan37-sim [--script FILE] [--report FILE] [--snap-dir DIR] [--expected-size N]\n"
                  "                    [--fail-file-op N:ERRNO]\n", why);
     return SimOwnFailure;
-}
-
-bool ReadAll(std::istream& in, std::string* text)
-{
-    std::ostringstream all;
-    all << in.rdbuf();
-    *text = all.str();
-    return !in.bad();
 }
 
 bool ParseNumber(const std::string& text, uint64_t limit, uint64_t* value)
@@ -87,14 +79,16 @@ int main(int argc, char** argv)
     }
     if (optind < argc) return Usage((std::string("unexpected argument ") + argv[optind]).c_str());
 
+    // The script is read as the run goes, a line at a time. Standard input is the script only
+    // when it is a pipe or a file, never a terminal.
+    options.ScriptName = scriptPath;
     if (!scriptPath.empty()) {
-        std::ifstream in(scriptPath, std::ios::binary);
-        if (!in || !ReadAll(in, &options.Script)) return Usage(("cannot read " + scriptPath).c_str());
+        options.ScriptStream = std::fopen(scriptPath.c_str(), "rb");
+        if (!options.ScriptStream) return Usage(("cannot read " + scriptPath + ": " + std::strerror(errno)).c_str());
     } else {
-        // Standard input is the script only when it is a pipe or a file, never a terminal.
         struct stat info;
-        if (fstat(STDIN_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode)) && !ReadAll(std::cin, &options.Script))
-            return Usage("cannot read the script from standard input");
+        if (fstat(STDIN_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode))) options.ScriptStream = stdin;
+        options.ScriptName = "standard input";
     }
 
     SimResult result;

@@ -36,8 +36,16 @@ void Queue(ScriptEvent event)
     Events.insert(at, std::move(event));
 }
 
+// Reads the streamed script on until an event lies past `ns` or the script has ended: its
+// times never go back, so every event up to `ns` is then queued.
+void ReadScriptTo(int64_t ns)
+{
+    while ((Events.empty() || Events.back().AtNs <= ns) && HeadlessStreamNext()) {}
+}
+
 void FireDueEvents()
 {
+    ReadScriptTo(Now);
     while (!Events.empty() && Events.front().AtNs <= Now) {
         ScriptEvent event = std::move(Events.front());
         Events.pop_front();
@@ -54,6 +62,7 @@ void FireDueEvents()
 void HeadlessReset()
 {
     Now = 0;
+    HeadlessStreamScript(nullptr);
     Events.clear();
     LastEventNs = 0;
     Input.clear();
@@ -112,6 +121,7 @@ bool HostPollInput(HostEvent* event)
 void HostSleepUntil(int64_t deadlineNs)
 {
     FireDueEvents();
+    ReadScriptTo(deadlineNs);
     int64_t stallAt = LastEventNs + StallGuardNs;
     int64_t target = deadlineNs;
     if (!Events.empty()) target = std::min(target, Events.front().AtNs);

@@ -75,6 +75,15 @@ for args in "--bogus" "--script" "stray" "--expected-size 12x" "--fail-file-op 0
   printf '%s' "$message" | grep -q '^pelvan37-sim: .*' || fail "'$args' says: $message"
   printf '%s' "$message" | grep -q 'usage: pelvan37-sim' || fail "'$args' shows no usage"
 done
+# The script is read as the run goes, a line at a time: an endless one without a line end is
+# refused at its first line, naming it, and takes no memory to speak of.
+if [ -x /usr/bin/time ]; then
+  (cd "$work/ok" && run /usr/bin/time -f '%M' -o rss "$sim" --script /dev/zero 2>err); status=$?
+  [ "$status" -eq 125 ] || fail "--script /dev/zero gives $status, not 125"
+  grep -qx 'pelvan37-sim: /dev/zero: line 1 is longer than 4096 bytes: a script has one short event a line' "$work/ok/err" ||
+    fail "--script /dev/zero says: $(cat "$work/ok/err")"
+  [ "$(tail -n 1 "$work/ok/rss")" -lt 51200 ] || fail "--script /dev/zero took $(tail -n 1 "$work/ok/rss") KB"
+fi
 (cd "$work/ok" && printf 'frames 61\nkey Enter\nms 300\nkey Esc\nframes 40\nkey Enter\n' > s.txt && run "$sim" --script=s.txt --report=eq.json); status=$?
 [ "$status" -eq 0 ] && grep -q '"exit_code": 0' "$work/ok/eq.json" || fail "--name=value forms give $status"
 set -e

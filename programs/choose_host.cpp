@@ -102,6 +102,18 @@ bool StartTerminal()
     return false;
 }
 
+// A value from the environment as a message shows it: its first 40 characters in quotes, any
+// byte that is not printable ASCII as '?', and "..." for the rest.
+std::string Quoted(const char* value)
+{
+    constexpr std::size_t Shown = 40;
+    std::string out = "\"";
+    std::size_t i = 0;
+    for (; value[i] && i < Shown; ++i) out.push_back(value[i] >= 0x20 && value[i] < 0x7f ? value[i] : '?');
+    out += value[i] ? "\"..." : "\"";
+    return out;
+}
+
 }  // namespace
 
 #ifdef PELVAN37_HAVE_WINDOW
@@ -116,7 +128,7 @@ bool HostStart()
     if (forced && std::strcmp(forced, "window") == 0) return StartWindow();
     if (forced && std::strcmp(forced, "terminal") == 0) return StartTerminal();
     if (forced && *forced) {
-        std::fprintf(stderr, "pelvan37: PELVAN37_HOST must be window or terminal\n");
+        std::fprintf(stderr, "pelvan37: PELVAN37_HOST must be window or terminal, not %s\n", Quoted(forced).c_str());
         return false;
     }
     const char* display = std::getenv("DISPLAY");

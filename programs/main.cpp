@@ -13,6 +13,7 @@
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../driver/driver.h"
+#include "../hosts/terminal/terminal_host.h"
 #include "start_report.h"
 
 #ifndef PELVAN37_DATA_DIR
@@ -105,8 +106,12 @@ int main(int argc, char** argv)
     MachineReset();
     DosSetDataFolder(PELVAN37_DATA_DIR);
     if (!HostStart()) {
+        // A host that refused its terminal has said which, and what to use instead; a value
+        // PELVAN37_HOST does not know has been named.
         const char* forced = std::getenv("PELVAN37_HOST");
-        if (forced && *forced)
+        bool known = forced && (std::strcmp(forced, "window") == 0 || std::strcmp(forced, "terminal") == 0);
+        if (HostTerminalUnfit() || (forced && *forced && !known)) return 1;
+        if (known)
             std::fprintf(stderr, "pelvan37: the %s host cannot start here\n", forced);
         else
             std::fprintf(stderr, "pelvan37: no display for a window, and no terminal to draw on\n");

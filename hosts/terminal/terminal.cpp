@@ -21,6 +21,7 @@ namespace {
 
 constexpr int64_t AwayCheckNs = 100000000;    // how often the background looks for the foreground
 constexpr int64_t LookIntervalNs = 10000000;  // input is looked for at most this often between sleeps
+bool Unfit = false;                           // the last start refused the terminal's type
 
 bool Foreground()
 {
@@ -291,11 +292,16 @@ void TtyDeliver(const HostEvent& event)
     else Tty.Input.push_back(event);
 }
 
+bool HostTerminalUnfit() { return Unfit; }
+
 bool HostTerminalStart()
 {
+    Unfit = false;
     const char* term = std::getenv("TERM");
     if (term && std::strcmp(term, "dumb") == 0) {
-        std::fprintf(stderr, "pelvan37: this terminal (TERM=dumb) cannot place the cursor\n");
+        Unfit = true;
+        std::fprintf(stderr, "pelvan37: this terminal (TERM=dumb) cannot show the reader: run it in a terminal that "
+                             "places the cursor, such as xterm\n");
         return false;
     }
     Tty.Fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

@@ -4,6 +4,8 @@
 #include "../../platform/host.h"
 
 bool HostTerminalStart();
+// The last start found a terminal that cannot show the reader and said so on standard error.
+bool HostTerminalUnfit();
 void HostTerminalPresent();
 bool HostTerminalPollInput(HostEvent* event);
 int64_t HostTerminalNow();

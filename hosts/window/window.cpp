@@ -316,13 +316,16 @@ bool MayUseX11(const char* chosen)
 
 // SDL opens the display with calls that wait for it without end: a display that takes the
 // connection and never answers is found out first, within a bound.
+bool DisplayUnreachable = false;  // nothing took the connection to the X display named
+
 bool DisplayAnswers()
 {
+    DisplayUnreachable = false;
     const char* display = std::getenv("DISPLAY");
     if (!MayUseX11(std::getenv("SDL_VIDEODRIVER")) || !display || !*display) return true;
     switch (WindowDisplayAnswers(display, DisplayTimeoutMs)) {
     case WindowDisplayAnswer::Yes: return true;
-    case WindowDisplayAnswer::Unreachable: return true;  // SDL may still reach the desktop another way
+    case WindowDisplayAnswer::Unreachable: DisplayUnreachable = true; return true;  // SDL may still reach the desktop another way
     case WindowDisplayAnswer::Silent: {
         std::string why = "it did not answer within " + std::to_string(DisplayTimeoutMs / 1000) + " seconds";
         SayWhy(display, why.c_str());
@@ -330,6 +333,24 @@ bool DisplayAnswers()
     }
     }
     return false;
+}
+
+// The Wayland library, asked to connect without a runtime folder, prints its complaint to
+// standard error and fails: SDL is not let try Wayland then (unless it is asked to by name),
+// so the complaint never lands in front of the terminal the run falls back to.
+void SkipWaylandWithoutItsFolder()
+{
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((chosen && *chosen) || (runtime && runtime[0] == '/') || (wayland && wayland[0] == '/')) return;
+    std::string others;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || std::strcmp(name, "wayland") == 0) continue;
+        others += (others.empty() ? "" : ",") + std::string(name);
+    }
+    if (!others.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
 }
 
 }  // namespace
@@ -344,6 +365,7 @@ bool HostWindowStart()
     // The software renderer writes straight to the window (shared memory on X11).
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (!DisplayAnswers() || !WindowSignalsTake()) return false;
+    SkipWaylandWithoutItsFolder();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const char* display = std::getenv("DISPLAY");
         if (display && *display) SayWhy(display, SDL_GetError());
@@ -358,7 +380,8 @@ bool HostWindowStart()
     bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (invisible && !(chosen && *chosen)) {
         const char* display = std::getenv("DISPLAY");
-        SayWhy(display && *display ? display : "(none)", "only a driver that shows nothing would start");
+        SayWhy(display && *display ? display : "(none)",
+               DisplayUnreachable ? "no X server takes connections there" : "only a driver that shows nothing would start");
         HostWindowStop();
         return false;
     }

@@ -129,6 +129,15 @@ if command -v tmux >/dev/null; then
   done
 fi
 kill "$fake"; fake=""
+# The display gone, and no runtime folder for Wayland: one plain line, none of the Wayland
+# library's complaints.
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] || break; sleep 0.1; done
+start "-u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:$n PELVAN37_HOST=window setsid" "</dev/null >/dev/null 2>'$work/stderr'"
+ended_within 6 || fail "still starting 6 s after the display :$n went"
+[ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") without a display, not 1"
+grep -q XDG_RUNTIME_DIR "$work/stderr" && fail "the Wayland library's complaint reached standard error"
+grep -qx "pelvan37: no window on the display :$n: no X server takes connections there" "$work/stderr" ||
+  fail "no plain reason for the display :$n that went"
 
 start_xvfb 1024x768x24
 

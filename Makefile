@@ -26,7 +26,7 @@ run: programs
 	cd data && ../$(RUN_BUILD)/programs/pelvan37 || [ $$? -eq 255 ]
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVAN37_WERROR=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVAN37_WERROR=ON -DPELVAN37_TESTS=ON -DPELVAN37_BENCH=ON
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)

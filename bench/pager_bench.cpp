@@ -14,11 +14,11 @@
 #include "../pager/line_index.h"
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"
-#include "console.h"
-#include "dos.h"
+#include "../platform/console.h"
+#include "../platform/dos.h"
 #include "../hosts/headless/headless.h"
-#include "machine.h"
-#include "video.h"
+#include "../platform/machine.h"
+#include "../platform/video.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "../runtime/banners.h"
 #include "../scroller/scroller.h"
 #include "../scroller/wave.h"
-#include "console.h"
+#include "../platform/console.h"
 #include "../hosts/headless/headless.h"
-#include "machine.h"
-#include "video.h"
+#include "../platform/machine.h"
+#include "../platform/video.h"
 
 namespace {
 

@@ -38,7 +38,7 @@ constexpr uint8_t KeyHelpColour = 15;     // white
 constexpr uint8_t StatusRow = 25;
 
 // The key codes the pager acts on; the moving ones are scan codes and capital letters alike.
-enum : uint8_t { KeyEsc = 27, KeyUp = ScanUp, KeyDown = ScanDown, KeyPgUp = ScanPgUp, KeyPgDn = ScanPgDn, KeyHome = ScanHome, KeyEnd = ScanEnd };
+enum : uint8_t { KeyEsc = PcKeys::Esc.Char, KeyUp = ScanUp, KeyDown = ScanDown, KeyPgUp = ScanPgUp, KeyPgDn = ScanPgDn, KeyHome = ScanHome, KeyEnd = ScanEnd };
 
 ShortString<79> LineText;  // each line as it is read, before it goes into its slot
 

@@ -140,23 +140,50 @@ bool OpenPathOf(const char* name, std::string* path, int* osError)
 
 }  // namespace
 
+namespace {
+
+constexpr DosErrnoRow ErrnoTable[] = {
+    {"ENOENT", ENOENT, DosFileNotFound},
+    {"ENOTDIR", ENOTDIR, DosPathNotFound},
+    {"ELOOP", ELOOP, DosPathNotFound},
+    {"ENAMETOOLONG", ENAMETOOLONG, DosPathNotFound},
+    {"EMFILE", EMFILE, DosTooManyOpenFiles},
+    {"ENFILE", ENFILE, DosTooManyOpenFiles},
+    {"EACCES", EACCES, DosAccessDenied},
+    {"EPERM", EPERM, DosAccessDenied},
+    {"EISDIR", EISDIR, DosAccessDenied},
+    {"EROFS", EROFS, DosAccessDenied},
+    {"ETXTBSY", ETXTBSY, DosAccessDenied},
+    {"EBUSY", EBUSY, DosAccessDenied},
+    {"EBADF", EBADF, DosInvalidHandle},
+    {"ENOMEM", ENOMEM, DosNotEnoughMemory},
+    {"ESPIPE", ESPIPE, DosSeekError},
+    {"EINVAL", EINVAL, DosSeekError},
+    {"EOVERFLOW", EOVERFLOW, DosSeekError},
+    {"EIO", EIO, DosReadFault},
+    {"ENXIO", ENXIO, DosDriveNotReady},
+    {"ENODEV", ENODEV, DosDriveNotReady},
+    {"ENOMEDIUM", ENOMEDIUM, DosDriveNotReady},
+    {"ETIMEDOUT", ETIMEDOUT, DosDriveNotReady},
+    {"ESTALE", ESTALE, DosDriveNotReady},
+    {"ENOLINK", ENOLINK, DosDriveNotReady},
+    {"EHOSTDOWN", EHOSTDOWN, DosDriveNotReady},
+    {"EHOSTUNREACH", EHOSTUNREACH, DosDriveNotReady},
+    {"ECOMM", ECOMM, DosDriveNotReady},
+    {"EAGAIN", EAGAIN, DosDriveNotReady},
+    {"EMEDIUMTYPE", EMEDIUMTYPE, DosUnknownMedia},
+};
+
+}  // namespace
+
+std::span<const DosErrnoRow> DosErrnoTable() { return ErrnoTable; }
+
 uint16_t DosErrorFromErrno(int osError)
 {
-    switch (osError) {
-    case 0: return 0;
-    case ENOENT: return 2;                               // file not found
-    case ENOTDIR: case ELOOP: case ENAMETOOLONG: return 3;  // path not found
-    case EMFILE: case ENFILE: return 4;                  // too many open files
-    case EACCES: case EPERM: case EISDIR: case EROFS: case ETXTBSY: case EBUSY: return 5;  // access denied
-    case EBADF: return 6;                                // invalid handle
-    case ENOMEM: return 8;                               // insufficient memory
-    case ESPIPE: case EINVAL: case EOVERFLOW: return 25; // seek error
-    case EIO: return 150 + 11;                           // device: read fault
-    case ENXIO: case ENODEV: case ENOMEDIUM: case ETIMEDOUT: case ESTALE: case ENOLINK:
-    case EHOSTDOWN: case EHOSTUNREACH: case ECOMM: case EAGAIN: return 150 + 2;  // device: drive not ready
-    case EMEDIUMTYPE: return 150 + 7;                    // device: unknown media
-    default: return 150 + 12;                            // device: general failure
-    }
+    if (osError == 0) return DosOk;
+    for (const DosErrnoRow& row : ErrnoTable)
+        if (row.OsError == osError) return row.Dos;
+    return DosGeneralFailure;
 }
 
 uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found, uint32_t* size)
@@ -172,7 +199,7 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
         LastSearch.CurrentError = FaultErrno;
         return DosErrorFromErrno(FaultErrno);
     }
-    if (std::strchr(name, '/') != nullptr) return 18;  // names never reach into other directories
+    if (std::strchr(name, '/') != nullptr) return DosNoMoreFiles;  // names never reach into other directories
     char resolved[256];
     struct stat info;
     int osError;
@@ -182,20 +209,20 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
         return DosErrorFromErrno(osError);
     }
     if (here == Lookup::Absent) {
-        if (DataFolder.empty()) return 18;  // no more files
+        if (DataFolder.empty()) return DosNoMoreFiles;
         if (ListedIn(true, name, attributeMask, resolved, &info, &osError) != Lookup::Found) {
             LastSearch.DataFolderError = osError;
-            return 18;
+            return DosNoMoreFiles;
         }
         LastSearch.InDataFolder = true;
     }
     *found = LastSearch.Found = Pinned = true;
     std::strcpy(LastSearch.Entry, resolved);
     LastSearch.Directory = S_ISDIR(info.st_mode);
-    if (LastSearch.Directory) return 0;  // a directory's entry reports size 0
+    if (LastSearch.Directory) return DosOk;  // a directory's entry reports size 0
     // DOS sizes are 32 bits; a larger file reports the largest size, never a wrapped one.
     *size = LastSearch.Size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(info.st_size);
-    return 0;
+    return DosOk;
 }
 
 uint16_t FileOpenRead(const char* name, uint16_t* handle)
@@ -210,21 +237,21 @@ uint16_t FileOpenRead(const char* name, uint16_t* handle)
     if (!OpenPathOf(name, &path, &osError)) return DosErrorFromErrno(osError);
     int slot = FirstFileHandle;
     while (slot < HandleCount && HandleFd[slot] != -1) ++slot;
-    if (slot == HandleCount) return 4;
+    if (slot == HandleCount) return DosTooManyOpenFiles;
     // Non-blocking for the open itself, so that a FIFO in the file's place cannot hang us.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return DosErrorFromErrno(errno);
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        return 5;  // only a regular file can be opened for reading
+        return DosAccessDenied;  // only a regular file can be opened for reading
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     HandleFd[slot] = fd;
     HandlePosition[slot] = 0;
     HandleSize[slot] = info.st_size;
     *handle = static_cast<uint16_t>(slot);
-    return 0;
+    return DosOk;
 }
 
 uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* bytesRead)
@@ -234,7 +261,7 @@ uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* by
     CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
-    if (fd < 0) return 6;
+    if (fd < 0) return DosInvalidHandle;
     off_t left = HandleSize[handle] - HandlePosition[handle];
     if (left < off_t(count)) count = left > 0 ? static_cast<uint16_t>(left) : 0;
     ssize_t got = 0;
@@ -242,7 +269,7 @@ uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* by
     if (got < 0) return DosErrorFromErrno(errno);
     HandlePosition[handle] += got;
     *bytesRead = static_cast<uint16_t>(got);
-    return 0;
+    return DosOk;
 }
 
 uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* newPosition)
@@ -252,9 +279,9 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
     CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
-    if (fd < 0) return 6;
+    if (fd < 0) return DosInvalidHandle;
     int whence = origin == SeekFromStart ? SEEK_SET : origin == SeekFromCurrent ? SEEK_CUR : origin == SeekFromEnd ? SEEK_END : -1;
-    if (whence < 0) return 1;  // invalid function
+    if (whence < 0) return DosInvalidFunction;
     off_t at = HandlePosition[handle];
     if (whence != SEEK_CUR || distance != 0) {
         at = whence == SEEK_END ? lseek(fd, HandleSize[handle] + distance, SEEK_SET) : lseek(fd, distance, whence);
@@ -263,7 +290,7 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
     }
     // Positions beyond what a signed 32-bit offset holds report the largest one.
     *newPosition = at > off_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(at);
-    return 0;
+    return DosOk;
 }
 
 uint16_t FileClose(uint16_t handle)
@@ -272,10 +299,10 @@ uint16_t FileClose(uint16_t handle)
     CheckBreakOnFileCall();
     if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     int fd = FdOf(handle);
-    if (fd < 0) return 6;
+    if (fd < 0) return DosInvalidHandle;
     HandleFd[handle] = -1;
     if (close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
-    return 0;
+    return DosOk;
 }
 
 void DosWriteStdout(uint8_t character)

@@ -1,9 +1,29 @@
 // DOS (interrupt 21h) on POSIX: directory search, read-only files, standard output, exit.
 #pragma once
 #include <cstdint>
+#include <span>
 #include "host.h"
 
-// All return a DOS error number, 0 for success.
+// DOS error numbers, as the calls below return them (DosOk for success). A device's (critical)
+// error n reads 150 + n.
+enum DosError : uint16_t {
+    DosOk = 0,
+    DosInvalidFunction = 1,
+    DosFileNotFound = 2,
+    DosPathNotFound = 3,
+    DosTooManyOpenFiles = 4,
+    DosAccessDenied = 5,
+    DosInvalidHandle = 6,
+    DosNotEnoughMemory = 8,
+    DosNoMoreFiles = 18,
+    DosSeekError = 25,
+    DosDriveNotReady = 150 + 2,
+    DosUnknownMedia = 150 + 7,
+    DosReadFault = 150 + 11,
+    DosGeneralFailure = 150 + 12,
+};
+
+// All return a DOS error number, DosOk for success.
 uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found, uint32_t* size);
 uint16_t FileOpenRead(const char* name, uint16_t* handle);
 uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* bytesRead);
@@ -13,8 +33,15 @@ uint16_t FileClose(uint16_t handle);
 void DosWriteStdout(uint8_t character);             // function 06h
 [[noreturn]] void EndProgram(uint8_t exitCode, EndKind kind = EndKind::Exit);  // function 4Ch
 
-// The operating system's error number as DOS reports it (150 + n for a device error n).
-uint16_t DosErrorFromErrno(int osError);
+// How the operating system's errors read in DOS, one row an errno, each by its C name (the
+// simulator's script and the tests name them so); an errno not listed is DosGeneralFailure.
+struct DosErrnoRow {
+    const char* Name;
+    int OsError;
+    DosError Dos;
+};
+std::span<const DosErrnoRow> DosErrnoTable();
+uint16_t DosErrorFromErrno(int osError);  // DosOk for 0
 
 // A second folder, looked in for a name the current directory holds no entry of, as DOS's
 // APPEND does; nullptr or "" for none (the state at reset).

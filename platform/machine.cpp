@@ -10,6 +10,9 @@
 
 PcMachine Machine;
 uint8_t FrameBuffer[FrameBufferSize];
+const HostFunctions* BoundHost = nullptr;
+
+void HostBind(const HostFunctions& host) { BoundHost = &host; }
 
 namespace {
 PollKind LastPollKind = PollKind::None;
@@ -37,22 +40,6 @@ CursorLines CursorShape(uint8_t start, uint8_t end)
     if (first > last) first = last;  // a one-line shape such as 07h-07h keeps its line
     if (last > 15) last = 15;
     return {visible, first, last};
-}
-
-int64_t RetraceStartNs(int64_t index)
-{
-    // 10^12 / 70086 ns a frame, kept exact by multiplying before dividing.
-    return FirstRetraceNs + index * 1000000000000LL / RetraceRateMilliHz;
-}
-
-int64_t RetraceIndexAt(int64_t ns)
-{
-    if (ns < FirstRetraceNs) return -1;
-    int64_t index = (ns - FirstRetraceNs) * RetraceRateMilliHz / 1000000000000LL;
-    // Integer division may land one off at the very edge; settle it against the exact starts.
-    while (RetraceStartNs(index + 1) <= ns) ++index;
-    while (index >= 0 && RetraceStartNs(index) > ns) --index;
-    return index;
 }
 
 int64_t RetracesSoFar() { return RetraceIndexAt(HostNow()) + 1; }

@@ -75,7 +75,21 @@ bool PollRepeats(PollKind kind, bool answer);
 void PollRecord(PollKind kind, bool answer);
 void PollForget();  // ends the streak
 
-// Retrace arithmetic on the host's clock (nanoseconds since the host started).
-int64_t RetraceStartNs(int64_t index);
-int64_t RetraceIndexAt(int64_t ns);  // the latest retrace started at or before ns; -1 if none
-int64_t RetracesSoFar();             // retrace starts up to the host's now
+// Retrace arithmetic on the host's clock (nanoseconds since the host started); pure, so that
+// every host, the window module included, reckons retraces the same way.
+constexpr int64_t RetraceStartNs(int64_t index)
+{
+    // 10^12 / 70086 ns a frame, kept exact by multiplying before dividing.
+    return FirstRetraceNs + index * 1000000000000LL / RetraceRateMilliHz;
+}
+// The latest retrace started at or before ns; -1 if none.
+constexpr int64_t RetraceIndexAt(int64_t ns)
+{
+    if (ns < FirstRetraceNs) return -1;
+    int64_t index = (ns - FirstRetraceNs) * RetraceRateMilliHz / 1000000000000LL;
+    // Integer division may land one off at the very edge; settle it against the exact starts.
+    while (RetraceStartNs(index + 1) <= ns) ++index;
+    while (index >= 0 && RetraceStartNs(index) > ns) --index;
+    return index;
+}
+int64_t RetracesSoFar();  // retrace starts up to the host's now

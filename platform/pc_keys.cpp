@@ -51,6 +51,33 @@ constexpr ScanPair Typing[] = {
     {Usage::KeypadDivide, 53},        {Usage::KeypadEnter, ScanEnter},
 };
 
+struct NamedKey {
+    const char* Name;
+    PcKey Key;
+};
+
+constexpr NamedKey NamedKeys[] = {
+    {"Esc", PcKeys::Esc},   {"Enter", PcKeys::Enter}, {"Tab", PcKeys::Tab},   {"Backspace", PcKeys::Backspace},
+    {"Up", PcKeys::Up},     {"Down", PcKeys::Down},   {"Left", PcKeys::Left}, {"Right", PcKeys::Right},
+    {"PgUp", PcKeys::PgUp}, {"PgDn", PcKeys::PgDn},   {"Home", PcKeys::Home}, {"End", PcKeys::End},
+    {"Ins", PcKeys::Ins},   {"Del", PcKeys::Del},     {"ShiftTab", PcKeys::ShiftTab},
+    {"F1", PcKeys::Function(1)},   {"F2", PcKeys::Function(2)},   {"F3", PcKeys::Function(3)},
+    {"F4", PcKeys::Function(4)},   {"F5", PcKeys::Function(5)},   {"F6", PcKeys::Function(6)},
+    {"F7", PcKeys::Function(7)},   {"F8", PcKeys::Function(8)},   {"F9", PcKeys::Function(9)},
+    {"F10", PcKeys::Function(10)}, {"F11", PcKeys::Function(11)}, {"F12", PcKeys::Function(12)},
+};
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] - 'A' + 'a') : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] - 'A' + 'a') : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
 template <std::size_t N>
 uint8_t Find(const ScanPair (&table)[N], uint16_t usage)
 {
@@ -62,6 +89,16 @@ uint8_t Find(const ScanPair (&table)[N], uint16_t usage)
 }  // namespace
 
 uint8_t PcScanOfUsage(uint16_t usage) { return Find(Typing, usage); }
+
+bool PcKeyByName(std::string_view name, PcKey* key)
+{
+    for (const NamedKey& named : NamedKeys)
+        if (EqualNoCase(name, named.Name)) {
+            *key = named.Key;
+            return true;
+        }
+    return false;
+}
 
 PcPress PcKeyPress(uint16_t usage, char letter, bool ctrl, bool alt, bool shift, bool numLock, HostEvent* key)
 {

@@ -4,6 +4,7 @@
 // the same usages.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "host.h"
 
@@ -20,6 +21,23 @@ constexpr uint8_t ScanOfFunctionKey(int n)
 {
     return n >= 1 && n <= 10 ? static_cast<uint8_t>(ScanF1 + n - 1) : n == 11 ? ScanF11 : n == 12 ? ScanF12 : 0;
 }
+
+// A key as the BIOS hands it to the program: its character, or 0 and then its scan code.
+struct PcKey {
+    uint8_t Char, Scan;
+};
+// The keys the hosts, the simulator's script and the tests name.
+namespace PcKeys {
+constexpr PcKey Esc{27, ScanEsc}, Enter{13, ScanEnter}, Tab{9, ScanTab}, Backspace{8, ScanBackspace};
+constexpr PcKey ShiftTab{0, ScanTab}, Up{0, ScanUp}, Down{0, ScanDown}, Left{0, ScanLeft}, Right{0, ScanRight};
+constexpr PcKey PgUp{0, ScanPgUp}, PgDn{0, ScanPgDn}, Home{0, ScanHome}, End{0, ScanEnd}, Ins{0, ScanIns}, Del{0, ScanDel};
+constexpr PcKey Function(int n) { return {0, ScanOfFunctionKey(n)}; }  // {0, 0} outside F1..F12
+constexpr PcKey Character(uint8_t c) { return {c, 0}; }
+}  // namespace PcKeys
+
+// The keys by the names a script writes (Esc Enter Tab Backspace Up Down Left Right PgUp PgDn
+// Home End Ins Del ShiftTab F1..F12), without regard to case; false for another name.
+bool PcKeyByName(std::string_view name, PcKey* key);
 
 // USB HID keyboard usages (page 07h) the PC has a key for.
 namespace Usage {

@@ -23,8 +23,7 @@ uint32_t PaletteRgb(const PcMachine& machine, uint8_t index)
 
 void VgaRenderText(const PcMachine& machine, int64_t frame, uint32_t* dots)
 {
-    // Blinking text and the cursor: 16 frames on, 16 frames off.
-    bool blinkOn = frame < 0 || (frame / 16) % 2 == 0;
+    bool blinkOn = VgaBlinkOn(frame);
     for (int row = 0; row < TextRows; ++row)
         for (int col = 0; col < TextColumns; ++col) {
             TextCell cell = machine.Text[row][col];
@@ -46,6 +45,16 @@ void VgaRenderText(const PcMachine& machine, int64_t frame, uint32_t* dots)
         uint32_t* out = dots + (machine.CursorRow * 16 + y) * TextDotsWide + machine.CursorCol * 9;
         for (int x = 0; x < 8; ++x) out[x] = fg;
     }
+}
+
+bool VgaBlinkShows(const PcMachine& machine)
+{
+    if (machine.VideoMode == VideoModeGraphics) return false;
+    if (CursorShape(machine.CursorStart, machine.CursorEnd).Visible) return true;
+    for (const auto& row : machine.Text)
+        for (const TextCell& cell : row)
+            if (cell.Attr & 0x80) return true;
+    return false;
 }
 
 void VgaRenderGraphics(const PcMachine& machine, const uint8_t* frameBuffer, uint32_t* pixels)

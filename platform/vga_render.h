@@ -14,6 +14,25 @@ constexpr uint8_t DacTo8Bit(uint8_t v) { return static_cast<uint8_t>((v * 255 + 
 uint32_t TextColourRgb(uint8_t colour);  // one of the 16 text colours
 uint32_t PaletteRgb(const PcMachine& machine, uint8_t index);  // an entry of the DAC
 
+// The frame the VGA scans out at `ns`: frame k follows retrace k (its blink counter steps at
+// each retrace), and frame 0 is also what shows before the first retrace. Every host draws the
+// frame this gives, so the cursor blinks on the same retrace everywhere.
+constexpr int64_t VgaFrameAt(int64_t ns)
+{
+    int64_t retrace = RetraceIndexAt(ns);
+    return retrace < 0 ? 0 : retrace;
+}
+constexpr int VgaBlinkFrames = 16;  // blinking text and the cursor: 16 frames on, 16 off
+constexpr bool VgaBlinkOn(int64_t frame) { return frame < 0 || (frame / VgaBlinkFrames) % 2 == 0; }
+// When the blink phase next turns after `ns`: the retrace that starts its first frame.
+constexpr int64_t VgaNextBlinkEdgeNs(int64_t ns)
+{
+    return RetraceStartNs((VgaFrameAt(ns) / VgaBlinkFrames + 1) * VgaBlinkFrames);
+}
+// Whether the picture depends on the blink phase: text mode with a visible cursor or a
+// blinking cell.
+bool VgaBlinkShows(const PcMachine& machine);
+
 // Renders the text screen as it looks in retrace `frame` (blink and cursor phases follow it).
 void VgaRenderText(const PcMachine& machine, int64_t frame, uint32_t* dots /* 720 x 400 */);
 // Renders a mode-13h frame buffer through the machine's palette.

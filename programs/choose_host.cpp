@@ -1,6 +1,7 @@
 // The binding of pelvan37: the window when a display is reachable and the window host starts,
 // otherwise the terminal; PELVAN37_HOST=window|terminal forces one. The window host is a module
-// of its own, loaded only here, so a run in the terminal maps no library of a desktop.
+// of its own, loaded only here, so a run in the terminal maps no library of a desktop. Either
+// way the host is a table of functions (platform/host.h), bound once it has started.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "choose_host.h"
 #include "../runtime/seal.h"
 #include "../platform/host.h"
 #include "../hosts/terminal/terminal_host.h"
@@ -22,11 +24,8 @@
 
 namespace {
 
-enum class Chosen { None, Window, Terminal };
-Chosen Host = Chosen::None;
-
 #ifdef PELVAN37_HAVE_WINDOW
-const WindowHostFunctions* Window = nullptr;
+const HostFunctions* Window = nullptr;
 WindowPc ProgramPc;
 
 std::string BesideExecutable()
@@ -40,7 +39,7 @@ std::string BesideExecutable()
 
 // Loads the module at `path` through the descriptor the seal was checked on, so the file
 // checked is the file loaded. Null, with the reason on stderr, when it is not fit to run.
-const WindowHostFunctions* LoadFrom(const std::string& path, int fd)
+const HostFunctions* LoadFrom(const std::string& path, int fd)
 {
     std::string opened = "/proc/self/fd/" + std::to_string(fd);
     struct stat status;
@@ -55,21 +54,21 @@ const WindowHostFunctions* LoadFrom(const std::string& path, int fd)
     }
     auto entry = reinterpret_cast<WindowModuleEntryFunction>(dlsym(module, WindowModuleEntry));
     ProgramPc = WindowPcOfProgram();
-    const WindowHostFunctions* functions = entry ? entry(&ProgramPc) : nullptr;
+    const HostFunctions* functions = entry ? entry(&ProgramPc) : nullptr;
     if (!functions) std::fprintf(stderr, "pelvan37: %s belongs to another build of pelvan37; no window\n", path.c_str());
     return functions;
 }
 
 // Only two places are looked in: beside the executable (the build tree), then the installed
 // folder compiled in. Never the current directory, never a path from the environment.
-const WindowHostFunctions* LoadWindow()
+const HostFunctions* LoadWindow()
 {
     std::string installed = std::string(PELVAN37_MODULE_DIR) + "/" + WindowModuleFile;
     for (const std::string& path : {BesideExecutable(), installed}) {
         if (path.empty() || path[0] != '/') continue;
         int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
-        const WindowHostFunctions* functions = LoadFrom(path, fd);
+        const HostFunctions* functions = LoadFrom(path, fd);
         close(fd);
         return functions;
     }
@@ -86,7 +85,7 @@ bool StartWindow()
     if (!tried) Window = LoadWindow();
     tried = true;
     if (Window && Window->Start()) {
-        Host = Chosen::Window;
+        HostBind(*Window);
         return true;
     }
 #endif
@@ -95,11 +94,9 @@ bool StartWindow()
 
 bool StartTerminal()
 {
-    if (HostTerminalStart()) {
-        Host = Chosen::Terminal;
-        return true;
-    }
-    return false;
+    if (!TerminalHost.Start()) return false;
+    HostBind(TerminalHost);
+    return true;
 }
 
 // A value from the environment as a message shows it: its first 40 characters in quotes, any
@@ -116,13 +113,7 @@ std::string Quoted(const char* value)
 
 }  // namespace
 
-#ifdef PELVAN37_HAVE_WINDOW
-#define DISPATCH(call, ...) (Host == Chosen::Window ? Window->call(__VA_ARGS__) : HostTerminal##call(__VA_ARGS__))
-#else
-#define DISPATCH(call, ...) HostTerminal##call(__VA_ARGS__)
-#endif
-
-bool HostStart()
+bool ProgramHostStart()
 {
     const char* forced = std::getenv("PELVAN37_HOST");
     if (forced && std::strcmp(forced, "window") == 0) return StartWindow();
@@ -135,17 +126,4 @@ bool HostStart()
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     bool desktop = (display && *display) || (wayland && *wayland);
     return (desktop && StartWindow()) || StartTerminal();
-}
-
-void HostPresent() { DISPATCH(Present); }
-bool HostPollInput(HostEvent* event) { return DISPATCH(PollInput, event); }
-int64_t HostNow() { return DISPATCH(Now); }
-bool HostInterruptPending() { return DISPATCH(InterruptPending); }
-void HostSleepUntil(int64_t deadlineNs) { DISPATCH(SleepUntil, deadlineNs); }
-void HostBell() { DISPATCH(Bell); }
-void HostWriteStdout(uint8_t character) { DISPATCH(WriteStdout, character); }
-void HostExit(int exitCode, EndKind kind)
-{
-    DISPATCH(Exit, exitCode, kind);
-    std::exit(exitCode);
 }

@@ -14,6 +14,7 @@
 #include "../platform/machine.h"
 #include "../driver/driver.h"
 #include "../hosts/terminal/terminal_host.h"
+#include "choose_host.h"
 #include "start_report.h"
 
 #ifndef PELVAN37_DATA_DIR
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
     if (int answered = AnswerInformationRequest(argc, argv); answered >= 0) return answered;
     MachineReset();
     DosSetDataFolder(PELVAN37_DATA_DIR);
-    if (!HostStart()) {
+    if (!ProgramHostStart()) {
         // A host that refused its terminal has said which, and what to use instead; a value
         // PELVAN37_HOST does not know has been named.
         const char* forced = std::getenv("PELVAN37_HOST");

@@ -3,7 +3,6 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -122,7 +121,7 @@ bool WriteSnapshotFiles(const std::string& dir, const HeadlessSnapshot& s)
     std::string base = dir + "/" + s.Name;
     if (s.Mode == VideoModeText) {
         std::vector<uint32_t> dots(TextDotsWide * TextDotsHigh);
-        VgaRenderText(view, s.Retraces > 0 ? s.Retraces - 1 : 0, dots.data());
+        VgaRenderText(view, s.ShownFrame, dots.data());
         return WritePng(base + ".png", dots.data(), TextDotsWide, TextDotsHigh);
     }
     std::vector<uint32_t> pixels(FrameBufferSize), doubled(4 * FrameBufferSize);
@@ -140,14 +139,8 @@ bool WriteSnapshotFiles(const std::string& dir, const HeadlessSnapshot& s)
 
 int SimErrnoByName(const std::string& name)
 {
-    static const struct { const char* Name; int Value; } Names[] = {
-        {"ENOENT", ENOENT}, {"ENOTDIR", ENOTDIR}, {"EMFILE", EMFILE}, {"ENFILE", ENFILE}, {"EACCES", EACCES},
-        {"EPERM", EPERM}, {"EISDIR", EISDIR}, {"EBADF", EBADF}, {"EIO", EIO}, {"ENXIO", ENXIO},
-        {"ENODEV", ENODEV}, {"ENOMEDIUM", ENOMEDIUM}, {"ETIMEDOUT", ETIMEDOUT}, {"ELOOP", ELOOP},
-        {"EINVAL", EINVAL}, {"ESPIPE", ESPIPE}, {"ENOMEM", ENOMEM}, {"EAGAIN", EAGAIN}, {"ESTALE", ESTALE},
-    };
-    for (const auto& n : Names)
-        if (name == n.Name) return n.Value;
+    for (const DosErrnoRow& row : DosErrnoTable())
+        if (name == row.Name) return row.OsError;
     if (!name.empty() && name.size() < 6 && name.find_first_not_of("0123456789") == std::string::npos) return std::stoi(name);
     return -1;
 }

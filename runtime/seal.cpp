@@ -1,4 +1,4 @@
-// The digest of a sealed file (SHA-256 from nettle; in the browser, our own) and the
+// The digest of a sealed file (SHA-256 from nettle; in the browser, the browser's own) and the
 // executable's self-check against the seal stamped in at build time.
 #include "seal.h"
 
@@ -12,7 +12,9 @@
 #include <cstring>
 
 #ifdef __EMSCRIPTEN__
-#include "sha256_wasm.h"  // the browser has no nettle
+#include <vector>
+// The browser digests a whole buffer at once (seal_digest.js): 1 with the digest written.
+extern "C" int SealSha256(const uint8_t* data, std::size_t length, uint8_t* digest);
 #else
 #include <nettle/sha2.h>
 #endif
@@ -20,15 +22,22 @@
 namespace {
 
 #ifdef __EMSCRIPTEN__
-using Hash = Sha256;
-void HashStart(Hash& h) { Sha256Start(h); }
-void HashAdd(Hash& h, const uint8_t* data, uint64_t length) { Sha256Add(h, data, static_cast<std::size_t>(length)); }
-void HashFinish(Hash& h, uint8_t digest[32]) { Sha256Finish(h, digest); }
+// The bytes are gathered, then digested at once.
+struct Hash {
+    std::vector<uint8_t> Bytes;
+};
+void HashStart(Hash& h) { h.Bytes.clear(); }
+void HashAdd(Hash& h, const uint8_t* data, uint64_t length) { h.Bytes.insert(h.Bytes.end(), data, data + length); }
+bool HashFinish(Hash& h, uint8_t digest[32]) { return SealSha256(h.Bytes.data(), h.Bytes.size(), digest) == 1; }
 #else
 using Hash = sha256_ctx;
 void HashStart(Hash& h) { sha256_init(&h); }
 void HashAdd(Hash& h, const uint8_t* data, uint64_t length) { sha256_update(&h, static_cast<std::size_t>(length), data); }
-void HashFinish(Hash& h, uint8_t digest[32]) { sha256_digest(&h, SHA256_DIGEST_SIZE, digest); }
+bool HashFinish(Hash& h, uint8_t digest[32])
+{
+    sha256_digest(&h, SHA256_DIGEST_SIZE, digest);
+    return true;
+}
 #endif
 
 // The slot this executable carries. Reads go through volatile so that the compiler never
@@ -106,7 +115,7 @@ bool DigestOf(const MappedFile& file, uint64_t slotOffset, uint8_t digest[32], c
     HashMapped(h, file, 0, zeroFrom);
     HashAdd(h, Zeros, zeroTo - zeroFrom);
     HashMapped(h, file, zeroTo, file.Size);
-    HashFinish(h, digest);
+    if (!HashFinish(h, digest)) return false;  // no digest to be had: never taken as unaltered
     if (magic) std::memcpy(magic, file.Bytes + slotOffset, zeroFrom - slotOffset);
     return true;
 }

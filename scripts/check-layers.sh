@@ -1,60 +1,95 @@
 #!/bin/sh
-# Keeps the layers honest: fails, naming the file and the line, when a layer includes one above
-# it (directly or through the headers it includes), or when SDL or termios leak out of their host.
-#   pager/, scroller/  never reach driver/, programs/ or hosts/
-#   runtime/           never reaches pager/, scroller/, driver/, programs/ or hosts/
-#   platform/ (outside hosts/) never reaches the program's folders or a host
-#   SDL only in the window host (hosts/window*) and its tests;
-#   termios only in the terminal host (hosts/terminal*) and its tests.
+# Keeps the layers honest: fails, naming the file and the line, when a quoted include names no file
+# of the tree, when a file includes (directly or through the headers it includes) a folder its
+# layer may not reach, when a folder with sources has no rule, or when SDL or termios leave their host.
 # usage: check-layers.sh [SOURCE_DIR]
 set -eu
 cd "${1:-$(dirname "$0")/..}"
-broken=0
 
-# The repository files FILE includes with quotes, and theirs in turn (one a line).
-reach() {
-  todo=$1 seen=""
-  while [ -n "$todo" ]; do
-    set -- $todo
-    file=$1; shift; todo="$*"
-    case " $seen " in *" $file "*) continue ;; esac
-    seen="$seen $file"
-    dir=$(dirname "$file")
-    for inc in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
-      target=$(realpath -m --relative-to=. "$dir/$inc")
-      [ -f "$target" ] || continue
-      echo "$file $target"
-      todo="$todo $target"
-    done
-  done
+# The folders FILE's layer may include, as one extended regular expression over paths; empty when
+# no rule places the file. A layer reaches only what it links, bottom to top.
+allowed() {
+  product='platform|hosts|runtime|scroller|pager|driver|programs'
+  case "$1" in
+    platform/*) echo '^platform/' ;;
+    hosts/core/*) echo '^(platform|hosts/core)/' ;;
+    hosts/terminal/* | hosts/window/* | hosts/web/* | hosts/headless/* | hosts/aids/*)
+      host=$(echo "$1" | cut -d/ -f2)
+      echo "^(platform|hosts/core|hosts/$host)/" ;;
+    runtime/*) echo '^(platform|runtime)/' ;;
+    scroller/*) echo '^(platform|runtime|scroller)/' ;;
+    pager/*) echo '^(platform|runtime|pager)/' ;;
+    driver/*) echo '^(platform|runtime|scroller|pager|driver)/' ;;
+    programs/*) echo "^($product)/" ;;
+    tools/*) echo '^(platform|runtime|tools)/' ;;
+    tests/*) echo "^($product|tests)/" ;;
+    bench/*) echo "^($product|bench)/" ;;
+    *) echo '' ;;
+  esac
 }
 
-# check LAYER_GLOB FORBIDDEN_REGEX WHY
-check() {
-  for file in $1; do
-    [ -f "$file" ] || continue
-    reach "$file" | while read -r from to; do
-      if printf '%s\n' "$to" | grep -Eq "$2"; then
-        line=$(grep -n "#[[:space:]]*include[[:space:]]*\".*$(basename "$to")\"" "$from" | head -n 1 | cut -d: -f1)
-        echo "$from:$line: includes $to ($3; reached from $file)"
-      fi
-    done
-  done
-}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# The tree's sources, without build folders (any folder holding a CMakeCache.txt) or git's own.
+builds=$(find . -name CMakeCache.txt -not -path './.git/*' | sed 's|^\./||; s|/CMakeCache.txt$||')
+sources=$(find . -path ./.git -prune -o \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print | sed 's|^\./||' |
+  awk -v builds="$builds" 'BEGIN { split(builds, build, "\n") }
+    { for (b in build) if (index($0, build[b] "/") == 1) next; print }' | sort)
 
-sources=$(find platform hosts pager scroller runtime driver programs tools tests bench \( -name '*.cpp' -o -name '*.h' \) -print | sort)
-report=$(
-  check "pager/*.cpp pager/*.h scroller/*.cpp scroller/*.h" '^(driver|programs|hosts)/' "pager/ and scroller/ sit below the driver and the hosts"
-  check "runtime/*.cpp runtime/*.h" '^(pager|scroller|driver|programs|hosts)/' "runtime/ sits below the program's parts"
-  check "platform/*.cpp platform/*.h" '^(runtime|pager|scroller|driver|programs|hosts)/' "the emulated PC knows neither the program nor its hosts"
+# Every quoted include, "FROM LINE TARGET INCLUDE" a line: TARGET is where it resolves, beside
+# FROM or for a test on the tests' include path (tests/), and "-" when it names no file of the tree.
+# shellcheck disable=SC2086
+awk '
+  function normal(path,   n, part, out, i, k) {
+    n = split(path, part, "/"); k = 0
+    for (i = 1; i <= n; i++) {
+      if (part[i] == "." || part[i] == "") continue
+      if (part[i] == ".." && k > 0 && out[k] != "..") { k--; continue }
+      out[++k] = part[i] }
+    path = ""; for (i = 1; i <= k; i++) path = path (i > 1 ? "/" : "") out[i]
+    return path }
+  function exists(path,   line) { if ((getline line < path) >= 0) { close(path); return 1 } return 0 }
+  /^[[:space:]]*#[[:space:]]*include[[:space:]]*"/ {
+    inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
+    dir = FILENAME; sub(/\/[^\/]*$/, "", dir)
+    target = normal(dir "/" inc)
+    if (!exists(target) && FILENAME ~ /^tests\//) target = normal("tests/" inc)
+    if (!exists(target)) target = "-"
+    print FILENAME, FNR, target, inc }' $sources > "$scratch/edges"
+
+for file in $sources; do
+  echo "$file $(allowed "$file")"
+done > "$scratch/rules"
+
+# Each file's layer against everything it reaches, following the includes of what it includes.
+awk -v edges="$scratch/edges" '
+  BEGIN { while ((getline < edges) > 0) { n[$1]++; line[$1, n[$1]] = $2; to[$1, n[$1]] = $3; inc[$1, n[$1]] = $4 } }
+  {
+    file = $1; rule = $2; dir = file; sub(/\/[^\/]*$/, "", dir)
+    if (rule == "") { print file ": no layer rule covers " dir "/ (add one to scripts/check-layers.sh)"; next }
+    split("", seen); todo[1] = file; count = 1; seen[file] = 1
+    while (count > 0) {
+      f = todo[count--]
+      for (i = 1; i <= n[f]; i++) {
+        t = to[f, i]
+        if (t == "-") {
+          if (f == file) print f ":" line[f, i] ": includes \"" inc[f, i] "\", which names no file of the tree"
+          continue }
+        if (t !~ rule) print f ":" line[f, i] ": includes " t ", which " dir "/ may not reach (from " file ")"
+        if (!(t in seen)) { seen[t] = 1; todo[++count] = t } } } }' "$scratch/rules" > "$scratch/report"
+
+# SDL stays in the window host, termios in the terminal host (and their tests).
+# shellcheck disable=SC2086
+{
   grep -En '#[[:space:]]*include[[:space:]]*[<"]SDL|\bSDL_[A-Za-z]' $sources |
-    grep -Ev '^(hosts/window/[^:]*|tests/window[^/]*):' | sed 's/$/  (SDL outside the window host)/' || true
+    grep -Ev '^(hosts/window/|tests/window)' | sed 's/$/  (SDL outside the window host)/' || true
   grep -En '#[[:space:]]*include[[:space:]]*<termios\.h>|\b(tcgetattr|tcsetattr|cfmakeraw)\b|struct termios' $sources |
-    grep -Ev '^(hosts/terminal/[^:]*|tests/terminal[^/]*|tests/reliability[^/]*):' | sed 's/$/  (termios outside the terminal host)/' || true
-)
-if [ -n "$report" ]; then
-  printf '%s\n' "$report" | sort -u >&2
+    grep -Ev '^(hosts/terminal/|tests/terminal|tests/reliability)' | sed 's/$/  (termios outside the terminal host)/' || true
+} >> "$scratch/report"
+
+if [ -s "$scratch/report" ]; then
+  sort -u "$scratch/report" >&2
   echo "check-layers: the layers are broken (see above)" >&2
   exit 1
 fi
-echo "check-layers: every layer includes only what lies below it"
+echo "check-layers: every include is placed, and every layer reaches only what lies below it"

@@ -4,15 +4,15 @@
 # `packaging` for building and checking its Debian package.
 # usage: install-deps.sh [build|test|packaging]
 set -eu
-build="cmake make g++ pkg-config libsdl2-dev libx11-xcb-dev libxcb-shm0-dev libfreetype-dev zlib1g-dev nettle-dev
-libpng-dev nlohmann-json3-dev fonts-pc"
-tests="libgtest-dev libbenchmark-dev libvterm-dev tmux less xvfb xauth xdotool x11-apps imagemagick valgrind strace clang libclang-rt-14-dev
-emscripten chromium chromium-driver python3-selenium desktop-file-utils appstream"
-packaging="build-essential devscripts debhelper lintian desktop-file-utils appstream libgtest-dev libvterm-dev"
+# The packages of the uses named, from the one list (scripts/packages.txt).
+packages_for() {
+  sed 's/#.*//' "$(dirname "$0")/packages.txt" | awk -v uses=" $* " '
+    { for (i = 2; i <= NF; i++) if (index(uses, " " $i " ")) { print $1; next } }'
+}
 case "${1:-test}" in
-  build) packages=$build ;;
-  test) packages="$build $tests" ;;
-  packaging) packages="$build $packaging" ;;
+  build) packages=$(packages_for build essential) ;;
+  test) packages=$(packages_for build essential check test) ;;
+  packaging) packages=$(packages_for build essential check packaging) ;;
   *) echo "usage: install-deps.sh [build|test|packaging]" >&2; exit 2 ;;
 esac
 missing=""

@@ -16,7 +16,7 @@
 #include "../scroller/scroller.h"
 #include "../scroller/wave.h"
 #include "../hosts/headless/headless.h"
-#include "machine.h"
+#include "../platform/machine.h"
 #include "test_support.h"
 
 namespace {

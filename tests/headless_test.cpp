@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "console.h"
-#include "cp437.h"
+#include "../platform/console.h"
+#include "../platform/cp437.h"
 #include "../hosts/headless/headless.h"
-#include "machine.h"
-#include "utf8.h"
+#include "../platform/machine.h"
+#include "../platform/utf8.h"
 
 namespace {
 
@@ -128,6 +128,22 @@ TEST(Script, SnapshotsAreTakenWhenTheClockReachesThem)
     EXPECT_EQ(HeadlessSnapshots()[0].Name, "early");
     WaitMilliseconds(10);
     ASSERT_EQ(HeadlessSnapshots().size(), 2u);
+}
+
+// The simulator's pictures are drawn from the frame a snapshot records: the one the VGA scans
+// out then, as the window and the page draw it, so the cursor goes out with retrace 16 here too.
+TEST(Snapshot, RecordsTheFrameOnEachSideOfARetrace)
+{
+    HeadlessReset();
+    MachineReset();
+    HeadlessAddSnap(RetraceStartNs(16) - 1, "before");
+    HeadlessAddSnap(RetraceStartNs(16), "after");
+    HostSleepUntil(RetraceStartNs(16) - 1);
+    HostSleepUntil(RetraceStartNs(17));
+    ASSERT_EQ(HeadlessSnapshots().size(), 2u);
+    EXPECT_EQ(HeadlessSnapshots()[0].ShownFrame, 15);
+    EXPECT_EQ(HeadlessSnapshots()[1].ShownFrame, 16);
+    EXPECT_EQ(HeadlessSnapshots()[1].Retraces, 17);  // retraces 0-16 have started
 }
 
 }  // namespace

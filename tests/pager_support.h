@@ -18,12 +18,12 @@
 #include "../pager/line_index.h"
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"
-#include "console.h"
-#include "dos.h"
+#include "../platform/console.h"
+#include "../platform/dos.h"
 #include "../hosts/headless/headless.h"
-#include "machine.h"
+#include "../platform/machine.h"
 #include "test_support.h"
-#include "video.h"
+#include "../platform/video.h"
 
 namespace pager_tests {
 

@@ -1,18 +1,16 @@
 // The pager on the headless host: its keys, its screen, its waits and its file failures.
-#include "cp437.h"
+#include "../platform/cp437.h"
+#include "../platform/pc_keys.h"
 #include "pager_support.h"
 
 using namespace pager_tests;
 
 namespace {
 
-struct Key {
-    uint8_t Char, Scan;
-};
-constexpr Key Up{0, 72}, Down{0, 80}, PgUp{0, 73}, PgDn{0, 81}, Home{0, 71}, End{0, 79};
-constexpr Key Left{0, 75}, Right{0, 77}, Ins{0, 82}, Del{0, 83}, F1{0, 59}, F10{0, 68}, F12{0, 134};
-constexpr Key Enter{13, 28}, Tab{9, 15}, Backspace{8, 14}, Esc{27, 1};
-constexpr Key Letter(char c) { return {static_cast<uint8_t>(c), 0}; }
+using Key = PcKey;
+using namespace PcKeys;
+constexpr Key F1 = Function(1), F10 = Function(10), F12 = Function(12);
+constexpr Key Letter(char c) { return Character(static_cast<uint8_t>(c)); }
 
 
 // The document open and indexed, the screen as the driver leaves it for the pager.

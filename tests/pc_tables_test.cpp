@@ -1,14 +1,16 @@
-// The PC tables every host shares: the key press decision by USB usage, the UTF-8 decoder,
-// code page 437 both ways and the BIOS cursor shape.
+// The PC tables every host shares: the key press decision by USB usage, the named keys, the
+// speaker's beep, the UTF-8 decoder, code page 437 both ways and the BIOS cursor shape.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "cp437.h"
-#include "machine.h"
-#include "pc_keys.h"
-#include "utf8.h"
+#include "../platform/cp437.h"
+#include "../platform/machine.h"
+#include "../platform/pc_keys.h"
+#include "../platform/speaker.h"
+#include "../platform/utf8.h"
 
 namespace {
 
@@ -52,6 +54,45 @@ TEST(PcKeys, PressesByUsage)
     EXPECT_EQ(PcScanOfUsage(Usage::Digit(0)), 11);
     EXPECT_EQ(PcScanOfUsage(Usage::Space), ScanSpace);
     EXPECT_EQ(PcScanOfUsage(Usage::Up), 0);  // not a typing key
+}
+
+// The named keys as the BIOS reports them (set 1), written out here apart from the header; and
+// each by the name a script uses, in any case.
+TEST(PcKeys, NamesAndCodes)
+{
+    const std::pair<const char*, PcKey> keys[] = {
+        {"Esc", {27, 1}},  {"Enter", {13, 28}}, {"Tab", {9, 15}},   {"Backspace", {8, 14}}, {"ShiftTab", {0, 15}},
+        {"Up", {0, 72}},   {"Down", {0, 80}},   {"Left", {0, 75}},  {"Right", {0, 77}},     {"PgUp", {0, 73}},
+        {"PgDn", {0, 81}}, {"Home", {0, 71}},   {"End", {0, 79}},   {"Ins", {0, 82}},       {"Del", {0, 83}},
+        {"F1", {0, 59}},   {"F10", {0, 68}},    {"F11", {0, 133}},  {"F12", {0, 134}},      {"pgdn", {0, 81}},
+    };
+    for (auto [name, want] : keys) {
+        PcKey key{0xEE, 0xEE};
+        ASSERT_TRUE(PcKeyByName(name, &key)) << name;
+        EXPECT_EQ(key.Char, want.Char) << name;
+        EXPECT_EQ(key.Scan, want.Scan) << name;
+    }
+    EXPECT_EQ(PcKeys::Function(13).Scan, 0);
+    PcKey key;
+    for (const char* other : {"", "F13", "F0", "Escape", "PgDnX", "Page Down"}) EXPECT_FALSE(PcKeyByName(other, &key)) << other;
+}
+
+// The speaker's beep, as the window and the page play it: 800 Hz for 0.15 s, a square wave.
+TEST(Speaker, TheBeepIsAShortSquareWave)
+{
+    for (int rate : {44100, 48000}) {
+        std::vector<int16_t> samples(rate);
+        int count = SpeakerBeepSamples(samples.data(), static_cast<int>(samples.size()), rate);
+        EXPECT_EQ(count, rate * 15 / 100) << rate;
+        int edges = 0;
+        for (int i = 1; i < count; ++i) {
+            EXPECT_EQ(std::abs(samples[i]), std::abs(samples[0]));
+            edges += (samples[i] > 0) != (samples[i - 1] > 0);
+        }
+        EXPECT_NEAR(edges, 2 * 800 * 15 / 100, 2) << rate;  // two edges a period
+    }
+    int16_t few[10];
+    EXPECT_EQ(SpeakerBeepSamples(few, 10, 44100), 10);  // never past the room it is given
 }
 
 TEST(Utf8, DecodesStrictlyAndSaysHowFarToSkip)

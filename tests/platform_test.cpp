@@ -7,16 +7,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "dos.h"
+#include "../platform/console.h"
+#include "../platform/dos.h"
 #include "../hosts/headless/headless.h"
-#include "machine.h"
+#include "../platform/machine.h"
 #include "test_support.h"
-#include "vga_render.h"
-#include "video.h"
+#include "../platform/vga_render.h"
+#include "../platform/video.h"
 
 namespace {
 
@@ -411,16 +412,16 @@ TEST_F(Dos, FindsNamesWithoutRegardToCaseAndOpensThatEntry)
     for (const char* name : {"Pelvan37.Dat", "pelvan37.dat", "PELVAN37.DAT"}) {
         bool found = false;
         uint32_t size = 0;
-        EXPECT_EQ(FindDirectoryEntry(name, 0x3F, &found, &size), 0);
+        EXPECT_EQ(FindDirectoryEntry(name, 0x3F, &found, &size), DosOk);
         EXPECT_TRUE(found) << name;
         EXPECT_EQ(size, 5u);
         uint16_t handle = 0;
-        ASSERT_EQ(FileOpenRead(name, &handle), 0);
+        ASSERT_EQ(FileOpenRead(name, &handle), DosOk);
         uint8_t buffer[8];
         uint16_t got = 0;
-        EXPECT_EQ(FileRead(handle, buffer, 8, &got), 0);
+        EXPECT_EQ(FileRead(handle, buffer, 8, &got), DosOk);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "upper");
-        EXPECT_EQ(FileClose(handle), 0);
+        EXPECT_EQ(FileClose(handle), DosOk);
     }
     // An exact match wins over one that differs in case.
     WriteFile("Pelvan37.Dat", "exact!");
@@ -438,32 +439,32 @@ TEST_F(Dos, EntriesThatAreNotPlainFiles)
     EXPECT_FALSE(found);
 
     mkdir("Pelvan37.Dat", 0755);
-    EXPECT_EQ(FindDirectoryEntry("Pelvan37.Dat", 0x3F, &found, &size), 0);
+    EXPECT_EQ(FindDirectoryEntry("Pelvan37.Dat", 0x3F, &found, &size), DosOk);
     EXPECT_TRUE(found);
     EXPECT_EQ(size, 0u);  // a directory reports size 0
     uint16_t handle;
-    EXPECT_EQ(FileOpenRead("Pelvan37.Dat", &handle), 5);
+    EXPECT_EQ(FileOpenRead("Pelvan37.Dat", &handle), DosAccessDenied);
     rmdir("Pelvan37.Dat");
 
     // A FIFO in the file's place never blocks the open, and is refused.
     ASSERT_EQ(mkfifo("Pelvan37.Dat", 0644), 0);
-    EXPECT_EQ(FileOpenRead("Pelvan37.Dat", &handle), 5);
+    EXPECT_EQ(FileOpenRead("Pelvan37.Dat", &handle), DosAccessDenied);
     unlink("Pelvan37.Dat");
 
     ASSERT_EQ(symlink("nowhere", "Pelvan37.Dat"), 0);
     FindDirectoryEntry("Pelvan37.Dat", 0x3F, &found, &size);
     EXPECT_FALSE(found);
-    EXPECT_EQ(FileOpenRead("Pelvan37.Dat", &handle), 2);
+    EXPECT_EQ(FileOpenRead("Pelvan37.Dat", &handle), DosFileNotFound);
     unlink("Pelvan37.Dat");
 
-    EXPECT_EQ(FileOpenRead("../etc/passwd", &handle), 2);  // names never leave the directory
+    EXPECT_EQ(FileOpenRead("../etc/passwd", &handle), DosFileNotFound);  // names never leave the directory
 }
 
 std::string ReadAllOf(uint16_t handle)
 {
     uint8_t buffer[64];
     uint16_t got = 0;
-    EXPECT_EQ(FileRead(handle, buffer, sizeof buffer, &got), 0);
+    EXPECT_EQ(FileRead(handle, buffer, sizeof buffer, &got), DosOk);
     return std::string(reinterpret_cast<char*>(buffer), got);
 }
 
@@ -479,47 +480,47 @@ TEST_F(Dos, TheDataFolderStandsBehindTheCurrentDirectory)
     bool found = true;
     uint32_t size = 0;
     uint16_t handle = 0;
-    EXPECT_EQ(FindDirectoryEntry("data.txt", 0x3F, &found, &size), 18);  // no folder set: nothing
+    EXPECT_EQ(FindDirectoryEntry("data.txt", 0x3F, &found, &size), DosNoMoreFiles);  // no folder set: nothing
     EXPECT_FALSE(found);
-    EXPECT_EQ(FileOpenRead("data.txt", &handle), 2);
+    EXPECT_EQ(FileOpenRead("data.txt", &handle), DosFileNotFound);
 
     DosSetDataFolder(folder.c_str());
-    EXPECT_EQ(FindDirectoryEntry("data.txt", 0x3F, &found, &size), 0);
+    EXPECT_EQ(FindDirectoryEntry("data.txt", 0x3F, &found, &size), DosOk);
     EXPECT_TRUE(found);
     EXPECT_EQ(size, 9u);
     EXPECT_TRUE(DosLastSearch().InDataFolder);
     EXPECT_STREQ(DosLastSearch().Entry, "DATA.TXT");
     // A file of that name appearing here after the search does not change what opens.
     WriteFile("data.txt", "local");
-    ASSERT_EQ(FileOpenRead("data.txt", &handle), 0);
+    ASSERT_EQ(FileOpenRead("data.txt", &handle), DosOk);
     EXPECT_EQ(ReadAllOf(handle), "installed");
-    EXPECT_EQ(FileClose(handle), 0);
+    EXPECT_EQ(FileClose(handle), DosOk);
     // A new search finds it here first, and the open follows.
-    EXPECT_EQ(FindDirectoryEntry("DATA.TXT", 0x3F, &found, &size), 0);
+    EXPECT_EQ(FindDirectoryEntry("DATA.TXT", 0x3F, &found, &size), DosOk);
     EXPECT_FALSE(DosLastSearch().InDataFolder);
     EXPECT_EQ(size, 5u);
-    ASSERT_EQ(FileOpenRead("DATA.TXT", &handle), 0);
+    ASSERT_EQ(FileOpenRead("DATA.TXT", &handle), DosOk);
     EXPECT_EQ(ReadAllOf(handle), "local");
-    EXPECT_EQ(FileClose(handle), 0);
+    EXPECT_EQ(FileClose(handle), DosOk);
     // An open without a search of its name looks here, then in the folder.
     WriteFile(folder + "/other", "there");
-    ASSERT_EQ(FileOpenRead("OTHER", &handle), 0);
+    ASSERT_EQ(FileOpenRead("OTHER", &handle), DosOk);
     EXPECT_EQ(ReadAllOf(handle), "there");
-    EXPECT_EQ(FileClose(handle), 0);
-    EXPECT_EQ(FileOpenRead("absent", &handle), 2);  // in neither
+    EXPECT_EQ(FileClose(handle), DosOk);
+    EXPECT_EQ(FileOpenRead("absent", &handle), DosFileNotFound);  // in neither
     // Names with a slash reach neither into the folder nor anywhere else.
-    EXPECT_EQ(FindDirectoryEntry("../share/other", 0x3F, &found, &size), 18);
-    EXPECT_EQ(FileOpenRead("../share/other", &handle), 2);
+    EXPECT_EQ(FindDirectoryEntry("../share/other", 0x3F, &found, &size), DosNoMoreFiles);
+    EXPECT_EQ(FileOpenRead("../share/other", &handle), DosFileNotFound);
     // A folder that cannot be listed finds nothing; the search says why.
     DosSetDataFolder((folder + "/missing").c_str());
-    EXPECT_EQ(FindDirectoryEntry("nothing", 0x3F, &found, &size), 18);
+    EXPECT_EQ(FindDirectoryEntry("nothing", 0x3F, &found, &size), DosNoMoreFiles);
     EXPECT_EQ(DosLastSearch().DataFolderError, ENOENT);
     EXPECT_STREQ(DosLastSearch().Name, "nothing");
-    EXPECT_EQ(FileOpenRead("nothing", &handle), 2);
+    EXPECT_EQ(FileOpenRead("nothing", &handle), DosFileNotFound);
     // A reset forgets the folder.
     DosReset();
     EXPECT_STREQ(DosDataFolder(), "");
-    EXPECT_EQ(FileOpenRead("other", &handle), 2);
+    EXPECT_EQ(FileOpenRead("other", &handle), DosFileNotFound);
     ASSERT_EQ(chdir(dir.Path().c_str()), 0);
 }
 
@@ -539,24 +540,24 @@ TEST_F(Dos, SeekReadAndHandles)
 {
     WriteFile("f", "0123456789");
     uint16_t handle;
-    ASSERT_EQ(FileOpenRead("f", &handle), 0);
+    ASSERT_EQ(FileOpenRead("f", &handle), DosOk);
     EXPECT_GE(handle, 5);
     int32_t at;
-    EXPECT_EQ(FileSeek(handle, 0, SeekFromEnd, &at), 0);
+    EXPECT_EQ(FileSeek(handle, 0, SeekFromEnd, &at), DosOk);
     EXPECT_EQ(at, 10);
-    EXPECT_EQ(FileSeek(handle, 25, SeekFromStart, &at), 0);  // past the end is accepted
+    EXPECT_EQ(FileSeek(handle, 25, SeekFromStart, &at), DosOk);  // past the end is accepted
     uint8_t b[4];
     uint16_t got = 9;
-    EXPECT_EQ(FileRead(handle, b, 4, &got), 0);
+    EXPECT_EQ(FileRead(handle, b, 4, &got), DosOk);
     EXPECT_EQ(got, 0);
-    EXPECT_EQ(FileSeek(handle, -3, SeekFromCurrent, &at), 0);
+    EXPECT_EQ(FileSeek(handle, -3, SeekFromCurrent, &at), DosOk);
     EXPECT_EQ(at, 22);
-    EXPECT_EQ(FileClose(handle), 0);
-    EXPECT_EQ(FileClose(handle), 6);
-    EXPECT_EQ(FileRead(handle, b, 4, &got), 6);
-    EXPECT_EQ(FileRead(77, b, 4, &got), 6);
+    EXPECT_EQ(FileClose(handle), DosOk);
+    EXPECT_EQ(FileClose(handle), DosInvalidHandle);
+    EXPECT_EQ(FileRead(handle, b, 4, &got), DosInvalidHandle);
+    EXPECT_EQ(FileRead(77, b, 4, &got), DosInvalidHandle);
     // The file was opened read-only and close-on-exec.
-    ASSERT_EQ(FileOpenRead("f", &handle), 0);
+    ASSERT_EQ(FileOpenRead("f", &handle), DosOk);
     bool cloexec = false;
     for (int fd = 3; fd < 64; ++fd) {
         int flags = fcntl(fd, F_GETFD);
@@ -582,28 +583,28 @@ TEST_F(Dos, TheReportedPositionFollowsReadsAndSeeks)
     };
     for (int round = 0; round < 2; ++round) {
         uint16_t handle;
-        ASSERT_EQ(FileOpenRead("f", &handle), 0);
+        ASSERT_EQ(FileOpenRead("f", &handle), DosOk);
         int32_t at = -1;
-        EXPECT_EQ(FileSeek(handle, 0, SeekFromCurrent, &at), 0);
+        EXPECT_EQ(FileSeek(handle, 0, SeekFromCurrent, &at), DosOk);
         EXPECT_EQ(at, 0);
         for (const Step& step : steps) {
             uint8_t b[4];
             uint16_t got;
-            if (step.Op == 'r') EXPECT_EQ(FileRead(handle, b, 4, &got), 0);
+            if (step.Op == 'r') EXPECT_EQ(FileRead(handle, b, 4, &got), DosOk);
             else {
                 uint8_t origin = step.Op == 's' ? SeekFromStart : step.Op == 'c' ? SeekFromCurrent : SeekFromEnd;
-                EXPECT_EQ(FileSeek(handle, step.Distance, origin, &at), 0);
+                EXPECT_EQ(FileSeek(handle, step.Distance, origin, &at), DosOk);
             }
-            EXPECT_EQ(FileSeek(handle, 0, SeekFromCurrent, &at), 0);
+            EXPECT_EQ(FileSeek(handle, 0, SeekFromCurrent, &at), DosOk);
             EXPECT_EQ(at, step.Expected) << "after " << step.Op << " " << step.Distance;
             // The next byte read is the one at the reported position.
             if (at < 10) {
-                EXPECT_EQ(FileRead(handle, b, 1, &got), 0);
+                EXPECT_EQ(FileRead(handle, b, 1, &got), DosOk);
                 EXPECT_EQ(b[0], '0' + at);
-                EXPECT_EQ(FileSeek(handle, at, SeekFromStart, &at), 0);
+                EXPECT_EQ(FileSeek(handle, at, SeekFromStart, &at), DosOk);
             }
         }
-        EXPECT_EQ(FileClose(handle), 0);  // the second round opens the same handle again
+        EXPECT_EQ(FileClose(handle), DosOk);  // the second round opens the same handle again
     }
 }
 
@@ -612,41 +613,70 @@ TEST_F(Dos, TooManyOpenFiles)
     WriteFile("f", "x");
     uint16_t handle;
     int opened = 0;
-    while (FileOpenRead("f", &handle) == 0) ++opened;
+    while (FileOpenRead("f", &handle) == DosOk) ++opened;
     EXPECT_EQ(opened, 15);  // handles 5-19
-    EXPECT_EQ(FileOpenRead("f", &handle), 4);
+    EXPECT_EQ(FileOpenRead("f", &handle), DosTooManyOpenFiles);
 }
 
+// The errno table: DOS's own numbers for the errors a reader meets, each errno listed once, and
+// every row reaching the program the same way from each file call.
 TEST(DosErrors, OperatingSystemErrorsBecomeDosNumbers)
 {
-    const std::pair<int, int> table[] = {
-        {ENOENT, 2}, {ENOTDIR, 3}, {ELOOP, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5}, {EPERM, 5}, {EISDIR, 5},
-        {EBADF, 6}, {EIO, 161}, {ENXIO, 152}, {ENODEV, 152}, {ENOMEDIUM, 152}, {ETIMEDOUT, 152}, {EMEDIUMTYPE, 157},
-        {ESPIPE, 25}, {EPROTO, 162},
-    };
-    for (auto [os, dos] : table) EXPECT_EQ(DosErrorFromErrno(os), dos) << std::strerror(os);
+    const std::pair<int, int> anchors[] = {{ENOENT, 2}, {EACCES, 5}, {EBADF, 6}, {ESPIPE, 25}, {EIO, 161}, {ENXIO, 152}};
+    for (auto [os, dos] : anchors) EXPECT_EQ(DosErrorFromErrno(os), dos) << std::strerror(os);
+    EXPECT_EQ(DosErrorFromErrno(0), DosOk);
+    EXPECT_EQ(DosErrorFromErrno(EPROTO), DosGeneralFailure);  // not listed
+
+    std::set<int> seen;
+    for (const DosErrnoRow& row : DosErrnoTable())
+        EXPECT_TRUE(seen.insert(row.OsError).second) << row.Name << " is listed twice";
+}
+
+TEST_F(Dos, EveryListedErrorReachesTheProgramFromEachFileCall)
+{
+    WriteFile("f", "abc");
+    for (const DosErrnoRow& row : DosErrnoTable()) {
+        uint16_t handle;
+        bool found;
+        uint32_t size;
+        DosFailFileOperation(1, row.OsError);
+        EXPECT_EQ(FindDirectoryEntry("f", 0x3F, &found, &size), row.Dos) << row.Name;
+        DosFailFileOperation(1, row.OsError);
+        EXPECT_EQ(FileOpenRead("f", &handle), row.Dos) << row.Name;
+        ASSERT_EQ(FileOpenRead("f", &handle), DosOk);
+        uint8_t b[4];
+        uint16_t got;
+        int32_t at;
+        DosFailFileOperation(1, row.OsError);
+        EXPECT_EQ(FileRead(handle, b, sizeof b, &got), row.Dos) << row.Name;
+        DosFailFileOperation(1, row.OsError);
+        EXPECT_EQ(FileSeek(handle, 0, SeekFromStart, &at), row.Dos) << row.Name;
+        DosFailFileOperation(1, row.OsError);
+        EXPECT_EQ(FileClose(handle), row.Dos) << row.Name;
+        EXPECT_EQ(FileClose(handle), DosOk) << row.Name;  // the failed call closed nothing
+    }
 }
 
 TEST_F(Dos, TheFaultSwitchFailsTheNthFileOperation)
 {
     WriteFile("f", "abc");
     uint16_t handle;
-    ASSERT_EQ(FileOpenRead("f", &handle), 0);
+    ASSERT_EQ(FileOpenRead("f", &handle), DosOk);
     DosFailFileOperation(2, EIO);
     int32_t at;
     uint8_t b[4];
     uint16_t got;
-    EXPECT_EQ(FileSeek(handle, 0, SeekFromStart, &at), 0);
-    EXPECT_EQ(FileRead(handle, b, 4, &got), 161);
-    EXPECT_EQ(FileRead(handle, b, 4, &got), 0);  // only that one
+    EXPECT_EQ(FileSeek(handle, 0, SeekFromStart, &at), DosOk);
+    EXPECT_EQ(FileRead(handle, b, 4, &got), DosReadFault);
+    EXPECT_EQ(FileRead(handle, b, 4, &got), DosOk);  // only that one
     EXPECT_EQ(got, 3);
     DosFailFileOperation(1, ENXIO);
     bool found = true;
     uint32_t size;
-    EXPECT_EQ(FindDirectoryEntry("f", 0x3F, &found, &size), 152);
+    EXPECT_EQ(FindDirectoryEntry("f", 0x3F, &found, &size), DosDriveNotReady);
     EXPECT_FALSE(found);
     DosFailFileOperation(1, EACCES);
-    EXPECT_EQ(FileOpenRead("f", &handle), 5);
+    EXPECT_EQ(FileOpenRead("f", &handle), DosAccessDenied);
 }
 
 }  // namespace

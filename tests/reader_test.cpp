@@ -173,7 +173,7 @@ TEST_F(TextReaderTest, ClosedReaderGuardsAndPendingCodes)
 TEST_F(TextReaderTest, OpenAndOperatingSystemFailures)
 {
     ReaderOpen(DataFile, "Missing.Dat");
-    EXPECT_EQ(PendingError, 2);
+    EXPECT_EQ(PendingError, DosFileNotFound);
     EXPECT_EQ(DataFile.OpenMode, ReaderMode::Closed);
 
     // Opening an open reader closes it first: the handle is given back and taken again.
@@ -200,7 +200,7 @@ TEST_F(TextReaderTest, OpenAndOperatingSystemFailures)
     Open("abc\r\n");
     DosFailFileOperation(1, EIO);
     EXPECT_TRUE(ReaderAtEnd(DataFile));
-    EXPECT_EQ(PendingError, 161);
+    EXPECT_EQ(PendingError, DosReadFault);
     EXPECT_EQ(DataFile.DataEnd, 0);
     EXPECT_EQ(DataFile.ReadIndex, 0);
 
@@ -210,14 +210,14 @@ TEST_F(TextReaderTest, OpenAndOperatingSystemFailures)
     EXPECT_EQ(Read(2), "ab");
     DosFailFileOperation(1, EIO);
     ReaderSeek(DataFile, 0);
-    EXPECT_EQ(PendingError, 161);
+    EXPECT_EQ(PendingError, DosReadFault);
     EXPECT_EQ(DataFile.ReadIndex, 2);
     EXPECT_EQ(DataFile.DataEnd, 8);
     PendingError = 0;
     EXPECT_EQ(Read(2), "cd");
     // A negative offset is refused by the system as a seek error.
     ReaderSeek(DataFile, -1);
-    EXPECT_EQ(PendingError, 25);
+    EXPECT_EQ(PendingError, DosSeekError);
     PendingError = 0;
 
     // Each of the three seeks of ReaderSize reports its failure.
@@ -226,7 +226,7 @@ TEST_F(TextReaderTest, OpenAndOperatingSystemFailures)
         Open("abc\r\n");
         DosFailFileOperation(nth, ENOENT);
         ReaderSize(DataFile);
-        EXPECT_EQ(PendingError, 2) << "seek " << nth;
+        EXPECT_EQ(PendingError, DosFileNotFound) << "seek " << nth;
     }
 
     // A failed close still closes.
@@ -234,7 +234,7 @@ TEST_F(TextReaderTest, OpenAndOperatingSystemFailures)
     Open("abc\r\n");
     DosFailFileOperation(1, EIO);
     ReaderClose(DataFile);
-    EXPECT_EQ(PendingError, 161);
+    EXPECT_EQ(PendingError, DosReadFault);
     EXPECT_EQ(DataFile.OpenMode, ReaderMode::Closed);
 }
 

@@ -22,9 +22,10 @@
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"
 #include "../runtime/failure.h"
-#include "dos.h"
-#include "host.h"
-#include "machine.h"
+#include "../platform/dos.h"
+#include "../platform/host.h"
+#include "../platform/machine.h"
+#include "../platform/pc_keys.h"
 #include "test_support.h"
 
 namespace {
@@ -49,17 +50,15 @@ void (*WhilePaging)() = nullptr;  // at every sleep while the data file is open
 constexpr int64_t Ms = 1000000;
 constexpr int64_t StallNs = 60000 * Ms;
 
-}  // namespace
+bool Start() { return true; }
+void Present() {}
+int64_t Now() { return Clock; }
+bool InterruptPending() { return false; }
+void Bell() {}
+void WriteStdout(uint8_t character) { Stdout.push_back(static_cast<char>(character)); }
+[[noreturn]] void Exit(int exitCode, EndKind kind) { throw Ended{exitCode, kind, false}; }
 
-bool HostStart() { return true; }
-void HostPresent() {}
-int64_t HostNow() { return Clock; }
-bool HostInterruptPending() { return false; }
-void HostBell() {}
-void HostWriteStdout(uint8_t character) { Stdout.push_back(static_cast<char>(character)); }
-[[noreturn]] void HostExit(int exitCode, EndKind kind) { throw Ended{exitCode, kind, false}; }
-
-bool HostPollInput(HostEvent* event)
+bool PollInput(HostEvent* event)
 {
     if (Keys.empty() || Keys.front().At > Clock) return false;
     if (OnTitleKey) {
@@ -72,7 +71,7 @@ bool HostPollInput(HostEvent* event)
     return true;
 }
 
-void HostSleepUntil(int64_t deadlineNs)
+void SleepUntil(int64_t deadlineNs)
 {
     if (WhilePaging && DataFile.OpenMode == ReaderMode::Input) WhilePaging();
     int64_t target = deadlineNs;
@@ -81,7 +80,8 @@ void HostSleepUntil(int64_t deadlineNs)
     Clock = std::max(Clock, target);
 }
 
-namespace {
+constexpr HostFunctions ScriptedHost = {Start, Present, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit};
+const bool Bound = (HostBind(ScriptedHost), true);
 
 constexpr char DataName[] = "Pelvan37.Dat";
 const std::string Doc = "A short issue\r\nof three lines\r\nand its end\r\n";
@@ -92,9 +92,9 @@ Ended RunProgram()
     Clock = 0;
     Stdout.clear();
     Keys.clear();
-    Keys.push_back({100 * Ms, {HostEventKind::Key, 13, 28}});
-    Keys.push_back({300 * Ms, {HostEventKind::Key, 27, 1}});
-    Keys.push_back({600 * Ms, {HostEventKind::Key, 13, 28}});
+    Keys.push_back({100 * Ms, {HostEventKind::Key, PcKeys::Enter.Char, PcKeys::Enter.Scan}});
+    Keys.push_back({300 * Ms, {HostEventKind::Key, PcKeys::Esc.Char, PcKeys::Esc.Scan}});
+    Keys.push_back({600 * Ms, {HostEventKind::Key, PcKeys::Enter.Char, PcKeys::Enter.Scan}});
     DosReset();
     MachineReset();
     RuntimeReset();

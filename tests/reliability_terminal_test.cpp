@@ -20,7 +20,7 @@
 
 #include "../programs/sim.h"
 #include "../hosts/headless/headless.h"
-#include "cp437.h"
+#include "../platform/cp437.h"
 #include "test_support.h"
 
 namespace {

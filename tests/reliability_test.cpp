@@ -20,12 +20,13 @@
 #include "../pager/line_index.h"
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"
-#include "console.h"
-#include "dos.h"
+#include "../platform/console.h"
+#include "../platform/dos.h"
 #include "../hosts/headless/headless.h"
-#include "machine.h"
+#include "../platform/machine.h"
+#include "../platform/pc_keys.h"
 #include "test_support.h"
-#include "video.h"
+#include "../platform/video.h"
 
 namespace {
 
@@ -283,13 +284,14 @@ TEST_F(Faults, TheDataFileTruncatedOrGrownUnderThePager)
     };
     struct Keys {
         const char* Name;
-        std::vector<std::pair<uint8_t, uint8_t>> Keys;
+        std::vector<PcKey> Keys;
     };
+    using namespace PcKeys;
     const Keys walks[] = {
         {"first page", {}},
-        {"End", {{0, 79}}},
-        {"down the middle", {{0, 81}, {0, 80}, {0, 80}, {0, 81}}},
-        {"End then back", {{0, 79}, {0, 73}, {0, 72}, {0, 71}}},
+        {"End", {End}},
+        {"down the middle", {PgDn, Down, Down, PgDn}},
+        {"End then back", {End, PgUp, Up, Home}},
     };
     for (const Case& c : cases)
         for (const Keys& walk : walks) {
@@ -305,8 +307,8 @@ TEST_F(Faults, TheDataFileTruncatedOrGrownUnderThePager)
             close(fd);
 
             int64_t at = 50 * Ms;
-            for (auto [ch, scan] : walk.Keys) HeadlessAddKey(at += 50 * Ms, ch, scan);
-            HeadlessAddKey(at += 50 * Ms, 27, 1);
+            for (PcKey key : walk.Keys) HeadlessAddKey(at += 50 * Ms, key.Char, key.Scan);
+            HeadlessAddKey(at += 50 * Ms, Esc.Char, Esc.Scan);
             try {
                 RunPager();
             } catch (const ProgramEnded& end) {

@@ -28,15 +28,7 @@
 #include "terminal_vterm.h"
 
 // The platform's host calls go to the terminal host, as pelvan37's binding sends them.
-bool HostStart() { return HostTerminalStart(); }
-void HostPresent() { HostTerminalPresent(); }
-bool HostPollInput(HostEvent* event) { return HostTerminalPollInput(event); }
-int64_t HostNow() { return HostTerminalNow(); }
-bool HostInterruptPending() { return HostTerminalInterruptPending(); }
-void HostSleepUntil(int64_t deadlineNs) { HostTerminalSleepUntil(deadlineNs); }
-void HostBell() { HostTerminalBell(); }
-void HostWriteStdout(uint8_t character) { HostTerminalWriteStdout(character); }
-void HostExit(int exitCode, EndKind kind) { HostTerminalExit(exitCode, kind); }
+const bool Bound = (HostBind(TerminalHost), true);
 
 namespace {
 

@@ -10,25 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "../hosts/core/input.h"
 #include "../hosts/window/window.h"
-#include "machine.h"
-#include "pc_tables.h"
-#include "vga_render.h"
-#include "video.h"
+#include "../platform/machine.h"
+#include "../platform/pc_tables.h"
+#include "../platform/vga_render.h"
+#include "../platform/video.h"
 
-// This executable's binding of the Host functions: the window host and nothing else, handed
-// the program's PC as the module is.
+// This executable's binding: the window host and nothing else, handed the program's PC and
+// bound through the table it hands back, as pelvan37 binds the module.
 const WindowPc ProgramPc = WindowPcOfProgram();
-const bool Connected = Pelvan37WindowHost(&ProgramPc) != nullptr;
-bool HostStart() { return HostWindowStart(); }
-void HostPresent() { HostWindowPresent(); }
-bool HostPollInput(HostEvent* event) { return HostWindowPollInput(event); }
-int64_t HostNow() { return HostWindowNow(); }
-bool HostInterruptPending() { return HostWindowInterruptPending(); }
-void HostSleepUntil(int64_t deadlineNs) { HostWindowSleepUntil(deadlineNs); }
-void HostBell() { HostWindowBell(); }
-void HostWriteStdout(uint8_t character) { HostWindowWriteStdout(character); }
-void HostExit(int exitCode, EndKind kind) { HostWindowExit(exitCode, kind); }
+const HostFunctions* const WindowTable = Pelvan37WindowHost(&ProgramPc);
+const bool Connected = WindowTable && (HostBind(*WindowTable), true);
 
 namespace {
 
@@ -87,7 +80,7 @@ protected:
         MachineReset();
         ASSERT_TRUE(HostWindowStart()) << SDL_GetError();
     }
-    void TearDown() override { HostWindowStop(); }
+    void TearDown() override { WindowShutDown(); }
 
     void Resize(int w, int h)
     {
@@ -540,8 +533,8 @@ TEST_F(WindowHost, WheelNotchesAreUpAndDownKeys)
     PushWheel(-5);
     EXPECT_TRUE(Drain().empty());
     HostEvent keys[200];
-    EXPECT_EQ(WindowWheelKeys(-500, 0, keys, 200), KeyBufferSize + KeyHoldSize);
-    EXPECT_EQ(WindowWheelKeys(3, 78, keys, 200), 1);
+    EXPECT_EQ(HostWheelKeys(-500, 0, keys, 200), KeyBufferSize + KeyHoldSize);
+    EXPECT_EQ(HostWheelKeys(3, 78, keys, 200), 1);
 }
 
 Uint32 PushKeyLater(Uint32, void*)
@@ -571,36 +564,30 @@ TEST_F(WindowHost, SleepEndsAtTheDeadlineOrWithNewInput)
     EXPECT_EQ(events[0].Scan, 80);
 }
 
-TEST_F(WindowHost, CursorKeepsBlinkingWhileTheProgramSleeps)
+// The window redraws the blink while the program sleeps, and turns it on the retrace the frame
+// rule names (VgaFrameAt): just before the retrace that starts frame 32k + 16 the cursor is
+// still on, just after it off; the simulator and the page draw the same frames.
+TEST_F(WindowHost, CursorBlinksWhileTheProgramSleepsOnTheRetraceOfItsFrame)
 {
     Resize(960, 720);
     Machine.Text[0][0] = {0x20, 0x07};
     BiosSetCursorShape(0x06, 0x07);
     // Dot 4 of line 13 of cell 1,1 lands at 5,24 of the 960x720 box.
     auto cursorShown = [] { return ReadBack(nullptr).At(5, 24) == LightGrey; };
-    auto middleOf = [](int64_t frame) { return RetraceStartNs(frame - 1) + 2 * 1000000; };
-    int64_t frame = RetraceIndexAt(HostWindowNow()) + 1;
-    int64_t off = (frame / 32 + 1) * 32 - 8;  // in the next "off" half of the period
-    int64_t on = off + 16;
+    constexpr int64_t Ms = 1000000;
+    int64_t edge = (VgaFrameAt(HostWindowNow()) / 32 + 2) * 32 + 16;  // the cursor goes out with this frame
     HostWindowPresent();
-    HostWindowSleepUntil(middleOf(off));
-    EXPECT_FALSE(cursorShown()) << "frame " << RetraceIndexAt(HostWindowNow()) + 1;
-    HostWindowSleepUntil(middleOf(on));
-    EXPECT_TRUE(cursorShown()) << "frame " << RetraceIndexAt(HostWindowNow()) + 1;
+    for (int64_t lap : {0, 32}) {
+        HostWindowSleepUntil(RetraceStartNs(edge + lap) - 2 * Ms);
+        EXPECT_TRUE(cursorShown()) << "before retrace " << edge + lap << ", now frame " << VgaFrameAt(HostWindowNow());
+        HostWindowSleepUntil(RetraceStartNs(edge + lap) + 2 * Ms);
+        HostWindowPresent();  // as the platform does before each sleep: a sleep may end on the edge itself
+        EXPECT_FALSE(cursorShown()) << "after retrace " << edge + lap << ", now frame " << VgaFrameAt(HostWindowNow());
+    }
 }
 
-TEST_F(WindowHost, BellMakesAShortSquareWave)
+TEST_F(WindowHost, BellSoundsThroughTheAudioDevice)
 {
-    std::vector<int16_t> samples(48000);
-    int count = WindowBellSamples(samples.data(), static_cast<int>(samples.size()), 48000);
-    EXPECT_EQ(count, 48000 * BellMs / 1000);
-    int edges = 0;
-    for (int i = 1; i < count; ++i) {
-        EXPECT_EQ(std::abs(samples[i]), std::abs(samples[0]));
-        edges += (samples[i] > 0) != (samples[i - 1] > 0);
-    }
-    // Two edges a period: 800 Hz for 0.15 s.
-    EXPECT_NEAR(edges, 2 * BellHz * BellMs / 1000, 2);
     HostWindowBell();
     EXPECT_NE(WindowAudioIdle(HostWindowNow()), HostForever) << "the dummy audio device took the beep";
 }

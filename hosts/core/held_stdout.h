@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,15 +12,15 @@
 #include <cstdint>
 #include <string>
 
-inline int64_t HeldStdoutClockMs()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+#include "clock.h"
+
+// How long the program's last words may wait for a stalled terminal or pipe.
+constexpr int HeldStdoutLimitMs = 2000;
+
+inline int64_t HeldStdoutClockMs() { return HostMonotonicNs() / 1000000; }
 
 // Writes `bytes` to standard output, giving up after timeoutMs of a stalled terminal or pipe.
-inline void HeldStdoutWrite(const std::string& bytes, int timeoutMs)
+inline void HeldStdoutWrite(const std::string& bytes, int timeoutMs = HeldStdoutLimitMs)
 {
     if (bytes.empty()) return;
     signal(SIGPIPE, SIG_IGN);  // the program is ending: a closed pipe only loses the message

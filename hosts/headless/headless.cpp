@@ -1,6 +1,8 @@
 // The headless host: virtual time, scripted input and snapshots, for the simulator and tests.
 #include "headless.h"
 
+#include "../../platform/vga_render.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +63,7 @@ void FireDueEvents()
 
 void HeadlessReset()
 {
+    HostBind(HeadlessHost);
     Now = 0;
     HeadlessStreamScript(nullptr);
     Events.clear();
@@ -91,6 +94,7 @@ HeadlessSnapshot HeadlessTakeSnapshot(const std::string& name)
     HeadlessSnapshot s;
     s.Name = name;
     s.Retraces = RetracesSoFar();
+    s.ShownFrame = VgaFrameAt(Now);
     s.Mode = Machine.VideoMode;
     s.CursorCol = static_cast<uint8_t>(Machine.CursorCol + 1);
     s.CursorRow = static_cast<uint8_t>(Machine.CursorRow + 1);
@@ -102,14 +106,16 @@ HeadlessSnapshot HeadlessTakeSnapshot(const std::string& name)
     return s;
 }
 
-bool HostStart() { return true; }
-void HostPresent() {}
-int64_t HostNow() { return Now; }
-// Nothing comes from outside: a scripted break reaches the program as keys do.
-bool HostInterruptPending() { return false; }
-void HostBell() { ++Bells; }
+namespace {
 
-bool HostPollInput(HostEvent* event)
+bool Start() { return true; }
+void Present() {}
+int64_t NowNs() { return Now; }
+// Nothing comes from outside: a scripted break reaches the program as keys do.
+bool InterruptPending() { return false; }
+void Bell() { ++Bells; }
+
+bool PollInput(HostEvent* event)
 {
     FireDueEvents();
     if (Input.empty()) return false;
@@ -118,7 +124,7 @@ bool HostPollInput(HostEvent* event)
     return true;
 }
 
-void HostSleepUntil(int64_t deadlineNs)
+void SleepUntil(int64_t deadlineNs)
 {
     FireDueEvents();
     ReadScriptTo(deadlineNs);
@@ -133,15 +139,19 @@ void HostSleepUntil(int64_t deadlineNs)
     FireDueEvents();
 }
 
-void HostWriteStdout(uint8_t character)
+void WriteStdout(uint8_t character)
 {
     Stdout.push_back(static_cast<char>(character));
     ssize_t ignored = write(STDOUT_FILENO, &character, 1);
     (void)ignored;
 }
 
-void HostExit(int exitCode, EndKind kind)
+void Exit(int exitCode, EndKind kind)
 {
     FireDueEvents();
     throw ProgramEnded{exitCode, kind, false};
 }
+
+}  // namespace
+
+extern const HostFunctions HeadlessHost = {Start, Present, PollInput, NowNs, InterruptPending, SleepUntil, Bell, WriteStdout, Exit};

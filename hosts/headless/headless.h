@@ -12,6 +12,7 @@
 struct HeadlessSnapshot {
     std::string Name;
     int64_t Retraces;
+    int64_t ShownFrame;  // the frame the VGA scans out as it was taken
     uint8_t Mode;
     uint8_t CursorCol, CursorRow, CursorStart, CursorEnd;  // 1-based position
     TextCell Text[TextRows][TextColumns];
@@ -28,7 +29,9 @@ struct ProgramEnded {
     bool Stalled;
 };
 
-// Clears the clock, the script, the input and the snapshots.
+// The headless host's table of functions.
+extern const HostFunctions HeadlessHost;
+// Binds the headless host and clears its clock, script, input and snapshots.
 void HeadlessReset();
 // Parses a script (one event a line, '#' starts a comment; `key NAME` takes Esc Enter Tab
 // Backspace Up Down Left Right PgUp PgDn Home End Ins Del ShiftTab F1..F12, 'c' for any

@@ -14,30 +14,6 @@
 
 namespace {
 
-struct NamedKey {
-    const char* Name;
-    uint8_t Char, Scan;
-};
-
-constexpr NamedKey NamedKeys[] = {
-    {"Esc", 27, ScanEsc},  {"Enter", 13, ScanEnter}, {"Tab", 9, ScanTab},  {"Backspace", 8, ScanBackspace},
-    {"Up", 0, ScanUp},     {"Down", 0, ScanDown},    {"Left", 0, ScanLeft}, {"Right", 0, ScanRight},
-    {"PgUp", 0, ScanPgUp}, {"PgDn", 0, ScanPgDn},    {"Home", 0, ScanHome}, {"End", 0, ScanEnd},
-    {"Ins", 0, ScanIns},   {"Del", 0, ScanDel},     {"ShiftTab", 0, ScanTab},
-    {"F1", 0, ScanOfFunctionKey(1)},   {"F2", 0, ScanOfFunctionKey(2)},   {"F3", 0, ScanOfFunctionKey(3)},
-    {"F4", 0, ScanOfFunctionKey(4)},   {"F5", 0, ScanOfFunctionKey(5)},   {"F6", 0, ScanOfFunctionKey(6)},
-    {"F7", 0, ScanOfFunctionKey(7)},   {"F8", 0, ScanOfFunctionKey(8)},   {"F9", 0, ScanOfFunctionKey(9)},
-    {"F10", 0, ScanOfFunctionKey(10)}, {"F11", 0, ScanOfFunctionKey(11)}, {"F12", 0, ScanOfFunctionKey(12)},
-};
-
-bool EqualNoCase(const std::string& a, const char* b)
-{
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return i == a.size() && b[i] == 0;
-}
-
 // One UTF-8 character as its code-page-437 code: every character a host can type.
 bool Cp437FromUtf8(const std::string& text, uint8_t* code)
 {
@@ -55,16 +31,15 @@ bool ParseCount(const std::string& word, int64_t limit, int64_t* value)
     return *value <= limit;
 }
 
-// Key names of the script: Esc Enter Tab Backspace Up Down Left Right PgUp PgDn Home End Ins
-// Del ShiftTab F1..F12, 'c' for one character (anything code page 437 shows), or a code 0-255.
+// A key of the script: a PC key's name (PcKeyByName), 'c' for one character (anything code
+// page 437 shows), or a code 0-255.
 bool KeyByName(const std::string& name, uint8_t* character, uint8_t* scan)
 {
-    for (const NamedKey& key : NamedKeys)
-        if (EqualNoCase(name, key.Name)) {
-            *character = key.Char;
-            *scan = key.Scan;
-            return true;
-        }
+    if (PcKey key; PcKeyByName(name, &key)) {
+        *character = key.Char;
+        *scan = key.Scan;
+        return true;
+    }
     if (name.size() >= 3 && name.front() == '\'' && name.back() == '\'') {
         *scan = 0;
         return Cp437FromUtf8(name.substr(1, name.size() - 2), character);

@@ -12,16 +12,17 @@
 #include <cstring>
 
 #include "terminal_host.h"
+#include "../core/clock.h"
 #include "../core/held_stdout.h"
+#include "../core/wake.h"
 #include "terminal_tty.h"
 
 TerminalTty Tty;
 
 namespace {
 
-constexpr int64_t AwayCheckNs = 100000000;    // how often the background looks for the foreground
-constexpr int64_t LookIntervalNs = 10000000;  // input is looked for at most this often between sleeps
-bool Unfit = false;                           // the last start refused the terminal's type
+constexpr int64_t AwayCheckNs = 100000000;  // how often the background looks for the foreground
+bool Unfit = false;  // the last start refused the terminal's type
 
 bool Foreground()
 {
@@ -31,17 +32,10 @@ bool Foreground()
 
 }  // namespace
 
-int64_t TtyNow()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (t.tv_sec - Tty.Start.tv_sec) * 1000000000LL + (t.tv_nsec - Tty.Start.tv_nsec);
-}
-
 // Writes everything, waiting for the terminal at most timeoutMs in all. Async-signal-safe.
 bool TtyWriteAll(int fd, const char* p, std::size_t n, int timeoutMs)
 {
-    int64_t giveUp = TtyNow() + int64_t(timeoutMs) * 1000000;
+    int64_t giveUp = HostClockNow() + int64_t(timeoutMs) * 1000000;
     while (n > 0) {
         ssize_t w = write(fd, p, n);
         if (w > 0) {
@@ -51,7 +45,7 @@ bool TtyWriteAll(int fd, const char* p, std::size_t n, int timeoutMs)
         }
         if (w < 0 && errno == EINTR && !TtyStopWaiting()) continue;
         if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        int64_t left = giveUp - TtyNow();
+        int64_t left = giveUp - HostClockNow();
         if (left <= 0) return false;
         pollfd fd1 = {fd, POLLOUT, 0};
         poll(&fd1, 1, static_cast<int>(left / 1000000 + 1));
@@ -112,7 +106,7 @@ void TtyLeave(bool fromHandler)
 void TtyWriteHeldStdout()
 {
     TtySignalsStop();  // the terminal is given back: a stop or an end now takes its default course
-    HeldStdoutWrite(Tty.HeldStdout, 2000);
+    HeldStdoutWrite(Tty.HeldStdout);
     Tty.HeldStdout.clear();
 }
 
@@ -130,7 +124,7 @@ bool TtyEnter(bool continued)
         // Continued in the background (`bg`): the terminal is the shell's; no fight for it.
         TtyLeave(false);
         Tty.Away = true;
-        Tty.AwayCheckAt = TtyNow() + AwayCheckNs;
+        Tty.AwayCheckAt = HostClockNow() + AwayCheckNs;
         return true;
     }
     Tty.Away = false;
@@ -146,7 +140,7 @@ bool TtyEnter(bool continued)
         if (errno != EINTR) return false;
         // Sent to the background in between: SIGTTOU came, and the wait loop acts on it.
         Tty.Away = true;
-        Tty.AwayCheckAt = TtyNow() + AwayCheckNs;
+        Tty.AwayCheckAt = HostClockNow() + AwayCheckNs;
         return true;
     }
     Tty.Active = 1;
@@ -164,7 +158,7 @@ bool TtyEnter(bool continued)
 
 void TtyComeBack()
 {
-    int64_t now = TtyNow();
+    int64_t now = HostClockNow();
     if (now < Tty.AwayCheckAt) return;
     Tty.AwayCheckAt = now + AwayCheckNs;
     if (!Foreground()) return;
@@ -222,7 +216,7 @@ void ReadInput()
         ssize_t n = read(Tty.Fd, buffer, sizeof buffer);
         if (n > 0) {
             Tty.Pending.append(buffer, static_cast<std::size_t>(n));
-            Tty.PendingAt = TtyNow();
+            Tty.PendingAt = HostClockNow();
             if (static_cast<std::size_t>(n) < sizeof buffer) break;
             continue;
         }
@@ -234,13 +228,10 @@ void ReadInput()
 }
 
 // Input between sleeps, for a program that polls the keyboard or reads files without sleeping:
-// at most every LookIntervalNs, one poll, and a read only when it says there is input.
+// at most every HostLookIntervalNs, one poll, and a read only when it says there is input.
 void LookAtTerminal()
 {
-    if (!Tty.Active) return;
-    int64_t now = TtyNow();
-    if (now - Tty.LookedAt < LookIntervalNs) return;
-    Tty.LookedAt = now;
+    if (!Tty.Active || !HostLookDue(&Tty.LookedAt, HostClockNow())) return;
     pollfd fd = {Tty.Fd, POLLIN, 0};
     if (poll(&fd, 1, 0) <= 0) return;
     if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) TtyHangUp();
@@ -287,9 +278,7 @@ void TtyDeliver(const HostEvent& event)
         Flush();
         return;
     }
-    ++Tty.InputSerial;
-    if (event.Kind == HostEventKind::Break) Tty.BreakWaiting = true;
-    else Tty.Input.push_back(event);
+    Tty.Input.Deliver(event);
 }
 
 bool HostTerminalUnfit() { return Unfit; }
@@ -309,11 +298,11 @@ bool HostTerminalStart()
         std::fprintf(stderr, "pelvan37: no terminal to draw on (%s)\n", std::strerror(errno));
         return false;
     }
-    if (pipe2(Tty.WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    if (!HostWakeOpen()) return false;
     Tty.Caps = TerminalCapsFrom(term, std::getenv("COLORTERM"), std::getenv("PELVAN37_BLOCKS"));
     Tty.RestoreBytes = TerminalLeaveSequence(Tty.Caps);
     Tty.StatsPath = std::getenv("PELVAN37_TERMINAL_STATS");
-    clock_gettime(CLOCK_MONOTONIC, &Tty.Start);
+    HostClockStart();
     Tty.JobControl = TtySignalsStart();
     if (!TtyEnter(false)) {
         std::fprintf(stderr, "pelvan37: cannot set up the terminal (%s)\n", std::strerror(errno));
@@ -332,36 +321,27 @@ void HostTerminalPresent()
 bool HostTerminalPollInput(HostEvent* event)
 {
     LookAtTerminal();
-    if (!Tty.Pending.empty() && TtyNow() - Tty.PendingAt >= TerminalEscapeTimeoutNs) Decode(true);
+    if (!Tty.Pending.empty() && HostClockNow() - Tty.PendingAt >= TerminalEscapeTimeoutNs) Decode(true);
     TtyServiceSignals();
-    if (Tty.BreakWaiting) {
-        // The break key goes ahead of waiting keys: the PC acts on it at once.
-        Tty.BreakWaiting = false;
-        *event = {HostEventKind::Break, 0, 0};
-        return true;
-    }
-    if (Tty.Input.empty()) return false;
-    *event = Tty.Input.front();
-    Tty.Input.pop_front();
-    return true;
+    return Tty.Input.Poll(event);
 }
 
-int64_t HostTerminalNow() { return TtyNow(); }
+int64_t HostTerminalNow() { return HostClockNow(); }
 
 bool HostTerminalInterruptPending()
 {
     LookAtTerminal();  // a Ctrl+C typed while the program reads a file is only seen here
     TtyServiceSignals();
-    return Tty.BreakWaiting;
+    return Tty.Input.BreakWaiting();
 }
 
 void HostTerminalSleepUntil(int64_t deadlineNs)
 {
-    uint64_t before = Tty.InputSerial;
+    uint64_t before = Tty.Input.Arrivals();
     for (;;) {
         TtyServiceSignals();
-        if (Tty.InputSerial != before) return;
-        int64_t now = TtyNow();
+        if (Tty.Input.Arrivals() != before) return;
+        int64_t now = HostClockNow();
         int64_t escapeAt = Tty.Pending.empty() ? HostForever : Tty.PendingAt + TerminalEscapeTimeoutNs;
         if (now >= escapeAt) {
             Decode(true);
@@ -373,7 +353,7 @@ void HostTerminalSleepUntil(int64_t deadlineNs)
         short events = POLLIN;
         if (Tty.OutSent < Tty.Out.size()) events |= POLLOUT;
         // Away, the terminal is not read: that would stop the process (SIGTTIN).
-        pollfd fds[2] = {{Tty.Active ? Tty.Fd : -1, events, 0}, {Tty.WakePipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{Tty.Active ? Tty.Fd : -1, events, 0}, {HostWakeFd(), POLLIN, 0}};
         timespec timeout, *limit = nullptr;
         if (wake != HostForever) {
             int64_t ns = wake > now ? wake - now : 0;
@@ -381,10 +361,10 @@ void HostTerminalSleepUntil(int64_t deadlineNs)
             limit = &timeout;
         }
         int ready = ppoll(fds, 2, limit, nullptr);
-        Tty.LookedAt = TtyNow();
+        Tty.LookedAt = HostClockNow();
         if (ready < 0) continue;  // a signal: its flag is looked at above
         // A wake-up byte whose signal was seen already must not wake the next poll too.
-        if (fds[1].revents & POLLIN) TtyDrainWakePipe();
+        if (fds[1].revents & POLLIN) HostWakeDrain();
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) TtyHangUp();
         if (fds[0].revents & POLLIN) ReadInput();
         if ((fds[0].revents & POLLOUT) && Flush() && Tty.FrameSkipped) TtyPresentNow();
@@ -403,3 +383,7 @@ void HostTerminalExit(int exitCode, EndKind)
     TtyWriteStats();
     std::exit(exitCode);
 }
+
+extern const HostFunctions TerminalHost = {HostTerminalStart,      HostTerminalPresent,         HostTerminalPollInput,
+                                           HostTerminalNow,        HostTerminalInterruptPending, HostTerminalSleepUntil,
+                                           HostTerminalBell,       HostTerminalWriteStdout,      HostTerminalExit};

@@ -1,7 +1,9 @@
-// The terminal host, the full set of Host functions under its own prefix; the window host is a
-// module loaded at run time (window_module.h).
+// The terminal host: its table of functions, and each of them under its own name for the tests
+// that drive it directly. The window host is a module loaded at run time (window_module.h).
 #pragma once
 #include "../../platform/host.h"
+
+extern const HostFunctions TerminalHost;
 
 bool HostTerminalStart();
 // The last start found a terminal that cannot show the reader and said so on standard error.

@@ -10,19 +10,12 @@
 
 namespace {
 
-struct PcKey {
-    uint8_t Char, Scan;
-};
-
+using namespace PcKeys;
 constexpr PcKey NoKey{0, 0};  // a sequence understood, and ignored
-constexpr PcKey Esc{27, ScanEsc}, Enter{13, ScanEnter}, Tab{9, ScanTab}, Backspace{8, ScanBackspace};
-constexpr PcKey ShiftTab{0, ScanTab}, Up{0, ScanUp}, Down{0, ScanDown}, Left{0, ScanLeft}, Right{0, ScanRight};
-constexpr PcKey PgUp{0, ScanPgUp}, PgDn{0, ScanPgDn}, Home{0, ScanHome}, End{0, ScanEnd}, Ins{0, ScanIns}, Del{0, ScanDel};
 constexpr size_t LongestSequence = 64;  // anything longer is noise, dropped
 
 bool IsKey(PcKey k) { return k.Char != 0 || k.Scan != 0; }
 
-PcKey FunctionKey(int n) { return {0, ScanOfFunctionKey(n)}; }  // NoKey outside F1..F12
 
 // The keys of "CSI n ~" (and rxvt's ^ $ @ forms): the VT220 editing keypad and F keys.
 PcKey TildeKey(int n)
@@ -34,9 +27,9 @@ PcKey TildeKey(int n)
     case 4: case 8: return End;
     case 5: return PgUp;
     case 6: return PgDn;
-    case 11: case 12: case 13: case 14: case 15: return FunctionKey(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return FunctionKey(n - 11);
-    case 23: case 24: return FunctionKey(n - 12);
+    case 11: case 12: case 13: case 14: case 15: return Function(n - 10);
+    case 17: case 18: case 19: case 20: case 21: return Function(n - 11);
+    case 23: case 24: return Function(n - 12);
     default: return NoKey;
     }
 }
@@ -51,10 +44,10 @@ PcKey FinalKey(uint8_t final)
     case 'D': case 'd': return Left;
     case 'H': return Home;
     case 'F': return End;
-    case 'P': return FunctionKey(1);
-    case 'Q': return FunctionKey(2);
-    case 'R': return FunctionKey(3);
-    case 'S': return FunctionKey(4);
+    case 'P': return Function(1);
+    case 'Q': return Function(2);
+    case 'R': return Function(3);
+    case 'S': return Function(4);
     default: return NoKey;
     }
 }
@@ -123,7 +116,7 @@ Step DecodeEscape(const uint8_t* s, size_t n, bool final)
         // The Linux console's F1-F5: ESC [ [ A..E.
         if (n < 4) return final ? Step{Outcome::Skip, n, NoKey} : Step{Outcome::NeedMore, 0, NoKey};
         uint8_t c = s[3];
-        if (c >= 'A' && c <= 'E') return {Outcome::Key, 4, FunctionKey(c - 'A' + 1)};
+        if (c >= 'A' && c <= 'E') return {Outcome::Key, 4, Function(c - 'A' + 1)};
         return {Outcome::Skip, 3, NoKey};
     }
     size_t i = 2;

@@ -4,15 +4,15 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <iterator>
 
 #include "../core/end_by_signal.h"
+#include "../core/wake.h"
 #include "terminal_tty.h"
 
 namespace {
 
-volatile sig_atomic_t GotWinch = 0, GotCont = 0, GotStop = 0, GotInt = 0, GotEnd = 0;
+volatile sig_atomic_t GotWinch = 0, GotCont = 0, GotStop = 0;  // SIGINT and ending ones: wake.h
 
 // Signals that end the process by default and that nothing here acts on in the wait loop: the
 // terminal is given back in the handler, then the default action ends the process (a core
@@ -28,13 +28,6 @@ int Handled[SignalSlots];
 struct sigaction Previous[SignalSlots];  // given back by Stop
 int HandledCount = 0;
 
-void Wake()
-{
-    char byte = 0;
-    ssize_t ignored = write(Tty.WakePipe[1], &byte, 1);
-    (void)ignored;
-}
-
 // The terminal back at once, then the default action: the program cannot go on from here.
 void OnImmediate(int sig)
 {
@@ -45,20 +38,17 @@ void OnImmediate(int sig)
 
 void OnSignal(int sig)
 {
-    int savedErrno = errno;
     switch (sig) {
     case SIGWINCH: GotWinch = 1; break;
     case SIGCONT: GotCont = 1; break;
     case SIGTSTP: case SIGTTIN: case SIGTTOU: GotStop = sig; break;
-    case SIGINT: GotInt = 1; break;
     default:
         // A second ending signal while the first waits: the wait loop is not getting there.
-        if (GotEnd) OnImmediate(sig);
-        GotEnd = sig;
-        break;
+        if (sig != SIGINT && HostGotEnd) OnImmediate(sig);
+        HostNoteSignal(sig);
+        return;
     }
-    Wake();
-    errno = savedErrno;
+    HostWake();
 }
 
 void Handle(int sig, void (*handler)(int), int flags)
@@ -108,7 +98,7 @@ void Stop(int sig)
     GotStop = 0;
     // `kill %1`: the shell sends SIGTERM, then SIGCONT to let it be seen. End now, from the
     // background, with nothing of ours left on the terminal.
-    if (GotEnd) TtyEndBySignal(GotEnd);
+    if (HostGotEnd) TtyEndBySignal(HostGotEnd);
     if (!TtyEnter(false)) TtyHangUp();
 }
 
@@ -138,13 +128,7 @@ void TtySignalsStop()
     HandledCount = 0;
 }
 
-bool TtyStopWaiting() { return GotStop != 0 || GotEnd != 0; }
-
-void TtyDrainWakePipe()
-{
-    char drain[64];
-    while (read(Tty.WakePipe[0], drain, sizeof drain) > 0) {}
-}
+bool TtyStopWaiting() { return GotStop != 0 || HostGotEnd != 0; }
 
 [[noreturn]] void TtyEndBySignal(int sig)
 {
@@ -159,11 +143,11 @@ void TtyDrainWakePipe()
 void TtyServiceSignals()
 {
     if (Tty.Away) TtyComeBack();
-    if (!(GotWinch | GotCont | GotStop | GotInt | GotEnd) && !Tty.SuspendAsked) return;
-    TtyDrainWakePipe();
-    if (GotEnd) TtyEndBySignal(GotEnd);
-    if (GotInt) {
-        GotInt = 0;
+    if (!(GotWinch | GotCont | GotStop | HostGotBreak | HostGotEnd) && !Tty.SuspendAsked) return;
+    HostWakeDrain();
+    if (HostGotEnd) TtyEndBySignal(HostGotEnd);
+    if (HostGotBreak) {
+        HostGotBreak = 0;
         TtyDeliver({HostEventKind::Break, 0, 0});
     }
     if (GotStop || Tty.SuspendAsked) {

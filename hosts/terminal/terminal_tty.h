@@ -3,24 +3,21 @@
 #pragma once
 #include <signal.h>
 #include <termios.h>
-#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 
 #include "../../platform/screen_copy.h"
+#include "../core/input.h"
 #include "terminal.h"
 
 struct TerminalTty {
     int Fd = -1;
-    int WakePipe[2] = {-1, -1};        // signal handlers write a byte here to end a sleep
     volatile sig_atomic_t Active = 0;  // the terminal is in this host's modes
     termios Saved = {}, Raw = {};
     TerminalCaps Caps = {};
     std::string RestoreBytes;  // the leave sequence, made at start for the crash path
-    timespec Start = {};
     bool JobControl = false;   // the shell stops and continues its jobs
     bool SuspendKey = false;   // byte 26 suspends, as the shell's own Ctrl+Z would
     bool SuspendAsked = false;
@@ -37,12 +34,10 @@ struct TerminalTty {
     bool BellDue = false;
     ScreenCopy Last = {};
 
-    // Input: bytes of an unfinished sequence, decoded keys, a break.
+    // Input: bytes of an unfinished sequence, decoded keys and the break.
     std::string Pending;
     int64_t PendingAt = 0;
-    std::deque<HostEvent> Input;
-    bool BreakWaiting = false;
-    uint64_t InputSerial = 0;  // counts every decoded event
+    HostInputQueue Input;
 
     std::string HeldStdout;
     const char* StatsPath = nullptr;  // PELVAN37_TERMINAL_STATS: frames and bytes, for measuring
@@ -52,7 +47,6 @@ struct TerminalTty {
 extern TerminalTty Tty;
 
 // terminal.cpp
-int64_t TtyNow();
 bool TtyWriteAll(int fd, const char* p, std::size_t n, int timeoutMs);
 // Raw mode and this host's screen modes. `continued`: the terminal still shows this host's
 // screen (stopped and continued from outside), so only the modes are sent again. In the
@@ -73,7 +67,6 @@ void TtyWriteStats();
 bool TtySignalsStart();  // installs the handlers; true when the shell does job control
 void TtySignalsStop();
 void TtyServiceSignals();
-void TtyDrainWakePipe();
 bool TtyStopWaiting();  // SIGTSTP, SIGTTIN or SIGTTOU came: a call it cut short is not retried
 [[noreturn]] void TtyEndBySignal(int sig);
 [[noreturn]] void TtyHangUp();

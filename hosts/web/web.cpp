@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,12 @@
 #include "../../platform/cp437.h"
 #include "../../platform/dos.h"
 #include "../../platform/screen_copy.h"
+#include "../../platform/speaker.h"
 #include "../../platform/utf8.h"
 #include "../../platform/vga_render.h"
+#include "../core/banner.h"
+#include "../core/clock.h"
+#include "../core/input.h"
 #include "web.h"
 
 // The page's side (library.js): WebWait and WebHold yield to the browser.
@@ -25,7 +28,7 @@ extern "C" {
 int WebWait(double milliseconds);  // -1: until input or a frame
 void WebRequestFrame();
 void WebShow(const uint8_t* rgba, int width, int height);
-void WebBell();
+void WebBell(const int16_t* samples, int count, int sampleRate);
 void WebEnd(int exitCode, int kind, const char* utf8, int length);
 void WebHold();
 }
@@ -35,35 +38,17 @@ namespace {
 constexpr int64_t NsPerMs = 1000000;
 enum WakeReason { WokeAtDeadline = 0, WokeByInput = 1, WokeForFrame = 2 };
 
-double StartMs = 0;
 ScreenCopy Shown;     // the picture on the canvas now
 bool ShownBlinkOn = false;
-std::deque<HostEvent> Input;  // keys the keyboard buffer has not taken yet
-uint64_t Arrivals = 0;
+HostInputQueue Input;
 std::string HeldStdout;
-int64_t BannerSteps = 0;  // sleeps that ended at a retrace start in mode 13h: column steps
+HostBannerSteps Banners;
 std::vector<uint32_t> Dots(TextDotsWide * TextDotsHigh);
 std::vector<uint32_t> Rgba(TextDotsWide * TextDotsHigh);  // bytes R, G, B, A as the canvas takes them
 
-int64_t FrameAt(int64_t now) { return std::max<int64_t>(0, RetraceIndexAt(now)); }
-bool BlinkOnIn(int64_t frame) { return (frame / 16) % 2 == 0; }  // 16 frames on, 16 off
-
-// Whether the picture depends on the blink phase: a visible cursor or a blinking cell.
-bool BlinkMatters()
-{
-    if (Machine.VideoMode == VideoModeGraphics) return false;
-    if (CursorShape(Machine.CursorStart, Machine.CursorEnd).Visible) return true;
-    for (const auto& row : Machine.Text)
-        for (const TextCell& cell : row)
-            if (cell.Attr & 0x80) return true;
-    return false;
-}
-
-int64_t NextBlinkEdgeNs(int64_t now) { return RetraceStartNs((FrameAt(now) / 16 + 1) * 16); }
-
 bool Changed(int64_t now)
 {
-    if (BlinkMatters() && ShownBlinkOn != BlinkOnIn(FrameAt(now))) return true;
+    if (VgaBlinkShows(Machine) && ShownBlinkOn != VgaBlinkOn(VgaFrameAt(now))) return true;
     return !ScreenCopyMatches(Shown);
 }
 
@@ -91,7 +76,7 @@ void Draw(int64_t frame)
     }
     WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, TextDotsHigh);
     ScreenCopyTake(Shown);
-    ShownBlinkOn = BlinkOnIn(frame);
+    ShownBlinkOn = VgaBlinkOn(frame);
 }
 
 // A changed picture waits for the browser's next animation frame.
@@ -100,13 +85,7 @@ void Present(int64_t now)
     if (Changed(now)) WebRequestFrame();
 }
 
-void Deliver(HostEvent event)
-{
-    // Ctrl-Break throws away every waiting key, so it goes ahead of the backlog.
-    if (event.Kind == HostEventKind::Break) Input.clear();
-    Input.push_back(event);
-    ++Arrivals;
-}
+void Deliver(HostEvent event) { Input.Deliver(event); }
 
 }  // namespace
 
@@ -124,11 +103,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyDown(int usage, int modifiers, int cod
     return 0;
 }
 
-// The wheel moves like the cursor keys: one Up or Down for each notch.
+// The wheel moves like the cursor keys: one Up or Down for each notch (`notches` > 0 towards
+// the user, as the page's deltaY), no more than the PC can still hold, as in the window.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebWheel(int notches)
 {
-    for (; notches < 0; ++notches) Deliver({HostEventKind::Key, 0, ScanUp});
-    for (; notches > 0; --notches) Deliver({HostEventKind::Key, 0, ScanDown});
+    Input.DeliverWheel(-notches, Machine.KeyCount + Machine.HeldCount);
 }
 
 // The DOS layer's test switch, as the simulator's --fail-file-op: the Nth file operation fails
@@ -136,78 +115,80 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebWheel(int notches)
 extern "C" EMSCRIPTEN_KEEPALIVE void WebFailFileOperation(int nth) { DosFailFileOperation(static_cast<uint32_t>(nth), EIO); }
 
 // The banners' column steps so far (for the page's tests and figures).
-extern "C" EMSCRIPTEN_KEEPALIVE double WebBannerSteps() { return static_cast<double>(BannerSteps); }
+extern "C" EMSCRIPTEN_KEEPALIVE double WebBannerSteps() { return static_cast<double>(Banners.Total()); }
 
 // Whether the keyboard buffer has taken every key delivered so far (for the page's tests).
-extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyTaken() { return Input.empty() ? 1 : 0; }
+extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyTaken() { return Input.Empty() ? 1 : 0; }
 
-bool HostStart()
+namespace {
+
+bool Start()
 {
-    StartMs = emscripten_get_now();
+    HostClockStart();
     Shown.Valid = false;
-    Input.clear();
+    Input.Clear();
+    Banners.Clear();
     HeldStdout.clear();
     return true;
 }
 
-void HostStop() {}
+int64_t Now() { return HostClockNow(); }
 
-void HostPresent() { Present(HostNow()); }
+void PresentNow() { Present(Now()); }
 
-bool HostPollInput(HostEvent* event)
-{
-    if (Input.empty()) return false;
-    *event = Input.front();
-    Input.pop_front();
-    return true;
-}
-
-int64_t HostNow() { return static_cast<int64_t>((emscripten_get_now() - StartMs) * NsPerMs); }
+bool PollInput(HostEvent* event) { return Input.Poll(event); }
 
 // The page's events reach the program only while it waits, so a run of file calls cannot
 // meet a new one; a break delivered before the run began is still waiting at the front.
-bool HostInterruptPending() { return !Input.empty() && Input.front().Kind == HostEventKind::Break; }
+bool InterruptPending() { return Input.BreakWaiting(); }
 
-void HostSleepUntil(int64_t deadlineNs)
+void SleepUntil(int64_t deadlineNs)
 {
-    uint64_t arrivals = Arrivals;
+    uint64_t arrivals = Input.Arrivals();
     for (;;) {
-        int64_t now = HostNow();
-        if (Arrivals != arrivals) return;
+        int64_t now = Now();
+        if (Input.Arrivals() != arrivals) return;
         if (now >= deadlineNs) {
-            int64_t index = RetraceIndexAt(deadlineNs);
-            if (Machine.VideoMode == VideoModeGraphics && index >= 0 && RetraceStartNs(index) == deadlineNs) ++BannerSteps;
+            Banners.SleepEnded(Machine.VideoMode == VideoModeGraphics, deadlineNs, now);
             return;
         }
         Present(now);
         int64_t wake = deadlineNs;
-        if (BlinkMatters()) wake = std::min(wake, NextBlinkEdgeNs(now));
+        if (VgaBlinkShows(Machine)) wake = std::min(wake, VgaNextBlinkEdgeNs(now));
         // A browser's timer cannot wait less than a millisecond (a nested one not less than
         // four): the end of a retrace, 63.6 us away, is waited for here.
         if (wake - now < NsPerMs) {
-            while (HostNow() < wake) {
+            while (Now() < wake) {
             }
             continue;
         }
         // Timers run in whole milliseconds: rounding up never wakes before the deadline.
         double ms = wake >= HostForever / 2 ? -1.0 : std::ceil(double(wake - now) / NsPerMs);
         if (WebWait(ms) == WokeForFrame) {
-            now = HostNow();
-            if (Changed(now)) Draw(FrameAt(now));
+            now = Now();
+            if (Changed(now)) Draw(VgaFrameAt(now));
         }
     }
 }
 
-void HostBell() { WebBell(); }
+void Bell()
+{
+    static int16_t samples[SpeakerBeepSamplesAt(SpeakerSampleRate)];
+    WebBell(samples, SpeakerBeepSamples(samples, static_cast<int>(std::size(samples)), SpeakerSampleRate), SpeakerSampleRate);
+}
 
-void HostWriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(character)); }
+void WriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(character)); }
 
-void HostExit(int exitCode, EndKind kind)
+void Exit(int exitCode, EndKind kind)
 {
     // The canvas keeps what the program left, its cursor shown: the PC stops here.
-    if (Changed(HostNow()) || !ShownBlinkOn) Draw(0);
+    if (Changed(Now()) || !ShownBlinkOn) Draw(0);
     std::string utf8;
     for (unsigned char c : HeldStdout) AppendUtf8(utf8, c < 0x80 ? c : Cp437ToUnicode(c));
     WebEnd(exitCode, static_cast<int>(kind), utf8.data(), static_cast<int>(utf8.size()));
     for (;;) WebHold();
 }
+
+}  // namespace
+
+extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit};

@@ -6,6 +6,9 @@
 #include "../../platform/host.h"
 #include "../../platform/pc_keys.h"
 
+// The web host's table of functions (web.cpp, Emscripten only).
+extern const HostFunctions WebHost;
+
 enum WebModifier : uint8_t { WebCtrl = 1, WebAlt = 2, WebShift = 4, WebNumLock = 8, WebMeta = 16 };
 
 // `codepoint` is KeyboardEvent.key when it is one character (0 otherwise); it becomes its

@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
-#include <vector>
 
+#include "../core/banner.h"
+#include "../core/clock.h"
 #include "../core/held_stdout.h"
+#include "../core/input.h"
+#include "../core/wake.h"
 #include "window.h"
 
 const WindowPc* Pc = nullptr;
@@ -32,12 +34,6 @@ struct ShownState {
     bool BlinkOn;
 };
 
-// One stretch of mode 13h: the column steps the program made, one per retrace it waited for.
-struct BannerRun {
-    int64_t Steps = 0, FirstIndex = -1, LastIndex = -1, FirstWakeNs = 0, LastWakeNs = 0;
-};
-
-int64_t StartNs = 0;
 int64_t FramePeriodNs = 0;  // the least time between presents; 0: every change is shown
 int DisplayFd = -1;          // the X connection, slept on directly; -1 on other drivers
 // When the display was last known to have nothing for us, and whether bytes came since. The
@@ -51,46 +47,19 @@ int64_t NextPresentNs = 0;
 bool PresentPending = false;
 ShownState Shown;
 
-std::deque<HostEvent> Input;  // decoded keys the keyboard buffer has not taken yet
-uint64_t Arrivals = 0;
+HostInputQueue Input;
 SDL_Scancode LastTypingKey = SDL_SCANCODE_UNKNOWN;  // the key whose text comes next
 std::string HeldStdout;
 
 bool StatsWanted = false;
 int64_t Presents = 0;
-std::vector<BannerRun> Banners;
-bool InBanner = false;
+HostBannerSteps Banners;
 
-int64_t MonotonicNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * NsPerSecond + ts.tv_nsec;
-}
-
-int64_t FrameAt(int64_t now) { return Pc->RetraceIndexAt(now) + 1; }
-bool BlinkOnIn(int64_t frame) { return (frame / 16) % 2 == 0; }  // 16 frames on, 16 off
-
-// Whether the picture depends on the blink phase: a visible cursor or a blinking cell.
-bool BlinkMatters()
-{
-    if (Pc->Machine->VideoMode == VideoModeGraphics) return false;
-    if (Pc->CursorShape(Pc->Machine->CursorStart, Pc->Machine->CursorEnd).Visible) return true;
-    for (const auto& row : Pc->Machine->Text)
-        for (const TextCell& cell : row)
-            if (cell.Attr & 0x80) return true;
-    return false;
-}
-
-int64_t NextBlinkEdgeNs(int64_t now)
-{
-    int64_t next = (FrameAt(now) / 16 + 1) * 16;
-    return Pc->RetraceStartNs(next - 1);  // frame `next` begins with retrace next - 1
-}
+bool BlinkMatters() { return Pc->BlinkShows(*Pc->Machine); }
 
 bool SameAsShown(bool blinkOn)
 {
-    if (Pc->Machine->VideoMode != VideoModeGraphics && BlinkMatters() && Shown.BlinkOn != blinkOn) return false;
+    if (BlinkMatters() && Shown.BlinkOn != blinkOn) return false;
     return Pc->ScreenMatches(Shown.Screen);
 }
 
@@ -115,8 +84,8 @@ void ReadRefreshRate()
 // for the wake-up at NextPresentNs. `force` shows it at once. True when it presented.
 bool Show(int64_t now, bool force)
 {
-    int64_t frame = FrameAt(now);
-    bool blinkOn = BlinkOnIn(frame);
+    int64_t frame = VgaFrameAt(now);
+    bool blinkOn = VgaBlinkOn(frame);
     if (!force && SameAsShown(blinkOn)) {
         PresentPending = false;
         return false;
@@ -134,13 +103,7 @@ bool Show(int64_t now, bool force)
     return true;
 }
 
-void Deliver(HostEvent event)
-{
-    // Ctrl-Break throws away every waiting key, so it goes ahead of the backlog.
-    if (event.Kind == HostEventKind::Break) Input.clear();
-    Input.push_back(event);
-    ++Arrivals;
-}
+void Deliver(HostEvent event) { Input.Deliver(event); }
 
 void Handle(const SDL_Event& event)
 {
@@ -161,10 +124,7 @@ void Handle(const SDL_Event& event)
     }
     case SDL_MOUSEWHEEL: {
         int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-        HostEvent keys[KeyBufferSize + KeyHoldSize];
-        int waiting = Pc->Machine->KeyCount + Pc->Machine->HeldCount + static_cast<int>(Input.size());
-        int count = WindowWheelKeys(notches, waiting, keys, static_cast<int>(std::size(keys)));
-        for (int i = 0; i < count; ++i) Deliver(keys[i]);
+        Input.DeliverWheel(notches, Pc->Machine->KeyCount + Pc->Machine->HeldCount);
         break;
     }
     case SDL_TEXTINPUT: {
@@ -200,7 +160,7 @@ void Handle(const SDL_Event& event)
 // Whether the display may have sent something since it was last read.
 bool DisplayHasNews()
 {
-    return DisplayFd < 0 || Stirred || WindowX11Queued() > 0 || MonotonicNs() - QuietSinceNs >= PumpIntervalNs;
+    return DisplayFd < 0 || Stirred || WindowX11Queued() > 0 || HostMonotonicNs() - QuietSinceNs >= PumpIntervalNs;
 }
 
 // One look at the display when asked, then every event SDL holds (pushed ones too).
@@ -208,7 +168,7 @@ void PumpEvents(bool askDisplay)
 {
     if (askDisplay) {
         SDL_PumpEvents();
-        QuietSinceNs = MonotonicNs();
+        QuietSinceNs = HostMonotonicNs();
         Stirred = false;
     }
     SDL_Event event;
@@ -229,55 +189,28 @@ void WaitFor(int64_t ns)
     // The server's answer to a put comes within the step: a short sleep does not wake for it,
     // and what the display sends meanwhile is read when the sleep ends.
     bool watchDisplay = !(WindowX11PutInFlight() && ns <= ShortSleepNs);
-    pollfd fds[2] = {{WindowWakeFd(), POLLIN, 0}, {DisplayFd, POLLIN, 0}};
+    pollfd fds[2] = {{HostWakeFd(), POLLIN, 0}, {DisplayFd, POLLIN, 0}};
     timespec ts{static_cast<time_t>(ns / NsPerSecond), static_cast<long>(ns % NsPerSecond)};
     ppoll(fds, watchDisplay ? 2 : 1, ns >= HostForever / 2 ? nullptr : &ts, nullptr);
-    if (fds[0].revents) WindowWakeDrain();
+    if (fds[0].revents) HostWakeDrain();
     if (!watchDisplay || fds[1].revents)
         Stirred = true;
     else if (WindowX11Queued() == 0)
-        QuietSinceNs = MonotonicNs();
-}
-
-// A sleep until a retrace starts, in mode 13h, is one column step of a banner.
-void CountStep(int64_t deadline, int64_t wakeNs)
-{
-    bool banner = Pc->Machine->VideoMode == VideoModeGraphics;
-    if (!banner) {
-        InBanner = false;
-        return;
-    }
-    if (!InBanner) Banners.emplace_back();
-    InBanner = true;
-    int64_t index = Pc->RetraceIndexAt(deadline);
-    BannerRun& run = Banners.back();
-    if (index < 0 || Pc->RetraceStartNs(index) != deadline || index == run.LastIndex) return;
-    if (run.Steps++ == 0) {
-        run.FirstIndex = index;
-        run.FirstWakeNs = wakeNs;
-    }
-    run.LastIndex = index;
-    run.LastWakeNs = wakeNs;
+        QuietSinceNs = HostMonotonicNs();
 }
 
 void ReportStats()
 {
     if (!StatsWanted) return;
     int64_t now = HostWindowNow();
-    std::fprintf(stderr, "pelvan37 window: %lld retraces, %lld presents in %.3f s\n", static_cast<long long>(FrameAt(now)),
-                 static_cast<long long>(Presents), double(now) / NsPerSecond);
-    for (const BannerRun& run : Banners) {
-        if (run.Steps < 2) continue;
-        double seconds = double(run.LastWakeNs - run.FirstWakeNs) / NsPerSecond;
-        std::fprintf(stderr, "pelvan37 window: banner: %lld steps over %.3f s, %.3f per second, %lld retraces missed\n",
-                     static_cast<long long>(run.Steps), seconds, double(run.Steps - 1) / seconds,
-                     static_cast<long long>(run.LastIndex - run.FirstIndex + 1 - run.Steps));
-    }
+    std::fprintf(stderr, "pelvan37 window: %lld retraces, %lld presents in %.3f s\n",
+                 static_cast<long long>(RetraceIndexAt(now) + 1), static_cast<long long>(Presents), double(now) / NsPerSecond);
+    Banners.Report(stderr, "pelvan37 window");
 }
 
 void WriteHeldStdout()
 {
-    HeldStdoutWrite(HeldStdout, 2000);
+    HeldStdoutWrite(HeldStdout);
     HeldStdout.clear();
 }
 
@@ -288,7 +221,7 @@ void ActOnEndSignal()
     int sig = WindowEndSignal();
     if (!sig) return;
     ReportStats();
-    HostWindowStop();
+    WindowShutDown();
     WriteHeldStdout();
     WindowEndBySignal(sig);
 }
@@ -369,7 +302,7 @@ bool HostWindowStart()
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const char* display = std::getenv("DISPLAY");
         if (display && *display) SayWhy(display, SDL_GetError());
-        HostWindowStop();
+        WindowShutDown();
         return false;
     }
     // Without a display SDL falls back to drivers that show nothing: a window nobody can see
@@ -382,23 +315,24 @@ bool HostWindowStart()
         const char* display = std::getenv("DISPLAY");
         SayWhy(display && *display ? display : "(none)",
                DisplayUnreachable ? "no X server takes connections there" : "only a driver that shows nothing would start");
-        HostWindowStop();
+        WindowShutDown();
         return false;
     }
     if (!WindowOpen()) {
         const char* display = std::getenv("DISPLAY");
         SayWhy(display && *display ? display : driver ? driver : "?", SDL_GetError());
-        HostWindowStop();
+        WindowShutDown();
         return false;
     }
     DisplayFd = WindowX11Fd();
     Stirred = true;
     ReadRefreshRate();
-    StartNs = MonotonicNs();
+    HostClockStart();
     NextPresentNs = 0;
     PresentPending = false;
     Shown.Screen.Valid = false;
-    Input.clear();
+    Input.Clear();
+    Banners.Clear();
     HeldStdout.clear();
     const char* stats = std::getenv("PELVAN37_STATS");
     StatsWanted = stats && std::strcmp(stats, "1") == 0;
@@ -408,7 +342,7 @@ bool HostWindowStart()
     return true;
 }
 
-void HostWindowStop()
+void WindowShutDown()
 {
     WindowAudioClose();
     WindowClose();
@@ -425,14 +359,11 @@ void HostWindowPresent()
 bool HostWindowPollInput(HostEvent* event)
 {
     ActOnEndSignal();
-    if (Input.empty()) PumpEvents(DisplayHasNews());
-    if (Input.empty()) return false;
-    *event = Input.front();
-    Input.pop_front();
-    return true;
+    if (Input.Empty()) PumpEvents(DisplayHasNews());
+    return Input.Poll(event);
 }
 
-int64_t HostWindowNow() { return MonotonicNs() - StartNs; }
+int64_t HostWindowNow() { return HostClockNow(); }
 
 // A long run of file calls still sees a closed window, Ctrl+Break, SIGINT or SIGTERM: the
 // events are pumped every few milliseconds.
@@ -440,34 +371,28 @@ bool HostWindowInterruptPending()
 {
     ActOnEndSignal();
     static int64_t lookedAt = -NsPerSecond;
-    int64_t now = HostWindowNow();
-    if (now - lookedAt >= 10 * NsPerMs) {
-        lookedAt = now;
-        PumpEvents(true);
-    }
-    for (const HostEvent& event : Input)
-        if (event.Kind == HostEventKind::Break) return true;
-    return false;
+    if (HostLookDue(&lookedAt, HostWindowNow())) PumpEvents(true);
+    return Input.BreakWaiting();
 }
 
 void HostWindowSleepUntil(int64_t deadlineNs)
 {
-    uint64_t arrivals = Arrivals;
+    uint64_t arrivals = Input.Arrivals();
     for (;;) {
         ActOnEndSignal();
         PumpEvents(DisplayHasNews());
         int64_t now = HostWindowNow();
-        if (now >= deadlineNs && StatsWanted) CountStep(deadlineNs, now);
-        if (Arrivals != arrivals || now >= deadlineNs) return;
+        if (now >= deadlineNs) Banners.SleepEnded(Pc->Machine->VideoMode == VideoModeGraphics, deadlineNs, now);
+        if (Input.Arrivals() != arrivals || now >= deadlineNs) return;
         // While the program sleeps the window keeps going: held-back frames, blink edges, resizes.
         // A present waits for the display's answer, which may bring events with it.
         if (Show(now, false)) {
             PumpEvents(DisplayFd < 0 || WindowX11Queued() > 0);
-            if (Arrivals != arrivals) return;
+            if (Input.Arrivals() != arrivals) return;
         }
         int64_t wake = std::min(deadlineNs, WindowAudioIdle(now));
         if (PresentPending) wake = std::min(wake, NextPresentNs);
-        if (BlinkMatters()) wake = std::min(wake, NextBlinkEdgeNs(now));
+        if (BlinkMatters()) wake = std::min(wake, VgaNextBlinkEdgeNs(now));
         now = HostWindowNow();
         if (wake > now) WaitFor(wake - now);
     }
@@ -481,20 +406,18 @@ void HostWindowExit(int exitCode, EndKind)
 {
     if (WindowHandle()) Show(HostWindowNow(), true);
     ReportStats();
-    HostWindowStop();
+    WindowShutDown();
     WriteHeldStdout();
     std::exit(exitCode);
 }
 
 namespace {
-void ExitThroughTable(int exitCode, EndKind kind) { HostWindowExit(exitCode, kind); }
-constexpr WindowHostFunctions Functions = {HostWindowStart,      HostWindowStop,        HostWindowPresent,
-                                           HostWindowPollInput,  HostWindowNow,         HostWindowInterruptPending,
-                                           HostWindowSleepUntil, HostWindowBell,        HostWindowWriteStdout,
-                                           ExitThroughTable};
+constexpr HostFunctions Functions = {HostWindowStart,      HostWindowPresent, HostWindowPollInput,   HostWindowNow,
+                                     HostWindowInterruptPending, HostWindowSleepUntil, HostWindowBell,
+                                     HostWindowWriteStdout, HostWindowExit};
 }  // namespace
 
-const WindowHostFunctions* Pelvan37WindowHost(const WindowPc* pc)
+const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)
 {
     if (!pc || pc->Version != WindowModuleVersion || pc->MachineSize != sizeof(PcMachine)) return nullptr;
     Pc = pc;

@@ -23,10 +23,6 @@ uint8_t WindowScanOf(SDL_Scancode scancode);  // the PC scan code of a typing ke
 // page cannot show are left out. Returns how many codes were stored (at most capacity).
 int WindowTextToCp437(const char* utf8, uint8_t* codes, int capacity);
 
-// Up or Down for each notch of the mouse wheel (`notches` > 0 is away from the user), as
-// many as the BIOS buffer and the hold behind it still take with the keys already waiting.
-int WindowWheelKeys(int notches, int waiting, HostEvent* keys, int capacity);
-
 // The 4:3 picture, letterboxed in the window's output, and the integer multiple of the
 // source it is first scaled to (nearest neighbour) before the smooth step into the box.
 struct WindowLayout {
@@ -59,11 +55,8 @@ SDL_Renderer* WindowRenderer();      // null on the CPU path
 SDL_Texture* WindowScaledTexture();  // the integer multiple of the last drawing, or null
 SDL_Window* WindowHandle();
 
-// The PC speaker's bell: a square wave of BellHz for BellMs, through SDL audio when a device
-// exists. WindowAudioIdle closes the device some time after the last beep.
-constexpr int BellHz = 800;
-constexpr int BellMs = 150;
-int WindowBellSamples(int16_t* samples, int capacity, int sampleRate);  // returns the count
+// The PC speaker's beep (platform/speaker.h), through SDL audio when a device exists.
+// WindowAudioIdle closes the device some time after the last beep.
 void WindowAudioBeep(int64_t nowNs);
 int64_t WindowAudioIdle(int64_t nowNs);  // the time it wants to be called again; HostForever if none
 void WindowAudioClose();
@@ -73,12 +66,10 @@ void WindowAudioClose();
 enum class WindowDisplayAnswer : uint8_t { Yes, Unreachable, Silent };
 WindowDisplayAnswer WindowDisplayAnswers(const char* display, int timeoutMs);
 // SIGINT (the break key), SIGTERM and SIGHUP stay the program's while the window is up; each
-// ends a sleep through the wake pipe. A run still going a few seconds after one of them is
-// stuck in a display that stopped answering, and ends the way the signal would.
+// ends a sleep through the wake pipe (core/wake.h). A run still going a few seconds after one
+// of them is stuck in a display that stopped answering, and ends the way the signal would.
 bool WindowSignalsTake();
 void WindowSignalsGive();
-int WindowWakeFd();
-void WindowWakeDrain();
 bool WindowTakeBreakSignal();  // a SIGINT came since the last call
 int WindowEndSignal();         // the SIGTERM or SIGHUP that came, or 0
 [[noreturn]] void WindowEndBySignal(int sig);
@@ -99,8 +90,10 @@ void WindowX11Put(const SDL_Rect& rect);
 bool WindowX11PutInFlight();
 
 // The Host functions of the window, bound by the module's table (and by the tests directly).
+// WindowShutDown closes the window and gives SDL and the signals back, as Exit does before it
+// ends the process.
 bool HostWindowStart();
-void HostWindowStop();
+void WindowShutDown();
 void HostWindowPresent();
 bool HostWindowPollInput(HostEvent* event);
 int64_t HostWindowNow();

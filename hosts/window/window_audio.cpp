@@ -3,12 +3,12 @@
 // program keeps no audio thread awake.
 #include <vector>
 
+#include "../../platform/speaker.h"
 #include "window.h"
 
 namespace {
 
-constexpr int SampleRate = 44100;
-constexpr int16_t Level = 6000;                      // a quarter of full scale: a speaker, not a siren
+constexpr int SampleRate = SpeakerSampleRate;
 constexpr int64_t CloseAfterNs = 2LL * 1000000000;   // idle time before the device is given back
 
 SDL_AudioDeviceID Device = 0;
@@ -40,26 +40,14 @@ bool OpenDevice()
 
 }  // namespace
 
-int WindowBellSamples(int16_t* samples, int capacity, int sampleRate)
-{
-    int count = static_cast<int>(int64_t(sampleRate) * BellMs / 1000);
-    if (count > capacity) count = capacity;
-    // The timer chip toggles the speaker twice a period: high for the first half, low after.
-    for (int i = 0; i < count; ++i) {
-        int64_t phase = int64_t(i) * BellHz * 2 / sampleRate;
-        samples[i] = (phase % 2 == 0) ? Level : static_cast<int16_t>(-Level);
-    }
-    return count;
-}
-
 void WindowAudioBeep(int64_t nowNs)
 {
     if (!OpenDevice()) return;
     LastBeepNs = nowNs;
     // A bell while one still sounds does not queue another: the speaker has only one tone.
     if (SDL_GetQueuedAudioSize(Device) > 0) return;
-    std::vector<int16_t> samples(SampleRate * BellMs / 1000);
-    int count = WindowBellSamples(samples.data(), static_cast<int>(samples.size()), SampleRate);
+    std::vector<int16_t> samples(SpeakerBeepSamplesAt(SampleRate));
+    int count = SpeakerBeepSamples(samples.data(), static_cast<int>(samples.size()), SampleRate);
     SDL_QueueAudio(Device, samples.data(), static_cast<Uint32>(count * sizeof(int16_t)));
 }
 

@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,7 +15,9 @@
 #include <iterator>
 #include <string>
 
+#include "../core/clock.h"
 #include "../core/end_by_signal.h"
+#include "../core/wake.h"
 #include "window.h"
 
 namespace {
@@ -24,25 +25,15 @@ namespace {
 constexpr int StallSeconds = 3;  // how long an ending signal waits for the program to end by itself
 constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-int WakePipe[2] = {-1, -1};
-volatile sig_atomic_t GotBreak = 0, GotEnd = 0, Armed = 0;
+volatile sig_atomic_t Armed = 0;  // our alarm is set: a SIGALRM now means the run is stuck
 struct sigaction Previous[std::size(EndSignals) + 1];
 
 // Async-signal-safe: flags, a byte to end the sleep, and the alarm that ends a stalled run.
 void OnSignal(int sig)
 {
-    int saved = errno;
-    if (sig == SIGINT)
-        GotBreak = 1;
-    else if (!GotEnd)
-        GotEnd = sig;
-    if (WakePipe[1] >= 0) {
-        ssize_t ignored = write(WakePipe[1], "", 1);
-        (void)ignored;
-    }
+    HostNoteSignal(sig);
     Armed = 1;
     alarm(StallSeconds);
-    errno = saved;
 }
 
 // The signal came, the program did not end: it is stuck in a call to a display that no longer
@@ -54,16 +45,11 @@ void OnStall(int)
         OnSignal(SIGALRM);
         return;
     }
-    int sig = GotEnd ? int(GotEnd) : SIGINT;
+    int sig = HostGotEnd ? int(HostGotEnd) : SIGINT;
     HostEndByDefaultAction(sig);
 }
 
-int64_t MonotonicMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+int64_t MonotonicMs() { return HostMonotonicNs() / 1000000; }
 
 // Waits for `events` on `fd` until the absolute monotonic time `untilMs`; EINTR only resumes.
 bool AwaitFd(int fd, short events, int64_t untilMs)
@@ -150,9 +136,9 @@ WindowDisplayAnswer WindowDisplayAnswers(const char* display, int timeoutMs)
 
 bool WindowSignalsTake()
 {
-    if (WakePipe[0] < 0 && pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    GotBreak = 0;
-    GotEnd = 0;
+    if (HostWakeFd() < 0 && !HostWakeOpen()) return false;
+    HostGotBreak = 0;
+    HostGotEnd = 0;
     Armed = 0;
     struct sigaction action = {};
     action.sa_handler = OnSignal;
@@ -167,32 +153,22 @@ bool WindowSignalsTake()
 
 void WindowSignalsGive()
 {
-    if (WakePipe[0] < 0) return;
+    if (HostWakeFd() < 0) return;
     alarm(0);
     size_t i = 0;
     for (int sig : EndSignals) sigaction(sig, &Previous[i++], nullptr);
     sigaction(SIGALRM, &Previous[i], nullptr);
-    close(WakePipe[0]);
-    close(WakePipe[1]);
-    WakePipe[0] = WakePipe[1] = -1;
-}
-
-int WindowWakeFd() { return WakePipe[0]; }
-
-void WindowWakeDrain()
-{
-    char bytes[64];
-    while (WakePipe[0] >= 0 && read(WakePipe[0], bytes, sizeof bytes) > 0) {}
+    HostWakeClose();
 }
 
 bool WindowTakeBreakSignal()
 {
-    if (!GotBreak) return false;
-    GotBreak = 0;
+    if (!HostGotBreak) return false;
+    HostGotBreak = 0;
     return true;
 }
 
-int WindowEndSignal() { return GotEnd; }
+int WindowEndSignal() { return HostGotEnd; }
 
 [[noreturn]] void WindowEndBySignal(int sig)
 {

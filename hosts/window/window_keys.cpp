@@ -41,12 +41,3 @@ int WindowTextToCp437(const char* utf8, uint8_t* codes, int capacity)
     }
     return count;
 }
-
-int WindowWheelKeys(int notches, int waiting, HostEvent* keys, int capacity)
-{
-    // Up away from the user, Down towards; none beyond what the PC can hold.
-    int room = std::min(KeyBufferSize + KeyHoldSize - waiting, capacity);
-    int count = std::max(0, std::min(notches < 0 ? -notches : notches, room));
-    for (int i = 0; i < count; ++i) keys[i] = {HostEventKind::Key, 0, notches > 0 ? ScanUp : ScanDown};
-    return count;
-}

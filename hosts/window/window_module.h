@@ -1,5 +1,6 @@
 // The window host as a module of its own, loaded only when a window is used: what the program
-// hands it (a view of the emulated PC it shows) and what it hands back (its Host functions).
+// hands it (a view of the emulated PC it shows) and what it hands back (its table of host
+// functions, platform/host.h).
 #pragma once
 #include <cstdint>
 
@@ -10,7 +11,7 @@
 #include "../../platform/screen_copy.h"
 #include "../../platform/vga_render.h"
 
-constexpr uint32_t WindowModuleVersion = 2;
+constexpr uint32_t WindowModuleVersion = 3;
 constexpr char WindowModuleFile[] = "pelvan37-window.so";
 constexpr char WindowModuleEntry[] = "Pelvan37WindowHost";
 
@@ -20,43 +21,26 @@ struct WindowPc {
     uint32_t MachineSize;  // sizeof(PcMachine) as the program was built
     const PcMachine* Machine;
     const uint8_t* FrameBuffer;
-    int64_t (*RetraceStartNs)(int64_t index);
-    int64_t (*RetraceIndexAt)(int64_t ns);
     bool (*ScreenMatches)(const ScreenCopy& copy);
     void (*ScreenTake)(ScreenCopy& copy);
     void (*RenderText)(const PcMachine& machine, int64_t frame, uint32_t* dots);
     void (*RenderGraphics)(const PcMachine& machine, const uint8_t* frameBuffer, uint32_t* pixels);
-    CursorLines (*CursorShape)(uint8_t start, uint8_t end);
+    bool (*BlinkShows)(const PcMachine& machine);
     // The PC keyboard's tables and the code page, for keys pressed and text typed.
     PcPress (*KeyPress)(uint16_t usage, char letter, bool ctrl, bool alt, bool shift, bool numLock, HostEvent* key);
     uint8_t (*ScanOfUsage)(uint16_t usage);
     bool (*Cp437FromUnicode)(uint32_t scalar, uint8_t* code);
 };
 
-// The Host functions of the window, as host.h describes them.
-struct WindowHostFunctions {
-    bool (*Start)();
-    void (*Stop)();
-    void (*Present)();
-    bool (*PollInput)(HostEvent* event);
-    int64_t (*Now)();
-    bool (*InterruptPending)();
-    void (*SleepUntil)(int64_t deadlineNs);
-    void (*Bell)();
-    void (*WriteStdout)(uint8_t character);
-    void (*Exit)(int exitCode, EndKind kind);  // does not return
-};
-
 // The module's one exported function: null when `pc` comes from a program of another build.
 extern "C" {
-using WindowModuleEntryFunction = const WindowHostFunctions* (*)(const WindowPc* pc);
-[[gnu::visibility("default")]] const WindowHostFunctions* Pelvan37WindowHost(const WindowPc* pc);
+using WindowModuleEntryFunction = const HostFunctions* (*)(const WindowPc* pc);
+[[gnu::visibility("default")]] const HostFunctions* Pelvan37WindowHost(const WindowPc* pc);
 }
 
 // The program's side of the view: its own machine and the platform's functions over it.
 inline WindowPc WindowPcOfProgram()
 {
-    return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, RetraceStartNs, RetraceIndexAt,
-            ScreenCopyMatches, ScreenCopyTake, VgaRenderText, VgaRenderGraphics, CursorShape, PcKeyPress, PcScanOfUsage,
-            Cp437FromUnicode};
+    return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, ScreenCopyMatches, ScreenCopyTake, VgaRenderText,
+            VgaRenderGraphics, VgaBlinkShows, PcKeyPress, PcScanOfUsage, Cp437FromUnicode};
 }

@@ -1,7 +1,7 @@
 # Installing: a build of its own installed into a scratch prefix and a DESTDIR, the installed
 # program run from another folder in tmux; and the executable stripped as Debian strips it, then
 # sealed again.
-if(TARGET pelvan37 AND TARGET platform_terminal)
+if(TARGET pelvan37 AND TARGET host_terminal)
   # The install builds a plain tree of its own: the sanitizer suite would only repeat it.
   if(NOT PELVAN37_SANITIZE)
     add_test(NAME install_e2e

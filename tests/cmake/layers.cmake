@@ -1,2 +1,4 @@
 # The layers include only what lies below them; SDL and termios stay in their hosts.
 add_test(NAME check_layers COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/check-layers.sh ${PROJECT_SOURCE_DIR})
+# The check itself: back-edges of every kind planted in a scratch copy are refused.
+add_test(NAME check_layers_planted COMMAND sh ${PROJECT_SOURCE_DIR}/tests/e2e/layers/planted.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})

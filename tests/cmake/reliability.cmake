@@ -28,7 +28,7 @@ set_tests_properties(reliability.strace PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 
 # pseudo-terminal, and in tmux under signals in random order and timing, every signal that
 # ends or stops a process, a file grown under the pager, and a shell's job control.
 pkg_check_modules(RELIABILITY_VTERM IMPORTED_TARGET vterm)
-if(TARGET pelvan37 AND TARGET platform_terminal AND RELIABILITY_VTERM_FOUND)
+if(TARGET pelvan37 AND TARGET host_terminal AND RELIABILITY_VTERM_FOUND)
   add_executable(reliability_terminal_test ${CMAKE_CURRENT_SOURCE_DIR}/reliability_terminal_test.cpp)
   target_link_libraries(reliability_terminal_test PRIVATE sim test_support PkgConfig::RELIABILITY_VTERM util GTest::gtest_main)
   target_compile_definitions(reliability_terminal_test PRIVATE
@@ -37,7 +37,7 @@ if(TARGET pelvan37 AND TARGET platform_terminal AND RELIABILITY_VTERM_FOUND)
   pelvan37_seal(reliability_terminal_test)
   gtest_discover_tests(reliability_terminal_test TEST_PREFIX "reliability." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
 endif()
-if(TARGET pelvan37 AND TARGET platform_terminal)
+if(TARGET pelvan37 AND TARGET host_terminal)
   add_executable(reliability_shell ${CMAKE_CURRENT_SOURCE_DIR}/reliability_shell.cpp)
   add_test(NAME reliability.signals
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/signals.sh $<TARGET_FILE:pelvan37>
@@ -59,7 +59,7 @@ if(TARGET pelvan37 AND TARGET platform_terminal)
 endif()
 
 # pelvan37 in its window under Xvfb: a long read under the pager still ends at once.
-if(TARGET pelvan37 AND TARGET platform_window)
+if(TARGET pelvan37 AND TARGET host_window)
   add_test(NAME reliability.window_long_read
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/window_long_read.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE})
   set_tests_properties(reliability.window_long_read PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)

@@ -1,5 +1,4 @@
 # Helpers every test executable may link.
 add_library(test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/test_support.cpp)
-target_include_directories(test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 find_package(nlohmann_json REQUIRED)
 target_link_libraries(test_support PRIVATE nlohmann_json::nlohmann_json)

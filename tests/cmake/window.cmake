@@ -1,7 +1,7 @@
 # The window host: in process on SDL's dummy video driver, and pelvan37 end to end under Xvfb.
-if(TARGET platform_window)
+if(TARGET host_window)
   add_executable(window_test ${CMAKE_CURRENT_SOURCE_DIR}/window_test.cpp)
-  target_link_libraries(window_test PRIVATE platform_window platform GTest::gtest_main)
+  target_link_libraries(window_test PRIVATE host_window platform GTest::gtest_main)
   gtest_discover_tests(window_test DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 

@@ -15,7 +15,7 @@ mergeInto(LibraryManager.library, {
   WebShow: function (rgba, width, height) {
     Module['page'].show(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
   },
-  WebBell: function () { Module['page'].bell(); },
+  WebBell: function (samples, count, rate) { Module['page'].bell(HEAP16.slice(samples >> 1, (samples >> 1) + count), rate); },
   WebEnd: function (exitCode, kind, text, length) {
     Module['page'].end(exitCode, kind, UTF8ToString(text, length));
   },

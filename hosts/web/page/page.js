@@ -50,12 +50,12 @@
     return moduleBytes;
   }
 
-  // The bell: the PC speaker's square wave, 800 Hz for 150 ms at a quarter of full scale. A page
-  // may sound only after the user has pressed a key or clicked; between beeps the audio is
-  // suspended, so that no audio thread runs while the reader waits.
+  // The bell: the PC speaker's beep, its samples as the program made them. A page may sound
+  // only after the user has pressed a key or clicked; between beeps the audio is suspended, so
+  // that no audio thread runs while the reader waits.
   let audio = null;
   let sounding = false;
-  function bell() {
+  function bell(beep, beepRate) {
     if (sounding || !window.AudioContext) return;  // the speaker has one tone: no second beep queued
     if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
     try {
@@ -63,10 +63,9 @@
     } catch (e) {
       return;
     }
-    const rate = audio.sampleRate, count = Math.floor(rate * 0.15);
-    const buffer = audio.createBuffer(1, count, rate);
+    const buffer = audio.createBuffer(1, beep.length, beepRate);
     const samples = buffer.getChannelData(0);
-    for (let i = 0; i < count; ++i) samples[i] = (Math.floor(i * 800 * 2 / rate) % 2 === 0 ? 6000 : -6000) / 32768;
+    for (let i = 0; i < beep.length; ++i) samples[i] = beep[i] / 32768;
     const source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
@@ -125,7 +124,7 @@
         ++status.frames;
         if (status.mode === 19 && !status.firstBannerMs) status.firstBannerMs = performance.now();
       },
-      bell() { if (self.live) bell(); },
+      bell(beep, beepRate) { if (self.live) bell(beep, beepRate); },
       // The module could not be loaded or stopped short (out of memory, a fault): say so.
       fail(what) {
         if (!self.live) return;

@@ -37,6 +37,10 @@ snap pgdn
 key Down
 ms 200
 snap wheel
+key Up
+ms 200
+""" + "key Down\n" * 79 + """ms 2000
+snap flood
 key Esc
 frames 70
 key Enter
@@ -118,7 +122,7 @@ def simulator_pictures(sim, data, work):
     if result.returncode != 0:
         raise AssertionError("the simulator ended with %d" % result.returncode)
     pictures = {}
-    for name in ("first", "down", "pgdn", "wheel"):
+    for name in ("first", "down", "pgdn", "wheel", "flood"):
         with open(os.path.join(run, name + ".png"), "rb") as f:
             pictures[name] = png.decode(f.read())
     return pictures
@@ -214,6 +218,12 @@ def walk(page, url, expected):
         ActionChains(page.d).scroll_from_origin(ScrollOrigin.from_element(canvas), 0, delta).perform()
         page.settle(idle, "the page after a wheel notch")
         same_picture(page.canvas(), expected[name], "after a wheel notch of %d" % delta)
+    # A flick of 500 notches moves no further than the keys the PC holds (15 and 64 behind them),
+    # as in the window: the simulator's 79 Downs.
+    idle = page.status("idle")
+    page.d.execute_script("arguments[0].dispatchEvent(new WheelEvent('wheel', {deltaY: 50000, cancelable: true}))", canvas)
+    page.settle(idle, "the page after 500 wheel notches")
+    same_picture(page.canvas(), expected["flood"], "after 500 wheel notches")
     keys = [k for k in page.d.execute_script("return window.__keys") if not k[0].startswith(("Alt", "Control", "Shift"))]
     check(keys and all(prevented for _, prevented in keys), "the browser kept its own action for %s" % keys)
 

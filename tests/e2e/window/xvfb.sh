@@ -11,7 +11,10 @@ t() { timeout 10 "$@"; }
 # start_xvfb SCREEN starts Xvfb, which picks a free number and writes it to fd 3, and exports
 # DISPLAY; its pid is left in $xvfb for the caller's clean-up. Needs xdotool.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  # -noreset: the server otherwise resets whenever its last client leaves (the readiness probe
+  # below, a reader that ended), and a client that connects during a reset, which takes long on
+  # a loaded machine, is refused: SDL then falls back to a driver that shows nothing.
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   i=0
   while [ ! -s "$work/display" ]; do

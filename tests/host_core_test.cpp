@@ -1,0 +1,144 @@
+// The host core every host shares: the frame a VGA scans out at a moment and its blink phase,
+// the input queue with its arrival count and the wheel's cap, the banner's steps, the clock.
+#include <gtest/gtest.h>
+
+#include "../hosts/core/banner.h"
+#include "../hosts/core/clock.h"
+#include "../hosts/core/input.h"
+#include "../platform/machine.h"
+#include "../platform/pc_keys.h"
+#include "../platform/vga_render.h"
+
+namespace {
+
+constexpr int64_t Ms = 1000000;
+
+TEST(FrameRule, FrameKFollowsRetraceK)
+{
+    struct Case {
+        int64_t Ns, Frame;
+    };
+    for (Case c : {Case{0, 0}, Case{FirstRetraceNs - 1, 0}, Case{FirstRetraceNs, 0}, Case{RetraceStartNs(1) - 1, 0},
+                   Case{RetraceStartNs(1), 1}, Case{RetraceStartNs(15) + RetraceLengthNs, 15}, Case{RetraceStartNs(16) - 1, 15},
+                   Case{RetraceStartNs(16), 16}, Case{RetraceStartNs(70086) - 1, 70085}, Case{RetraceStartNs(70086), 70086}})
+        EXPECT_EQ(VgaFrameAt(c.Ns), c.Frame) << "at " << c.Ns << " ns";
+}
+
+TEST(FrameRule, BlinkTurnsOnTheRetraceThatStartsEachSixteenthFrame)
+{
+    // On for frames 0-15, off for 16-31: the cursor goes out as retrace 16 starts, not before.
+    EXPECT_TRUE(VgaBlinkOn(VgaFrameAt(RetraceStartNs(16) - 1)));
+    EXPECT_FALSE(VgaBlinkOn(VgaFrameAt(RetraceStartNs(16))));
+    EXPECT_FALSE(VgaBlinkOn(VgaFrameAt(RetraceStartNs(32) - 1)));
+    EXPECT_TRUE(VgaBlinkOn(VgaFrameAt(RetraceStartNs(32))));
+    // A host sleeping for the next edge wakes exactly on it, from anywhere in a phase.
+    for (int64_t ns : {int64_t(0), RetraceStartNs(3), RetraceStartNs(16) - 1})
+        EXPECT_EQ(VgaNextBlinkEdgeNs(ns), RetraceStartNs(16)) << "from " << ns;
+    EXPECT_EQ(VgaNextBlinkEdgeNs(RetraceStartNs(16)), RetraceStartNs(32));
+}
+
+TEST(FrameRule, OnlyTextWithACursorOrBlinkingCellsDependsOnThePhase)
+{
+    PcMachine machine = {};
+    machine.VideoMode = VideoModeText;
+    machine.CursorStart = 0x20;  // hidden
+    EXPECT_FALSE(VgaBlinkShows(machine));
+    machine.Text[24][79].Attr = 0x87;
+    EXPECT_TRUE(VgaBlinkShows(machine));
+    machine.Text[24][79].Attr = 0x07;
+    machine.CursorStart = 0x06;
+    machine.CursorEnd = 0x07;
+    EXPECT_TRUE(VgaBlinkShows(machine));
+    machine.VideoMode = VideoModeGraphics;
+    EXPECT_FALSE(VgaBlinkShows(machine));
+}
+
+HostEvent Key(uint8_t c) { return {HostEventKind::Key, c, 0}; }
+
+TEST(InputQueue, BreakDropsWaitingKeysAndEveryDeliveryCounts)
+{
+    HostInputQueue queue;
+    queue.Deliver(Key('a'));
+    queue.Deliver(Key('b'));
+    EXPECT_FALSE(queue.BreakWaiting());
+    queue.Deliver({HostEventKind::Break, 0, 0});
+    queue.Deliver(Key('c'));
+    EXPECT_EQ(queue.Arrivals(), 4u);
+    EXPECT_TRUE(queue.BreakWaiting());
+    HostEvent e;
+    ASSERT_TRUE(queue.Poll(&e));
+    EXPECT_EQ(e.Kind, HostEventKind::Break);
+    ASSERT_TRUE(queue.Poll(&e));
+    EXPECT_EQ(e.Char, 'c');
+    EXPECT_FALSE(queue.Poll(&e));
+    EXPECT_EQ(queue.Arrivals(), 4u);  // taking keys is no arrival
+}
+
+TEST(InputQueue, WheelGivesNoMoreKeysThanThePcHolds)
+{
+    constexpr int Room = KeyBufferSize + KeyHoldSize;
+    struct Case {
+        int Notches, InPc, Queued, Delivered;
+        uint8_t Scan;
+    };
+    for (Case c : {Case{3, 0, 0, 3, ScanUp}, Case{-2, 0, 0, 2, ScanDown}, Case{-500, 0, 0, Room, ScanDown},
+                   Case{5, Room - 2, 0, 2, ScanUp}, Case{5, Room - 4, 3, 1, ScanUp}, Case{4, Room, 0, 0, 0},
+                   Case{0, 0, 0, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.Notches << " notches, " << c.InPc << " in the PC, " << c.Queued << " queued");
+        HostInputQueue queue;
+        for (int i = 0; i < c.Queued; ++i) queue.Deliver(Key('x'));
+        EXPECT_EQ(queue.DeliverWheel(c.Notches, c.InPc), c.Delivered);
+        EXPECT_EQ(queue.Size(), std::size_t(c.Queued + c.Delivered));
+        HostEvent e;
+        for (int i = 0; i < c.Queued; ++i) queue.Poll(&e);
+        while (queue.Poll(&e)) EXPECT_EQ(e.Scan, c.Scan);
+    }
+}
+
+TEST(InputQueue, LookDueOncePerInterval)
+{
+    int64_t lookedAt = -1000 * Ms;
+    EXPECT_TRUE(HostLookDue(&lookedAt, 0));
+    EXPECT_FALSE(HostLookDue(&lookedAt, HostLookIntervalNs - 1));
+    EXPECT_TRUE(HostLookDue(&lookedAt, HostLookIntervalNs));
+    EXPECT_EQ(lookedAt, HostLookIntervalNs);
+}
+
+TEST(BannerSteps, OneStepPerRetraceSleptToInModeThirteen)
+{
+    HostBannerSteps steps;
+    steps.SleepEnded(false, RetraceStartNs(1), RetraceStartNs(1));  // text: no banner
+    for (int64_t k = 10; k < 20; ++k) {
+        if (k == 14) continue;  // a retrace missed
+        steps.SleepEnded(true, RetraceStartNs(k), RetraceStartNs(k) + 100000);
+    }
+    steps.SleepEnded(true, RetraceStartNs(19), RetraceStartNs(19) + 200000);  // the same retrace again
+    steps.SleepEnded(true, RetraceStartNs(19) + Ms, RetraceStartNs(19) + Ms);  // not a retrace start
+    steps.SleepEnded(false, 0, 0);
+    steps.SleepEnded(true, RetraceStartNs(100), RetraceStartNs(100));  // a second banner
+    ASSERT_EQ(steps.Runs().size(), 2u);
+    const HostBannerRun& run = steps.Runs()[0];
+    EXPECT_EQ(run.Steps, 9);
+    EXPECT_EQ(run.RetracesMissed(), 1);
+    EXPECT_NEAR(run.StepsPerSecond(), 8 * 1e9 / double(RetraceStartNs(19) - RetraceStartNs(10)), 1e-6);
+    EXPECT_EQ(steps.Total(), 10);
+    EXPECT_EQ(steps.Runs()[1].StepsPerSecond(), 0);
+}
+
+int64_t FakeNs = 0;
+int64_t FakeClock() { return FakeNs; }
+
+TEST(Clock, ReplaceableSourceAndTimeSinceStart)
+{
+    HostClockReplace(FakeClock);
+    FakeNs = 5 * Ms;
+    HostClockStart();
+    FakeNs = 12 * Ms;
+    EXPECT_EQ(HostClockNow(), 7 * Ms);
+    HostClockReplace(nullptr);
+    int64_t a = HostMonotonicNs(), b = HostMonotonicNs();
+    EXPECT_GT(a, 12 * Ms);  // the system's clock again
+    EXPECT_GE(b, a);
+}
+
+}  // namespace

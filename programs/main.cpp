@@ -91,11 +91,12 @@ int AnswerInformationRequest(int argc, char** argv)
     return -1;
 }
 
-// Runs at exit, after the host has given the screen back, so that the line stays visible.
+// Runs at exit, after the host has given the screen back and written the program's own message,
+// so that the line stays visible below it.
 void ReportFailedStart()
 {
-    std::string why = StartFailureReason();
-    if (!why.empty()) std::fprintf(stderr, "pelvan37: %s\n", why.c_str());
+    for (const std::string& why : {StartFailureReason(), RuntimeErrorReason()})
+        if (!why.empty()) std::fprintf(stderr, "pelvan37: %s\n", why.c_str());
 }
 
 }  // namespace

@@ -182,6 +182,7 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
         return scriptFault(fault.Why);
     }
     result->FailureReason = StartFailureReason();  // before the reset forgets the search
+    result->RuntimeErrorReason = RuntimeErrorReason();
     DosReset();
     HeadlessSnapshot final = HeadlessTakeSnapshot("final");
 

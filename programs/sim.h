@@ -21,6 +21,7 @@ struct SimResult {
     std::string End;     // "exit", "runtime_error", "break" or "stalled"
     std::string Report;  // the JSON object
     std::string FailureReason;  // why a start-up check failed; "" when none did
+    std::string RuntimeErrorReason;  // the file call behind a run-time error; "" when none
 };
 
 // The whole machine and program as at power-on: the headless host, DOS, the PC, the program's

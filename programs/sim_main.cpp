@@ -98,7 +98,8 @@ int main(int argc, char** argv)
         return SimOwnFailure;
     }
     std::fflush(stdout);
-    if (!result.FailureReason.empty()) std::fprintf(stderr, "pelvan37-sim: %s\n", result.FailureReason.c_str());
+    for (const std::string& why : {result.FailureReason, result.RuntimeErrorReason})
+        if (!why.empty()) std::fprintf(stderr, "pelvan37-sim: %s\n", why.c_str());
     if (!reportPath.empty()) {
         std::ofstream out(reportPath, std::ios::binary);
         out << result.Report;

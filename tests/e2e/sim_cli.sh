@@ -51,11 +51,14 @@ grep -q '"page"' "$work/altered/r.json" && fail "an altered executable reached t
 # A run-time error: the message on standard output, the code as exit status, and a location
 # that addr2line turns into the driver's source line.
 set +e
-out=$(cd "$work/ok" && printf '%s\n' "$script" | run "$sim" --fail-file-op 2:EACCES)
+out=$(cd "$work/ok" && printf '%s\n' "$script" | run "$sim" --fail-file-op 2:EACCES 2>err)
 status=$?
 set -e
 [ "$status" -eq 5 ] || fail "exit status $status, not 5"
 printf '%s' "$out" | grep -q '^Runtime error 005 at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.' || fail "message: $out"
+# and on standard error what failed and why
+[ "$(cat "$work/ok/err")" = "pelvan37-sim: cannot open $(cd "$work/ok" && pwd)/Pelvan37.Dat: Permission denied (DOS error 5)" ] ||
+  fail "standard error after the run-time error: $(cat "$work/ok/err")"
 if command -v addr2line >/dev/null; then
   location=$(printf '%s' "$out" | sed -n 's/.* at \([0-9A-F]\{4\}\):\([0-9A-F]\{4\}\)\..*/\1\2/p')
   addr2line -e "$sim" "0x$location" | grep -q 'driver\.cpp' || fail "addr2line does not name driver.cpp for $location"

@@ -174,6 +174,13 @@ void PumpEvents(bool askDisplay)
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
     if (WindowTakeBreakSignal()) Deliver({HostEventKind::Break, 0, 0});
+    // A window destroyed from outside is a window closed: the break key, said once.
+    static bool toldGone = false;
+    if (WindowX11Gone() && !toldGone) {
+        toldGone = true;
+        std::fprintf(stderr, "pelvan37: the window was destroyed from outside; the run ends as when it is closed\n");
+        Deliver({HostEventKind::Break, 0, 0});
+    }
 }
 
 // One sleep on the display's connection and the wake pipe, to the nanosecond: the display's
@@ -345,8 +352,12 @@ bool HostWindowStart()
 void WindowShutDown()
 {
     WindowAudioClose();
-    WindowClose();
-    SDL_Quit();
+    // A window destroyed from outside cannot be destroyed again: SDL would, and the X library,
+    // its handlers given back, would end the run on the refusal. The run's end closes it all.
+    if (!WindowX11Gone()) {
+        WindowClose();
+        SDL_Quit();
+    }
     DisplayFd = -1;
     WindowSignalsGive();
 }
@@ -399,6 +410,16 @@ void HostWindowSleepUntil(int64_t deadlineNs)
 }
 
 void HostWindowBell() { WindowAudioBeep(HostWindowNow()); }
+
+void WindowDisplayLost()
+{
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "pelvan37: the display %s went away; the run ends as when the window is closed\n",
+                 display && *display ? display : "");
+    WindowSignalsGive();
+    WriteHeldStdout();
+    std::_Exit(255);
+}
 
 void HostWindowWriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(character)); }
 

@@ -99,6 +99,29 @@ void ReportFailedStart()
         if (!why.empty()) std::fprintf(stderr, "pelvan37: %s\n", why.c_str());
 }
 
+// The bound host with a look-out in its Present: once a start-up check has failed, the reason
+// goes where the host has room outside the PC's screen while the failure banner runs.
+HostFunctions Noting;
+const HostFunctions* Chosen = nullptr;
+
+void PresentNoting()
+{
+    static bool noted = false;
+    if (!noted && FailedCheck != StartCheck::None && Chosen->Note) {
+        noted = true;
+        Chosen->Note(StartFailureReason().c_str());
+    }
+    Chosen->Present();
+}
+
+void BindNoting()
+{
+    Chosen = BoundHost;
+    Noting = *BoundHost;
+    Noting.Present = PresentNoting;
+    HostBind(Noting);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -119,6 +142,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pelvan37: no display for a window, and no terminal to draw on\n");
         return 1;
     }
+    BindNoting();
     std::atexit(ReportFailedStart);
     ProgramMain();
 }

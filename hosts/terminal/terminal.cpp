@@ -283,6 +283,15 @@ void TtyDeliver(const HostEvent& event)
 
 bool HostTerminalUnfit() { return Unfit; }
 
+// In the title, when the terminal has one: printable ASCII only (a path may hold any byte), so
+// nothing in it can end the title's sequence.
+void HostTerminalNote(const char* text)
+{
+    std::string note;
+    for (const char* p = text; *p && note.size() < 200; ++p) note.push_back(*p >= 0x20 && *p < 0x7f ? *p : '?');
+    Tty.View.Note = note;  // drawn with the next frame: the banner's first step
+}
+
 bool HostTerminalStart()
 {
     Unfit = false;
@@ -386,4 +395,5 @@ void HostTerminalExit(int exitCode, EndKind)
 
 extern const HostFunctions TerminalHost = {HostTerminalStart,      HostTerminalPresent,         HostTerminalPollInput,
                                            HostTerminalNow,        HostTerminalInterruptPending, HostTerminalSleepUntil,
-                                           HostTerminalBell,       HostTerminalWriteStdout,      HostTerminalExit};
+                                           HostTerminalBell,       HostTerminalWriteStdout,      HostTerminalExit,
+                                           HostTerminalNote};

@@ -421,6 +421,11 @@ void WindowDisplayLost()
     std::_Exit(255);
 }
 
+void HostWindowNote(const char* text)
+{
+    if (WindowHandle()) SDL_SetWindowTitle(WindowHandle(), (std::string(WindowTitle) + " - " + text).c_str());
+}
+
 void HostWindowWriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(character)); }
 
 void HostWindowExit(int exitCode, EndKind)
@@ -435,7 +440,7 @@ void HostWindowExit(int exitCode, EndKind)
 namespace {
 constexpr HostFunctions Functions = {HostWindowStart,      HostWindowPresent, HostWindowPollInput,   HostWindowNow,
                                      HostWindowInterruptPending, HostWindowSleepUntil, HostWindowBell,
-                                     HostWindowWriteStdout, HostWindowExit};
+                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote};
 }  // namespace
 
 const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)

@@ -109,4 +109,5 @@ bool HostWindowInterruptPending();
 void HostWindowSleepUntil(int64_t deadlineNs);
 void HostWindowBell();
 void HostWindowWriteStdout(uint8_t character);
+void HostWindowNote(const char* text);
 [[noreturn]] void HostWindowExit(int exitCode, EndKind kind);

@@ -16,11 +16,17 @@ here=$(cd "$work" && pwd -P)
 
 start 100 25 "stty -g > before; printf 'shell before\n'; sh -c 'echo \$\$ > pid; exec env PELVAN37_HOST=terminal $bin'; echo \$? > status; stty -g > after; timeout --foreground 1 head -c 1 > leftover; echo done > checked; sleep 600"
 wait_banner
+want="pelvan37: Pelvan37.Dat not found in $here (nor in $folder)"
+# While the banner runs, its reason is already in the terminal's title.
+i=0
+until [ "$(title)" = "pelvan37 - ${want#pelvan37: }" ]; do
+  i=$((i + 1)); [ $i -le 50 ] || fail "the title during the failure banner: $(title)"
+  sleep 0.1
+done
 keys Enter
 expect_end 1
 wait_file "$work/checked" 5
 [ -s "$work/leftover" ] && fail "the key that ended the banner reached the shell"
-want="pelvan37: Pelvan37.Dat not found in $here (nor in $folder)"
 tmux -L "$sock" capture-pane -p -J -t t | sed '/^$/d' > "$work/shown"
 printf 'shell before\n%s\n' "$want" > "$work/want"
 cmp -s "$work/want" "$work/shown" || { diff "$work/want" "$work/shown" >&2 || true; fail "the shell's screen after the run"; }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # pelvan37's window and what is done to it from outside, on an X server with no window manager:
 # Alt+Enter covers the whole screen with the picture centred in it, and back gives the window
-# its size and place again; the window destroyed by another client (xdotool windowclose), or
+# its size and place again; the failure banner's reason in the window's title; the window destroyed by another client (xdotool windowclose), or
 # the display lost, ends the run as closing it does (255) with one plain line, no X error text.
 # usage: outside.sh PELVAN37 DATAFILE
 set -eu
@@ -105,7 +105,33 @@ press Return
 ended_within 5 || fail "the run did not end after ESC and a key"
 [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc"), not 0"
 
-# 2. The window destroyed by another client: the run ends as when it is closed, in one line.
+# 2. A failed start-up check: while the failure banner runs, its reason is in the window's title.
+fail_context="failure banner"
+mkdir "$work/empty"
+printf x >"$work/empty/Pelvan37.Dat"
+rm -f "$work/rc" "$work/pid"
+(
+  cd "$work/empty"
+  SDL_AUDIODRIVER=dummy PELVAN37_HOST=window "$bin" </dev/null >/dev/null 2>"$work/stderr" &
+  echo $! >"$work/pid"
+  rc=0; wait $! || rc=$?
+  echo $rc >"$work/rc"
+) &
+i=0
+until wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37 - ' 2>/dev/null | head -n 1) && [ -n "$wid" ]; do
+  i=$((i + 1)); [ $i -le 100 ] || fail "no window titled with the failure's reason"
+  sleep 0.1
+done
+name=$(t xdotool getwindowname "$wid")
+case $name in
+  "Vosk Pelvane-Dorix #37 - $(cd "$work/empty" && pwd -P)/Pelvan37.Dat has 1 byte; "*) ;;
+  *) fail "the window's title during the failure banner: $name" ;;
+esac
+press Return
+ended_within 5 || fail "the failure banner did not end on a key"
+[ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") after the failure banner, not 1"
+
+# 3. The window destroyed by another client: the run ends as when it is closed, in one line.
 fail_context="window destroyed"
 start
 sleep 0.5
@@ -115,7 +141,7 @@ ended_within 5 || fail "the run went on after its window was destroyed"
 [ "$(cat "$work/stderr")" = "pelvan37: the window was destroyed from outside; the run ends as when it is closed" ] ||
   fail "standard error after the window was destroyed: $(cat "$work/stderr")"
 
-# 3. The display lost: the same end, and the same one line.
+# 4. The display lost: the same end, and the same one line.
 fail_context="display lost"
 start
 sleep 0.5
@@ -125,4 +151,4 @@ ended_within 5 || fail "the run went on after its display went away"
 [ "$(cat "$work/rc")" = 255 ] || fail "exit code $(cat "$work/rc") after the display went away, not 255"
 [ "$(cat "$work/stderr")" = "pelvan37: the display $DISPLAY went away; the run ends as when the window is closed" ] ||
   fail "standard error after the display went away: $(cat "$work/stderr")"
-echo "ok: full screen and back with no window manager; the window destroyed; the display lost"
+echo "ok: full screen and back with no window manager; the failure's reason in the title; the window destroyed; the display lost"

@@ -116,14 +116,21 @@ std::string Quoted(const char* value)
 bool ProgramHostStart()
 {
     const char* forced = std::getenv("PELVAN37_HOST");
-    if (forced && std::strcmp(forced, "window") == 0) return StartWindow();
-    if (forced && std::strcmp(forced, "terminal") == 0) return StartTerminal();
-    if (forced && *forced) {
+    bool known = forced && (std::strcmp(forced, "window") == 0 || std::strcmp(forced, "terminal") == 0);
+    if (forced && *forced && !known) {
         std::fprintf(stderr, "pelvan37: PELVAN37_HOST must be window or terminal, not %s\n", Quoted(forced).c_str());
         return false;
     }
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     bool desktop = (display && *display) || (wayland && *wayland);
-    return (desktop && StartWindow()) || StartTerminal();
+    if (known ? (std::strcmp(forced, "window") == 0 ? StartWindow() : StartTerminal()) : (desktop && StartWindow()) || StartTerminal())
+        return true;
+    // A terminal that cannot show the reader has been named, with what to use instead.
+    if (HostTerminalUnfit()) return false;
+    if (known)
+        std::fprintf(stderr, "pelvan37: the %s host cannot start here\n", forced);
+    else
+        std::fprintf(stderr, "pelvan37: no display for a window, and no terminal to draw on\n");
+    return false;
 }

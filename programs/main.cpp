@@ -13,7 +13,6 @@
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../driver/driver.h"
-#include "../hosts/terminal/terminal_host.h"
 #include "choose_host.h"
 #include "start_report.h"
 
@@ -130,18 +129,7 @@ int main(int argc, char** argv)
     if (int answered = AnswerInformationRequest(argc, argv); answered >= 0) return answered;
     MachineReset();
     DosSetDataFolder(PELVAN37_DATA_DIR);
-    if (!ProgramHostStart()) {
-        // A host that refused its terminal has said which, and what to use instead; a value
-        // PELVAN37_HOST does not know has been named.
-        const char* forced = std::getenv("PELVAN37_HOST");
-        bool known = forced && (std::strcmp(forced, "window") == 0 || std::strcmp(forced, "terminal") == 0);
-        if (HostTerminalUnfit() || (forced && *forced && !known)) return 1;
-        if (known)
-            std::fprintf(stderr, "pelvan37: the %s host cannot start here\n", forced);
-        else
-            std::fprintf(stderr, "pelvan37: no display for a window, and no terminal to draw on\n");
-        return 1;
-    }
+    if (!ProgramHostStart()) return 1;
     BindNoting();
     std::atexit(ReportFailedStart);
     ProgramMain();

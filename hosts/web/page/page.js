@@ -125,6 +125,8 @@
         if (status.mode === 19 && !status.firstBannerMs) status.firstBannerMs = performance.now();
       },
       bell(beep, beepRate) { if (self.live) bell(beep, beepRate); },
+      // A line about the run (the failure banner's reason) in the bar, before the hint.
+      note(text) { if (self.live) document.getElementById('note').textContent = text; },
       // The module could not be loaded or stopped short (out of memory, a fault): say so.
       fail(what) {
         if (!self.live) return;
@@ -160,6 +162,7 @@
     Object.assign(status, { state: 'loading', exitCode: null, endKind: '', stdout: '' });
     hint.hidden = false;
     endBox.hidden = true;
+    document.getElementById('note').textContent = '';
     window.Pelvan37Module({
       page: current,
       wasmBinary: bytes,

@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PREFIX ?= /usr/local
 
-.PHONY: run programs test test-fast build deps build-deps asan test-asan fuzz bench clean web install install-strip uninstall deb deps-deb
+.PHONY: run programs test test-fast build deps build-deps asan test-asan fuzz bench clean web install install-strip uninstall deb deps-deb fresh-debian
 
 build-deps:
 	@scripts/install-deps.sh build
@@ -69,24 +69,20 @@ web: build $(WEB_BUILD)/CMakeCache.txt
 bench: build
 	$(BUILD)/bench/pelvan37_bench
 
-# Installs under PREFIX (below DESTDIR when set). The prefix is built in (the folder the issue is
-# looked for in), so the build is configured for it first.
-install: build
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build $(BUILD) -j $(JOBS)
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+# Installs under PREFIX (below DESTDIR when set) what the `make run` build made, built whole first
+# (the programs, the man page, the icons) and nothing of the tests. The install finds its data
+# folder and window module from its own executable, so `cmake --install --prefix` serves as well.
+install: programs
+	cmake --build $(RUN_BUILD) -j $(JOBS)
+	scripts/install.sh $(RUN_BUILD) $(PREFIX)
 
-install-strip: build
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build $(BUILD) -j $(JOBS)
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --strip
+install-strip: programs
+	cmake --build $(RUN_BUILD) -j $(JOBS)
+	scripts/install.sh $(RUN_BUILD) $(PREFIX) --strip
 
-# Removes what the last install put down (CMake's list of it, without DESTDIR), then the
-# program's own data folder; the shared folders (bin, share/icons/...) stay.
+# Removes what the last install put down, then the folders the installs made, once empty.
 uninstall:
-	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
-	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -d '\n' rm -f --
-	rmdir "$(DESTDIR)$$(sed -n 's|/Pelvan37.Dat$$||p' $(BUILD)/install_manifest.txt)" 2>/dev/null || true
+	scripts/uninstall.sh $(RUN_BUILD)
 
 deps-deb:
 	@scripts/install-deps.sh packaging
@@ -95,6 +91,11 @@ deps-deb:
 # writes beside the source folder), left in dist/. Check it with `lintian dist/*.deb`.
 deb: deps-deb
 	scripts/build-deb.sh dist
+
+# The README's commands and the package build proved on a fresh Debian 12 root (as root; slow:
+# it installs everything the suite needs from the package registry).
+fresh-debian:
+	scripts/fresh-debian.sh
 
 clean:
 	rm -rf $(BUILD) $(RUN_BUILD) build-asan build-fuzz $(WEB_BUILD)

@@ -13,21 +13,19 @@ here=$(cd "$(dirname "$0")" && pwd)
 for tool in tmux less strace perl iconv; do
   command -v "$tool" >/dev/null || { echo "terminal_cpu: $tool is not installed" >&2; exit 1; }
 done
-work=$(mktemp -d /tmp/pelvan37-bench-XXXXXX)
-panes=0 sock=pelvan37-bench-$$-0
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+. "$here/../tests/e2e/lib/harness.sh"
+. "$here/../tests/e2e/lib/tmux.sh"
+make_work bench
 cp "$data" "$work/Pelvan37.Dat"
 # less shows the same document as the reader does: in UTF-8, CR LF as line ends, no Ctrl-Z.
 iconv -f CP437 -t UTF-8 "$work/Pelvan37.Dat" | tr -d '\r\032' > "$work/doc.txt"
-# The status line off from the start, so that the pane has 25 rows before anything runs.
-printf 'set -g status off\n' > "$work/tmux.conf"
 keys=20    # Down, then Up, keys from the top
 pages=5    # PgDn, then PgUp, keys
 jumps=3    # End and Home keys, one after the other
 less_cmd="env LESS= LESSOPEN= LESSCLOSE= LESSHISTFILE=- LC_ALL=C.UTF-8 less doc.txt"
 pel_cmd="env PELVAN37_HOST=terminal $bin"
 
-t() { tmux -L "$sock" "$@"; }
+t() { tmux_do "$@"; }
 bytes() { wc -c < "$work/out" | tr -d ' '; }
 # CPU nanoseconds of all of pid $1's threads (the scheduler's own count, finer than clock ticks).
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
@@ -42,8 +40,8 @@ record() { echo "$1 $2" >> "$work/figures"; }
 start_pane() {
   rm -f "$work/pid" "$work/out" "$work/stats" "$work/trace"
   : > "$work/out"
-  t -f "$work/tmux.conf" new-session -d -s b -x 80 -y 25 -c "$work" "sh -c 'echo \$\$ > pid; exec $1'; sleep 60"
-  t pipe-pane -o -t b "cat >> '$work/out'"
+  tmux_session 80 25 "sh -c 'echo \$\$ > pid; exec $1'; sleep 60"
+  t pipe-pane -o -t t "cat >> '$work/out'"
   for _ in $(seq 100); do [ -s "$work/pid" ] && return; sleep 0.1; done
   echo "terminal_cpu: nothing started in the pane" >&2; exit 1
 }
@@ -51,8 +49,7 @@ start_pane() {
 end_pane() {
   kill -"${2:-TERM}" "$1" 2>/dev/null || true
   for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  t kill-server 2>/dev/null || true
-  panes=$((panes + 1)); sock=pelvan37-bench-$$-$panes  # a server told to end still listens for a moment
+  tmux_end
 }
 wait_exit() {
   for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
@@ -65,14 +62,14 @@ window() {
 # Sends tmux key $2, $3 times, each given time to be drawn; records the bytes a key as $1.
 per_key() {
   before=$(bytes)
-  for _ in $(seq "$3"); do t send-keys -t b "$2"; sleep 0.3; done
+  for _ in $(seq "$3"); do t send-keys -t t "$2"; sleep 0.3; done
   sleep 0.5
   record "$1" $(( ($(bytes) - before) / $3 ))
 }
 # Downs, Ups, PgDns, PgUps from the top, then End and Home in turn; $1 names the program.
 walk_keys() {
   before=$(bytes)
-  for _ in $(seq $keys); do t send-keys -t b Down; sleep 0.3; done
+  for _ in $(seq $keys); do t send-keys -t t Down; sleep 0.3; done
   sleep 0.5
   down=$(( $(bytes) - before ))
   record "$1.down" $((down / keys))
@@ -84,8 +81,8 @@ walk_keys() {
   per_key "$1.pgup" PPage $pages
   end_total=0; home_total=0
   for _ in $(seq $jumps); do
-    before=$(bytes); t send-keys -t b End; sleep 0.8; end_total=$((end_total + $(bytes) - before))
-    before=$(bytes); t send-keys -t b Home; sleep 0.8; home_total=$((home_total + $(bytes) - before))
+    before=$(bytes); t send-keys -t t End; sleep 0.8; end_total=$((end_total + $(bytes) - before))
+    before=$(bytes); t send-keys -t t Home; sleep 0.8; home_total=$((home_total + $(bytes) - before))
   done
   record "$1.end" $((end_total / jumps))
   record "$1.home" $((home_total / jumps))
@@ -115,7 +112,7 @@ for run in $(seq "$runs"); do
   # Start-up and clears, traced: the title, the pager, the farewell and the end.
   start_pane "$trace $pel_cmd"
   pid=$(cat "$work/pid")
-  sleep 1.5; t send-keys -t b Enter; sleep 1; t send-keys -t b Escape; sleep 3; t send-keys -t b Enter
+  sleep 1.5; t send-keys -t t Enter; sleep 1; t send-keys -t t Escape; sleep 3; t send-keys -t t Enter
   wait_exit "$pid"; end_pane "$pid"
   perl "$here/tty_trace.pl" "$work/trace" > "$work/parsed"
   record pel.startup "$(awk '$1 == "startup" { print $2 }' "$work/parsed")"
@@ -125,7 +122,7 @@ for run in $(seq "$runs"); do
 
   start_pane "$trace $less_cmd"
   pid=$(cat "$work/pid")
-  sleep 1; t send-keys -t b q
+  sleep 1; t send-keys -t t q
   wait_exit "$pid"; end_pane "$pid"
   perl "$here/tty_trace.pl" "$work/trace" > "$work/parsed"
   record less.startup "$(awk '$1 == "startup" { print $2 }' "$work/parsed")"
@@ -147,7 +144,7 @@ for run in $(seq "$runs"); do
 
   # The pager waiting, then its keys; memory and libraries at the end.
   start_pane "$pel_cmd"
-  sleep 1; t send-keys -t b Enter
+  sleep 1; t send-keys -t t Enter
   measure_waiting pel
   start_pane "$less_cmd"
   measure_waiting less

@@ -8,13 +8,12 @@ bin=$(realpath "$1")
 data=$(realpath "$2")
 downs=${3:-20}
 command -v strace >/dev/null || { echo "strace is missing" >&2; exit 77; }
-work=$(mktemp -d /tmp/pelvan37-reads-XXXXXX)
-sock=pelvan37-reads-$$
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+. "$(dirname "$0")/../tests/e2e/lib/harness.sh"
+. "$(dirname "$0")/../tests/e2e/lib/tmux.sh"
+make_work reads
 cp "$data" "$work/Pelvan37.Dat"
-t() { tmux -L "$sock" "$@"; }
-t -f /dev/null new-session -d -s t -x 80 -y 25 -c "$work" \
-  "strace -e trace=openat,read,ppoll,poll -o '$work/trace' env PELVAN37_HOST=terminal '$bin'; sleep 60"
+t() { tmux_do "$@"; }
+tmux_session 80 25 "strace -e trace=openat,read,ppoll,poll -o '$work/trace' env PELVAN37_HOST=terminal '$bin'; sleep 60"
 for _ in $(seq 50); do grep -q '/dev/tty' "$work/trace" 2>/dev/null && break; sleep 0.1; done
 fd=$(grep '"/dev/tty"' "$work/trace" | sed 's/.*= //' | head -1)
 [ -n "$fd" ] || { echo "the reader did not open the terminal" >&2; exit 1; }

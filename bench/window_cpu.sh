@@ -31,12 +31,10 @@ switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n
 threads() { awk '/^Threads:/ { print $2 }' "/proc/$1/status"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || die "Xvfb did not start"
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+. "$(dirname "$0")/../tests/e2e/lib/harness.sh"
+at_exit cleanup
+. "$(dirname "$0")/../tests/e2e/lib/xvfb.sh"
+start_xvfb "$screen"
 cp "$data" "$work/Pelvan37.Dat"
 
 # One run: prints "banner% pager% wakeups/s threads VmHWM-kB" and leaves the stats in $work.

@@ -25,7 +25,6 @@ StartCheck FailedCheck = StartCheck::None;
 
 namespace {
 
-constexpr char DataFileName[] = "Pelvan37.Dat";
 constexpr uint8_t SearchAttributes = 0x3F;  // read-only, hidden, system, label, directory, archive
 constexpr uint8_t BannerMode = VideoModeGraphics;
 constexpr uint8_t TextMode = VideoModeText;
@@ -57,6 +56,13 @@ bool DataCheckPasses()
 }
 
 }  // namespace
+
+StartCheck FailingStartCheck()
+{
+    if (!DataCheckPasses()) return StartCheck::DataFile;
+    if (!ExecutableIsUnaltered()) return StartCheck::Executable;
+    return StartCheck::None;
+}
 
 void PagerSetUp()
 {
@@ -93,8 +99,7 @@ void RestoreAndExit(uint8_t exitCode)
 void ProgramMain()
 {
     ConsoleStart();
-    if (!DataCheckPasses()) FailureSequence(StartCheck::DataFile);
-    if (!ExecutableIsUnaltered()) FailureSequence(StartCheck::Executable);
+    if (StartCheck failed = FailingStartCheck(); failed != StartCheck::None) FailureSequence(failed);
     ShowBanner();
     PagerSetUp();
     if (!CheckDocumentSize(DataFile)) ShowRefusal();

@@ -10,6 +10,12 @@ extern uint16_t SavedAttribute;    // the attribute in force when the pager is s
 enum class StartCheck : uint8_t { None, DataFile, Executable };
 extern StartCheck FailedCheck;
 
+constexpr char DataFileName[] = "Pelvan37.Dat";  // looked for in any case
+// The start-up checks in their order (the data file, then the executable): the first that
+// fails, or None. A run shows the failure banner for it; the reading aids that start no PC
+// refuse the same way.
+StartCheck FailingStartCheck();
+
 [[noreturn]] void ProgramMain();
 void ShowBanner();
 void PagerSetUp();  // the attribute saved, green on black, the key help, the reader opened

@@ -222,30 +222,29 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
     Pinned = false;
     LastSearch = {};
     std::snprintf(LastSearch.Name, sizeof LastSearch.Name, "%s", name);
-    if (FaultFires()) {
-        LastSearch.CurrentError = FaultErrno;
-        return DosErrorFromErrno(FaultErrno);
-    }
-    if (std::strchr(name, '/') != nullptr) return DosNoMoreFiles;  // names never reach into other directories
+    // A fault made for a test fails the listing of the current directory.
+    const bool fault = FaultFires();
+    if (!fault && std::strchr(name, '/') != nullptr) return DosNoMoreFiles;  // names never reach into other directories
     char resolved[256];
     struct stat info;
-    int osError;
-    Lookup here = ListedIn(false, name, attributeMask, resolved, &info, &osError);
-    if (here == Lookup::Failed) {
-        LastSearch.CurrentError = osError;
-        return DosErrorFromErrno(osError);
-    }
-    if (here == Lookup::Absent) {
-        if (DataFolder.empty()) return DosNoMoreFiles;
+    int osError = FaultErrno;
+    Lookup here = fault ? Lookup::Failed : ListedIn(false, name, attributeMask, resolved, &info, &osError);
+    // A current directory that cannot be listed holds nothing DOS can find: the data folder
+    // may still serve. Without one there, the search fails with the listing's error.
+    const int currentError = here == Lookup::Failed ? osError : 0;
+    LastSearch.CurrentError = currentError;
+    if (here != Lookup::Found) {
+        if (DataFolder.empty()) return currentError ? DosErrorFromErrno(currentError) : uint16_t(DosNoMoreFiles);
         if (ListedIn(true, name, attributeMask, resolved, &info, &osError) != Lookup::Found) {
             LastSearch.DataFolderError = osError;
-            return DosNoMoreFiles;
+            return currentError ? DosErrorFromErrno(currentError) : uint16_t(DosNoMoreFiles);
         }
         LastSearch.InDataFolder = true;
     }
     *found = LastSearch.Found = Pinned = true;
     std::strcpy(LastSearch.Entry, resolved);
     LastSearch.Directory = S_ISDIR(info.st_mode);
+    LastSearch.Special = !LastSearch.Directory && !S_ISREG(info.st_mode);
     if (LastSearch.Directory) return DosOk;  // a directory's entry reports size 0
     // DOS sizes are 32 bits; a larger file reports the largest size, never a wrapped one.
     *size = LastSearch.Size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(info.st_size);

@@ -56,6 +56,7 @@ struct DosSearchRecord {
     bool Found;
     bool InDataFolder;    // where the entry was found
     bool Directory;
+    bool Special;         // neither a directory nor a regular file: a FIFO, a device, a socket
     char Entry[256];      // the entry's own name, as listed
     uint32_t Size;
 };

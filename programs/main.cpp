@@ -1,5 +1,6 @@
 // pelvan37: the reader, on the window host when a display is reachable, else the terminal.
-// --help and --version answer before any host starts; every other argument is ignored.
+// --help, --version, --contents and --text answer before any host starts; --line and --article
+// go to a place once the title has ended; every other argument is ignored.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,11 +14,14 @@
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../driver/driver.h"
+#include "../hosts/aids/typed_keys.h"
+#include "aids_cli.h"
 #include "choose_host.h"
+#include "own_folder.h"
 #include "start_report.h"
 
-#ifndef PELVAN37_DATA_DIR
-#error "the build sets PELVAN37_DATA_DIR to the installed data folder"
+#ifndef PELVAN37_DATA_FROM_BIN
+#error "the build sets PELVAN37_DATA_FROM_BIN to the installed data folder's path from the program's"
 #endif
 
 namespace {
@@ -26,7 +30,8 @@ constexpr char Usage[] =
     "pelvan37 " PELVAN37_VERSION ": the reader of an electronic magazine, Vosk Pelvane-Dorix #37\n"
     "(June 1994).\n"
     "\n"
-    "usage: pelvan37 [--help | --version]\n"
+    "usage: pelvan37 [--line N | --article K]\n"
+    "       pelvan37 --contents | --text | --help | --version\n"
     "\n"
     "An animated title, then the issue 24 lines at a time, then a farewell banner;\n"
     "any key ends a banner. It opens a window when a display is reachable, and\n"
@@ -39,6 +44,14 @@ constexpr char Usage[] =
     "  Ctrl+Z                       suspends, in a terminal with job control\n"
     "  Alt+Enter                    full screen, in the window\n"
     "\n"
+    "Reading aids:\n"
+    "  --line N      once the title has ended, show the page whose status row reads\n"
+    "                N (the line on its bottom row), typed as Home, PgDn and Down\n"
+    "  --article K   the same, with article K's heading on the top row\n"
+    "  --contents    print each article's heading line and title, and end\n"
+    "  --text        print the whole issue as UTF-8 text, and end\n"
+    "  In the window, a drag with the mouse copies the text under it.\n"
+    "\n"
     "Settings (environment variables):\n"
     "  PELVAN37_HOST=window|terminal  forces one host\n"
     "  COLORTERM=truecolor|24bit      in a terminal, the exact VGA colours\n"
@@ -48,8 +61,9 @@ constexpr char Usage[] =
     "  PELVAN37_STATS=1               at exit, the window's rates on standard error\n"
     "\n"
     "The issue is the file Pelvan37.Dat (its name in any case), in the current\n"
-    "directory or, when that holds none, in\n"
-    "  " PELVAN37_DATA_DIR "\n"
+    "directory or, when that holds none, in\n";
+// The installed data folder, between the two halves.
+constexpr char UsageEnd[] =
     "Without it, with a file of another size, or when this program's own file has\n"
     "been altered, the failure banner shows, and after it a line on standard error\n"
     "says why.\n"
@@ -74,15 +88,23 @@ void KeepStandardFilesOpen()
         }
 }
 
+// The one installed data folder: share/pelvan37 beside the folder of the program's real file,
+// wherever the install was put or moved; empty when the system cannot say where that is.
+std::string InstalledDataFolder() { return FromExecutableFolder(PELVAN37_DATA_FROM_BIN); }
+
 // 0 or 1 (output failed) for --help, -h and --version; -1 to run the reader.
 int AnswerInformationRequest(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        const char* text = nullptr;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) text = Usage;
-        else if (std::strcmp(argv[i], "--version") == 0) text = "pelvan37 " PELVAN37_VERSION "\n";
-        if (text == nullptr) continue;
-        std::fputs(text, stdout);
+        std::string text;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::string folder = InstalledDataFolder();
+            text = std::string(Usage) + "  " + (folder.empty() ? "(no folder: this program's own is unknown)" : folder) + "\n" + UsageEnd;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            text = "pelvan37 " PELVAN37_VERSION "\n";
+        }
+        if (text.empty()) continue;
+        std::fputs(text.c_str(), stdout);
         if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
         std::perror("pelvan37: standard output");
         return 1;
@@ -128,8 +150,11 @@ int main(int argc, char** argv)
     KeepStandardFilesOpen();
     if (int answered = AnswerInformationRequest(argc, argv); answered >= 0) return answered;
     MachineReset();
-    DosSetDataFolder(PELVAN37_DATA_DIR);
+    DosSetDataFolder(InstalledDataFolder().c_str());
+    if (int answered = AnswerReadingAidRequest(argc, argv); answered >= 0) return answered;
+    ArmGoToFromArguments(argc, argv);
     if (!ProgramHostStart()) return 1;
+    AidBindAround(*BoundHost);  // the reading aids between the program and its host
     BindNoting();
     std::atexit(ReportFailedStart);
     ProgramMain();

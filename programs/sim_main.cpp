@@ -1,5 +1,5 @@
 // pelvan37-sim [--script FILE] [--report FILE] [--snap-dir DIR] [--expected-size N]
-//              [--fail-file-op N:ERRNO]
+//              [--fail-file-op N:ERRNO] [--help]
 #include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,11 +19,36 @@ namespace {
 // apart from every exit code the program itself can give.
 constexpr int SimOwnFailure = 125;
 
+constexpr char Synopsis[] =
+    "usage: pelvan37-sim [--script FILE] [--report FILE] [--snap-dir DIR] [--expected-size N]\n"
+    "                    [--fail-file-op N:ERRNO] [--help]\n";
+
+constexpr char Help[] =
+    "\n"
+    "Runs pelvan37 headless, in virtual time, on Pelvan37.Dat in the current directory,\n"
+    "fed by a script of timed keys (standard input when it is a pipe or a file).\n"
+    "\n"
+    "Script lines ('#' starts a comment):\n"
+    "  frames N    let N retraces pass (70 a second)\n"
+    "  ms N        let N milliseconds pass\n"
+    "  key NAME    press a key: Esc Enter Tab Backspace Up Down Left Right PgUp PgDn\n"
+    "              Home End Ins Del ShiftTab F1..F12, 'c' for a character, or 0-255\n"
+    "  break       Ctrl-Break\n"
+    "  snap NAME   record the screen in the report (and NAME.png in --snap-dir)\n"
+    "\n"
+    "Options (--name=value works too):\n"
+    "  --script FILE         read the script from FILE\n"
+    "  --report FILE         write the JSON report with the snapshots to FILE\n"
+    "  --snap-dir DIR        write each snapshot's picture into DIR, which must exist\n"
+    "  --expected-size N     the data file's size to check for, instead of the built-in\n"
+    "  --fail-file-op N:ERR  make the Nth file operation fail with ERR (EIO, EACCES...)\n"
+    "\n"
+    "Exit status: the program's own; 124 when the run stalled (60 virtual seconds\n"
+    "after the last event); 125 for the simulator's own errors.\n";
+
 int Usage(const char* why)
 {
-    std::fprintf(stderr, "pelvan37-sim: %s\n"
-                 "usage: pelvan37-sim [--script FILE] [--report FILE] [--snap-dir DIR] [--expected-size N]\n"
-                 "                    [--fail-file-op N:ERRNO]\n", why);
+    std::fprintf(stderr, "pelvan37-sim: %s\n%s", why, Synopsis);
     return SimOwnFailure;
 }
 
@@ -40,8 +65,9 @@ int main(int argc, char** argv)
 {
     SimOptions options;
     std::string scriptPath, reportPath;
-    enum : int { Script = 1, Report, SnapDir, ExpectedSize, FailFileOp };
+    enum : int { Script = 1, Report, SnapDir, ExpectedSize, FailFileOp, AskHelp };
     static const option Long[] = {
+        {"help", no_argument, nullptr, AskHelp},
         {"script", required_argument, nullptr, Script},
         {"report", required_argument, nullptr, Report},
         {"snap-dir", required_argument, nullptr, SnapDir},
@@ -57,6 +83,9 @@ int main(int argc, char** argv)
         std::string value = optarg ? optarg : "";
         uint64_t number;
         switch (which) {
+        case AskHelp:
+            std::printf("%s%s", Synopsis, Help);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : SimOwnFailure;
         case Script: scriptPath = value; break;
         case Report: reportPath = value; break;
         case SnapDir: options.SnapDir = value; break;

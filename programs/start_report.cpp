@@ -49,11 +49,13 @@ std::string DataFileReason()
 {
     const DosSearchRecord& search = DosLastSearch();
     const std::string name = search.Name, here = CurrentFolder(), folder = DosDataFolder();
-    if (search.CurrentError != 0) return "cannot look for " + name + " in " + here + ": " + std::strerror(search.CurrentError);
     if (!search.Found) {
-        std::string why = name + " not found in " + here;
+        // A current folder that cannot be listed still leaves the data folder to look in.
+        const bool unlisted = search.CurrentError != 0;
+        std::string why = unlisted ? "cannot look for " + name + " in " + here + ": " + std::strerror(search.CurrentError)
+                                   : name + " not found in " + here;
         if (folder.empty()) return why;
-        why += " (nor in " + folder;
+        why += (unlisted ? " (nor is it in " : " (nor in ") + folder;
         // A data folder that does not exist simply holds nothing; other errors are worth naming.
         int error = search.DataFolderError;
         if (error != 0 && error != ENOENT && error != ENOTDIR) why += std::string(": ") + std::strerror(error);
@@ -62,6 +64,7 @@ std::string DataFileReason()
     std::string path = Joined(search.InDataFolder ? folder : here, search.Entry);
     std::string wanted = "this build reads the " + Grouped(ExpectedDataSize) + "-byte issue";
     if (search.Directory) return path + " is a folder; " + wanted;
+    if (search.Special) return path + " is not a regular file; " + wanted;
     return path + " has " + Grouped(search.Size) + (search.Size == 1 ? " byte; " : " bytes; ") + wanted;
 }
 

@@ -41,16 +41,8 @@ bool HashFinish(Hash& h, uint8_t digest[32])
 #endif
 
 // The slot this executable carries. Reads go through volatile so that the compiler never
-// folds in the zeros it was compiled with: the sealer changes them in the file.
-// Unsealed, its offset and digest are all ones rather than zeros: a WebAssembly optimiser drops
-// runs of zero bytes from a module's data, and the sealer must find the whole slot there.
-constexpr SealSlot Unsealed()
-{
-    SealSlot slot{{'P', 'E', 'L', 'V', 'A', 'N', '3', '7', '-', 'S', 'E', 'A', 'L', '-', 'v', '1'}, UnsealedOffset, {}};
-    for (uint8_t& byte : slot.Digest) byte = 0xFF;
-    return slot;
-}
-[[gnu::used, gnu::section(PELVAN37_SEAL_SECTION)]] SealSlot ThisSeal = Unsealed();
+// folds in the values it was compiled with: the sealer changes them in the file.
+[[gnu::used, gnu::section(PELVAN37_SEAL_SECTION)]] SealSlot ThisSeal = UnsealedSlot();
 SealCheck LastCheck = {SealVerdict::Unaltered, 0};
 
 // A regular file mapped read-only, whole, once.
@@ -58,6 +50,23 @@ struct MappedFile {
     const uint8_t* Bytes = nullptr;
     uint64_t Size = 0;
 };
+
+bool MapOpenFile(int fd, MappedFile* file, int* osError)
+{
+    struct stat info;
+    int statError = fstat(fd, &info) != 0 ? errno : 0;
+    if (statError != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        // An empty file holds no slot: altered, not unreadable.
+        *osError = statError != 0 ? statError : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : EINVAL;
+        return false;
+    }
+    void* map = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    *osError = map == MAP_FAILED ? errno : 0;
+    if (map == MAP_FAILED) return false;
+    file->Bytes = static_cast<const uint8_t*>(map);
+    file->Size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
 
 bool MapFile(const char* path, MappedFile* file, int* osError)
 {
@@ -67,21 +76,9 @@ bool MapFile(const char* path, MappedFile* file, int* osError)
         *osError = errno;
         return false;
     }
-    struct stat info;
-    int statError = fstat(fd, &info) != 0 ? errno : 0;
-    if (statError != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
-        // An empty file holds no slot: altered, not unreadable.
-        *osError = statError != 0 ? statError : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : EINVAL;
-        close(fd);
-        return false;
-    }
-    void* map = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    *osError = map == MAP_FAILED ? errno : 0;
+    bool mapped = MapOpenFile(fd, file, osError);
     close(fd);
-    if (map == MAP_FAILED) return false;
-    file->Bytes = static_cast<const uint8_t*>(map);
-    file->Size = static_cast<uint64_t>(info.st_size);
-    return true;
+    return mapped;
 }
 
 void Unmap(const MappedFile& file) { munmap(const_cast<uint8_t*>(file.Bytes), file.Size); }
@@ -155,7 +152,7 @@ const SealCheck& LastSealCheck() { return LastCheck; }
 
 bool ExecutableIsUnaltered() { return CheckExecutableSeal().Verdict == SealVerdict::Unaltered; }
 
-uint64_t SealSectionOffset(const char* file, std::size_t size)
+uint64_t SealSectionOffset(const char* file, std::size_t size, const char* name, std::size_t minimum)
 {
     Elf64_Ehdr header;
     if (size < sizeof header) return 0;
@@ -170,33 +167,27 @@ uint64_t SealSectionOffset(const char* file, std::size_t size)
     };
     Elf64_Shdr names;
     if (!section(header.e_shstrndx, &names) || names.sh_offset > size || names.sh_size > size - names.sh_offset) return 0;
+    const std::size_t nameSize = std::strlen(name) + 1;
     for (unsigned i = 0; i < header.e_shnum; ++i) {
         Elf64_Shdr s;
         if (!section(i, &s) || s.sh_name >= names.sh_size) return 0;
-        const char* name = file + names.sh_offset + s.sh_name;
-        if (std::strncmp(name, PELVAN37_SEAL_SECTION, names.sh_size - s.sh_name) == 0 && s.sh_type == SHT_PROGBITS &&
-            s.sh_size >= sizeof(SealSlot) && s.sh_offset <= size && sizeof(SealSlot) <= size - s.sh_offset)
+        const char* found = file + names.sh_offset + s.sh_name;
+        if (names.sh_size - s.sh_name >= nameSize && std::memcmp(found, name, nameSize) == 0 && s.sh_type == SHT_PROGBITS &&
+            s.sh_size >= minimum && s.sh_offset <= size && minimum <= size - s.sh_offset)
             return s.sh_offset;
     }
     return 0;
 }
 
-bool SealFileIsUnaltered(const char* path)
+bool SealDigestOfOpenFile(int fd, uint8_t digest[32], int* osError)
 {
+    *osError = 0;
     MappedFile file;
-    int osError;
-    if (!MapFile(path, &file, &osError)) return false;
-    bool unaltered = false;
-    uint64_t offset = SealSectionOffset(reinterpret_cast<const char*>(file.Bytes), file.Size);
-    if (offset != 0) {
-        SealSlot slot;
-        std::memcpy(&slot, file.Bytes + offset, sizeof slot);
-        uint8_t actual[32];
-        char magic[sizeof slot.Magic];
-        // Sealed, and sealed at this very place; then the digest of the file as it is now.
-        unaltered = slot.FileOffset == offset && DigestOf(file, offset, actual, magic) &&
-                    std::memcmp(magic, slot.Magic, sizeof magic) == 0 && std::memcmp(actual, slot.Digest, sizeof actual) == 0;
-    }
+    if (!MapOpenFile(fd, &file, osError)) return false;
+    Hash h;
+    HashStart(h);
+    HashMapped(h, file, 0, file.Size);
+    HashFinish(h, digest);
     Unmap(file);
-    return unaltered;
+    return true;
 }

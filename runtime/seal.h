@@ -8,6 +8,9 @@
 // WebAssembly module, inside one data segment.
 #define PELVAN37_SEAL_SECTION ".pelvan37_seal"
 
+// The sealer finds a slot by its magic.
+constexpr char SealMagic[16] = {'P', 'E', 'L', 'V', 'A', 'N', '3', '7', '-', 'S', 'E', 'A', 'L', '-', 'v', '1'};
+
 struct SealSlot {
     char Magic[16];
     uint64_t FileOffset;  // where the slot lies in the executable; UnsealedOffset until sealed
@@ -15,6 +18,36 @@ struct SealSlot {
 };
 constexpr uint64_t UnsealedOffset = ~uint64_t(0);
 static_assert(sizeof(SealSlot) == 56, "the slot's layout is part of the file format");
+
+// A slot as compiled, before the sealer stamps it. Its offset and digest are all ones rather
+// than zeros: a WebAssembly optimiser drops runs of zero bytes from a module's data, and the
+// sealer must find the whole slot there.
+constexpr SealSlot UnsealedSlot()
+{
+    SealSlot slot{{}, UnsealedOffset, {}};
+    for (int i = 0; i < 16; ++i) slot.Magic[i] = SealMagic[i];
+    for (uint8_t& byte : slot.Digest) byte = 0xFF;
+    return slot;
+}
+
+// What pelvan37 knows of its window module before it loads it, in a section of its own that the
+// executable's seal covers: the module's path from the executable's folder and the SHA-256 of
+// the whole module file, both recorded by the sealer (`sealer EXECUTABLE --module MODULE`).
+#define PELVAN37_MODULE_SECTION ".pelvan37_module"
+struct ModuleRecord {
+    char Magic[16];
+    char Path[208];      // relative to the executable's real folder; empty until recorded
+    uint8_t Digest[32];  // all ones until recorded
+};
+static_assert(sizeof(ModuleRecord) == 256, "the record's layout is part of the file format");
+constexpr char ModuleMagic[16] = {'P', 'E', 'L', 'V', 'A', 'N', '3', '7', '-', 'M', 'O', 'D', 'U', 'L', 'E', '1'};
+constexpr ModuleRecord UnrecordedModule()
+{
+    ModuleRecord record{{}, {}, {}};
+    for (int i = 0; i < 16; ++i) record.Magic[i] = ModuleMagic[i];
+    for (uint8_t& byte : record.Digest) byte = 0xFF;
+    return record;
+}
 
 // Digest of the file at `path` with the slot fields at `slotOffset` zeroed, and the magic the
 // file holds there (when `magic` is not null). False when the file cannot be read (the OS error
@@ -35,7 +68,10 @@ const SealCheck& LastSealCheck();
 // True when this running executable carries a seal that matches its file.
 bool ExecutableIsUnaltered();
 
-// The file offset of the seal section in an ELF file held in memory; 0 when there is none.
-uint64_t SealSectionOffset(const char* file, std::size_t size);
-// True when the ELF file at `path` (a module of the program) carries a seal matching it.
-bool SealFileIsUnaltered(const char* path);
+// The file offset of the section `name` (the seal's by default) in an ELF file held in memory,
+// when it is at least `minimum` bytes long; 0 when there is none.
+uint64_t SealSectionOffset(const char* file, std::size_t size, const char* name = PELVAN37_SEAL_SECTION,
+                           std::size_t minimum = sizeof(SealSlot));
+// The SHA-256 of the whole regular file open at `fd`; false, with the OS error in *osError (0
+// for a file that is not a regular one), when it cannot be read.
+bool SealDigestOfOpenFile(int fd, uint8_t digest[32], int* osError);

@@ -137,6 +137,10 @@ TEST_F(Driver, FailedDataChecksShowTheFailureBannerEndWithOneAndSayWhy)
          here + "/pelvan37.dat has 1,024 bytes; this build reads the 264,890-byte issue"},
         {"a directory", [] { unlink("Pelvan37.Dat"); mkdir("Pelvan37.Dat", 0755); }, 0,
          here + "/Pelvan37.Dat is a folder; this build reads the " + size + "-byte issue"},
+        {"a FIFO", [] { unlink("Pelvan37.Dat"); mkfifo("Pelvan37.Dat", 0644); }, 0,
+         here + "/Pelvan37.Dat is not a regular file; this build reads the " + size + "-byte issue"},
+        {"a link to /dev/zero", [] { unlink("Pelvan37.Dat"); EXPECT_EQ(symlink("/dev/zero", "Pelvan37.Dat"), 0); }, 0,
+         here + "/Pelvan37.Dat is not a regular file; this build reads the " + size + "-byte issue"},
         {"elsewhere", [] { unlink("Pelvan37.Dat"); mkdir("sub", 0755); WriteFile("sub/Pelvan37.Dat", Document); }, 0,
          "Pelvan37.Dat not found in " + here},
     };
@@ -154,6 +158,7 @@ TEST_F(Driver, FailedDataChecksShowTheFailureBannerEndWithOneAndSayWhy)
         EXPECT_TRUE(BlankIn(run.Report, "final", "07"));  // no text written
         EXPECT_EQ(JsonNumber(run.Report, "keys_left"), 1);  // the banner's key is never read
         rmdir("Pelvan37.Dat");
+        unlink("Pelvan37.Dat");
         unlink("pelvan37.dat");
         unlink("sub/Pelvan37.Dat");
         rmdir("sub");
@@ -213,6 +218,27 @@ TEST_F(Driver, TheDataFolderIsLookedInWhenTheCurrentDirectoryHoldsNoEntry)
         } else {
             EXPECT_EQ(run.ExitCode, 1);
             EXPECT_EQ(JsonField(run.Report, "snaps.page"), "");
+        }
+        ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    }
+    // A current directory that cannot be listed (a failing listing, made for the test) leaves
+    // the data folder to serve; without the issue there, the reason names both.
+    for (bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "unlisted, the issue installed" : "unlisted, none installed");
+        ASSERT_EQ(system(("rm -rf '" + folder + "' '" + here + "' && mkdir '" + folder + "' '" + here + "'").c_str()), 0);
+        ASSERT_EQ(chdir(here.c_str()), 0);
+        if (installed) WriteFile(folder + "/Pelvan37.Dat", other);
+        SimOptions options;
+        options.ExpectedSize = static_cast<uint32_t>(other.size());
+        options.DataFolder = folder;
+        options.FailOperation = 1;
+        options.FailErrno = EIO;
+        RunResult run = Simulate(WholeRun, options);
+        EXPECT_EQ(run.ExitCode, installed ? 0 : 1);
+        EXPECT_EQ(JsonString(run.Report, "failure_reason"),
+                  installed ? "" : "cannot look for Pelvan37.Dat in " + here + ": Input/output error (nor is it in " + folder + ")");
+        if (installed) {
+            EXPECT_EQ(Row(run.Report, "snaps.page", 1), "Installed copy of the issue");
         }
         ASSERT_EQ(chdir(dir.Path().c_str()), 0);
     }

@@ -1,5 +1,7 @@
 // The integrity seal: the digest of a file taken with its slot zeroed, and the running test's own.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -221,35 +223,45 @@ TEST(Seal, TheVerdictTellsAlteredFromUnreadable)
     EXPECT_EQ(CheckExecutableSeal("folder").OsError, EISDIR);  // opens, but cannot be read
 }
 
-// A module is checked from its file alone, as the program does before it loads one: this
-// sealed test executable stands in for it.
-TEST(Seal, AFileIsUnalteredOnlyAsSealed)
+// The window module is checked by the digest of its whole file, taken through the descriptor it
+// will be loaded from: only a regular file is digested, and a FIFO never blocks the check.
+TEST(Seal, OpenFileDigestIsTheWholeRegularFile)
 {
     ScratchDir dir;
     const std::string image = SelfImage();
-    ASSERT_GT(image.size(), 4096u);
-    const uint64_t slot = SealSectionOffset(image.data(), image.size());
-    ASSERT_NE(slot, 0u);
-    WriteFile("sealed", image);
-    EXPECT_TRUE(SealFileIsUnaltered("sealed"));
-
-    std::string flipped = image;
-    flipped[image.size() / 2] = static_cast<char>(flipped[image.size() / 2] ^ 1);
-    std::string unsealed = image;
-    std::memset(&unsealed[slot + 16], 0, sizeof(SealSlot) - 16);
-    std::string moved = image;
-    moved[slot + 16] = static_cast<char>(moved[slot + 16] + 8);  // the recorded offset no longer the slot's
-    for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"flipped", flipped},
-                                      {"unsealed", unsealed},
-                                      {"moved", moved},
-                                      {"truncated", image.substr(0, image.size() - 1)},
-                                      {"longer", image + '\0'},
-                                      {"not ELF", std::string(5000, 'x')},
-                                      {"empty", ""}}) {
-        WriteFile(name, bytes);
-        EXPECT_FALSE(SealFileIsUnaltered(name)) << name;
+    WriteFile("module", image);
+    WriteFile("empty", "");
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    struct Case {
+        const char* Name;
+        bool Digested;
+        int OsError;
+    };
+    for (const Case& c : {Case{"module", true, 0}, Case{"empty", false, 0}, Case{"folder", false, EISDIR},
+                          Case{"fifo", false, EINVAL}}) {
+        SCOPED_TRACE(c.Name);
+        int fd = open(c.Name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        uint8_t digest[32];
+        int osError = -1;
+        EXPECT_EQ(SealDigestOfOpenFile(fd, digest, &osError), c.Digested);
+        EXPECT_EQ(osError, c.OsError);
+        if (c.Digested) {
+            EXPECT_EQ(Hex(digest), Sha256Sum(c.Name));
+        }
+        close(fd);
     }
-    EXPECT_FALSE(SealFileIsUnaltered("missing"));
+}
+
+// The module record is found by its own section's name, and only when the section can hold it.
+TEST(Seal, SectionsAreFoundByTheirWholeName)
+{
+    const std::string image = SelfImage();
+    EXPECT_NE(SealSectionOffset(image.data(), image.size()), 0u);
+    EXPECT_EQ(SealSectionOffset(image.data(), image.size(), PELVAN37_MODULE_SECTION, sizeof(ModuleRecord)), 0u);
+    EXPECT_EQ(SealSectionOffset(image.data(), image.size(), ".pelvan37", sizeof(SealSlot)), 0u);  // a prefix of the name
+    EXPECT_EQ(SealSectionOffset(image.data(), image.size(), PELVAN37_SEAL_SECTION, image.size()), 0u);
 }
 
 // The section table is read from a file that may be hostile: offsets and counts past its end

@@ -12,6 +12,7 @@
 
 #include "../hosts/core/input.h"
 #include "../hosts/window/window.h"
+#include "../platform/cp437.h"
 #include "../platform/machine.h"
 #include "../platform/pc_tables.h"
 #include "../platform/vga_render.h"
@@ -226,6 +227,33 @@ TEST(WindowKeys, TypedTextBecomesCodePage437)
         int count = WindowTextToCp437(c.Text, codes, 32);
         EXPECT_EQ(std::vector<uint8_t>(codes, codes + count), c.Codes) << c.Text;
     }
+}
+
+TEST(WindowCopy, CellsInReadingOrderAsUtf8)
+{
+    TextCell text[TextRows][TextColumns];
+    for (auto& row : text)
+        for (TextCell& cell : row) cell = {0x20, 0x07};
+    auto put = [&](int row, int col, const char* s) {
+        for (; *s; ++s, ++col) text[row][col].Char = static_cast<uint8_t>(*s);
+    };
+    put(0, 0, "ab  cd");
+    put(1, 0, "\xDB\xB0 x");
+    text[1][78].Char = 0xFF;  // shown as a blank
+    const struct {
+        int First, Last;
+        const char* Text;
+    } cases[] = {
+        {0, 5, "ab  cd"},
+        {5, 0, "ab  cd"},                            // dragged backwards
+        {2, 3, ""},                                  // blanks only
+        {4, 81, "cd\n\xE2\x96\x88\xE2\x96\x91"},  // from mid-row into the next
+        {0, 2 * TextColumns - 1, "ab  cd\n\xE2\x96\x88\xE2\x96\x91 x"},
+        {TextColumns, 3 * TextColumns - 1, "\xE2\x96\x88\xE2\x96\x91 x\n"},  // a blank row stays a row
+        {TextRows * TextColumns - 1, TextRows * TextColumns - 1, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowCellsText(text, c.First, c.Last, Cp437ShownAs), c.Text) << c.First << ".." << c.Last;
 }
 
 TEST(WindowLayout, FourThreeBoxAndIntegerMultiple)

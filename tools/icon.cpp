@@ -1,108 +1,162 @@
-// Makes the program's icon from a picture of its title banner: the lit part of the picture,
-// framed square as the 4:3 screen shows it, resampled to each icon size.
-// usage: icon PICTURE.png SIZE OUT.png [SIZE OUT.png]...
+// Makes the program's icon from the issue's own block art: the "#37" of its title page, in the
+// colours of the title banner's wave (magenta, red, yellow, green), bright on a dark tile, with a
+// row of the wave's dots below it. Each size is drawn for itself, so that 32 px stays sharp.
+// usage: icon TITLE-PAGE.txt SIZE OUT.png [SIZE OUT.png]...
 #include <png.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
 
-struct Picture {
+// The art as half cells: two rows a text line (a cell's top and bottom), true where lit.
+struct Art {
     int Width = 0, Height = 0;
-    std::vector<uint8_t> Rgb;  // 3 bytes a pixel, rows top to bottom
+    std::vector<bool> Lit;
+    bool At(int x, int y) const { return x >= 0 && y >= 0 && x < Width && y < Height && Lit[std::size_t(y) * Width + x]; }
 };
 
-// Reads any PNG as 8-bit RGB.
-bool ReadPng(const char* path, Picture* picture)
+std::u32string Decode(const std::string& utf8)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path)) return false;
-    image.format = PNG_FORMAT_RGB;
-    picture->Width = static_cast<int>(image.width);
-    picture->Height = static_cast<int>(image.height);
-    picture->Rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture->Rgb.data(), 0, nullptr) != 0;
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length && i + k < utf8.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        out.push_back(c);
+        i += length;
+    }
+    return out;
 }
 
-bool WritePng(const char* path, Picture& picture)
+// The block art that stands right of the title page's framed box ("╔" to "╚"), up to the
+// shaded border ('░') on each line.
+bool ReadArt(const char* path, Art* art)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.Width);
-    image.height = static_cast<png_uint_32>(picture.Height);
-    image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, path, 0, picture.Rgb.data(), 0, nullptr) != 0;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::u32string> segments;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        const std::u32string text = Decode(line);
+        inside = inside || text.find(U'╔') != std::u32string::npos;
+        if (!inside) continue;
+        const std::size_t edge = text.find_last_of(U"╗║╢╝");
+        if (edge == std::u32string::npos) return false;
+        const std::size_t border = text.find(U'░', edge);
+        segments.push_back(text.substr(edge + 1, border == std::u32string::npos ? std::u32string::npos : border - edge - 1));
+        if (text.find(U'╚') != std::u32string::npos) break;
+    }
+    int left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+    auto upper = [](char32_t c) { return c == U'█' || c == U'▀'; };
+    auto lower = [](char32_t c) { return c == U'█' || c == U'▄'; };
+    for (int row = 0; row < int(segments.size()); ++row)
+        for (int x = 0; x < int(segments[row].size()); ++x)
+            if (upper(segments[row][x]) || lower(segments[row][x])) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, 2 * row + (upper(segments[row][x]) ? 0 : 1));
+                bottom = std::max(bottom, 2 * row + (lower(segments[row][x]) ? 1 : 0));
+            }
+    if (right < 0) return false;
+    art->Width = right - left + 1;
+    art->Height = bottom - top + 1;
+    art->Lit.assign(std::size_t(art->Width) * art->Height, false);
+    for (int y = 0; y < art->Height; ++y)
+        for (int x = 0; x < art->Width; ++x) {
+            const int half = top + y;
+            const std::u32string& segment = segments[half / 2];
+            const char32_t c = left + x < int(segment.size()) ? segment[left + x] : U' ';
+            art->Lit[std::size_t(y) * art->Width + x] = half % 2 == 0 ? upper(c) : lower(c);
+        }
+    return true;
 }
 
-double ToLinear(uint8_t v)
-{
-    double c = v / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
+struct Rgb {
+    double R, G, B;  // linear light
+};
 
+double ToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 uint8_t FromLinear(double c)
 {
     c = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
     return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255));
 }
+Rgb Colour(int r, int g, int b) { return {ToLinear(r / 255.0), ToLinear(g / 255.0), ToLinear(b / 255.0)}; }
 
-struct Box {
-    double X, Y, Width, Height;  // in picture pixels
-};
-
-// The square (as the screen shows it) around everything lit, with a margin, kept on the picture.
-// A picture of the 4:3 screen has pixels 3/4 * width / height times as tall as they are wide.
-bool FrameLitPart(const Picture& p, Box* box)
+// The wave's colours from left to right, the VGA's bright magenta, red, yellow and green.
+Rgb WaveColour(double t)
 {
-    int left = p.Width, right = -1, top = p.Height, bottom = -1;
-    for (int y = 0; y < p.Height; ++y)
-        for (int x = 0; x < p.Width; ++x) {
-            const uint8_t* px = &p.Rgb[(std::size_t(y) * p.Width + x) * 3];
-            if ((px[0] | px[1] | px[2]) == 0) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    if (right < 0) return false;
-    const double aspect = 3.0 / 4.0 * p.Width / p.Height;
-    double side = std::max(right - left + 1.0, (bottom - top + 1.0) * aspect) * 1.1;  // across, in pixels
-    box->Width = std::min(side, double(p.Width));
-    box->Height = std::min(side / aspect, double(p.Height));
-    box->Width = std::min(box->Width, box->Height * aspect);
-    box->Height = box->Width / aspect;
-    box->X = std::clamp((left + right + 1) / 2.0 - box->Width / 2, 0.0, p.Width - box->Width);
-    box->Y = std::clamp((top + bottom + 1) / 2.0 - box->Height / 2, 0.0, p.Height - box->Height);
-    return true;
+    static const Rgb Stops[] = {Colour(255, 85, 255), Colour(255, 85, 85), Colour(255, 255, 85), Colour(85, 255, 85)};
+    const double at = std::clamp(t, 0.0, 1.0) * 3;
+    const int i = std::min(int(at), 2);
+    const double f = at - i;
+    return {Stops[i].R + (Stops[i + 1].R - Stops[i].R) * f, Stops[i].G + (Stops[i + 1].G - Stops[i].G) * f,
+            Stops[i].B + (Stops[i + 1].B - Stops[i].B) * f};
 }
 
-// Each icon pixel is the area-weighted mean, in linear light, of the picture pixels it covers.
-Picture Resample(const Picture& p, const Box& box, int size)
+// One icon of `size` pixels. The art's half cells are drawn whole pixels wide where they are
+// small (a 32 px icon gets one pixel each, never a blur), smoothly where they are large; each
+// pixel is sampled 4x4 times for its coverage.
+std::vector<uint8_t> Draw(const Art& art, int size)
 {
-    Picture out;
-    out.Width = out.Height = size;
-    out.Rgb.resize(std::size_t(size) * size * 3);
-    const double sx = box.Width / size, sy = box.Height / size;
-    for (int oy = 0; oy < size; ++oy)
-        for (int ox = 0; ox < size; ++ox) {
-            const double x0 = box.X + ox * sx, x1 = x0 + sx, y0 = box.Y + oy * sy, y1 = y0 + sy;
-            double sum[3] = {0, 0, 0}, area = 0;
-            for (int y = int(y0); y < int(std::ceil(y1)) && y < p.Height; ++y)
-                for (int x = int(x0); x < int(std::ceil(x1)) && x < p.Width; ++x) {
-                    const double w = (std::min(x1, x + 1.0) - std::max(x0, double(x))) * (std::min(y1, y + 1.0) - std::max(y0, double(y)));
-                    const uint8_t* px = &p.Rgb[(std::size_t(y) * p.Width + x) * 3];
-                    for (int c = 0; c < 3; ++c) sum[c] += w * ToLinear(px[c]);
-                    area += w;
+    const double margin = size * 0.08;
+    double cell = (size - 2 * margin) / art.Width;
+    if (cell < 1.25) cell = 1;
+    const double textW = cell * art.Width, textH = cell * art.Height;
+    const double textX = std::round((size - textW) / 2), textY = std::round(size * 0.42 - textH / 2);
+    const double dot = std::max(1.0, std::round(cell * 1.5));  // the wave's dots
+    const int dots = 11;
+    const double waveTop = textY + textH + std::max(2.0, size * 0.08), waveDepth = size - margin - waveTop - dot;
+    const Rgb tile = Colour(16, 14, 36);
+    const double radius = size * 0.16;
+    std::vector<uint8_t> rgba(std::size_t(size) * size * 4);
+    constexpr int Samples = 4;
+    for (int py = 0; py < size; ++py)
+        for (int px = 0; px < size; ++px) {
+            double sum[3] = {0, 0, 0}, alpha = 0;
+            for (int sy = 0; sy < Samples; ++sy)
+                for (int sx = 0; sx < Samples; ++sx) {
+                    const double x = px + (sx + 0.5) / Samples, y = py + (sy + 0.5) / Samples;
+                    // The rounded tile.
+                    const double cx = std::clamp(x, radius, size - radius), cy = std::clamp(y, radius, size - radius);
+                    if (std::hypot(x - cx, y - cy) > radius) continue;
+                    Rgb c = tile;
+                    const int ax = int(std::floor((x - textX) / cell)), ay = int(std::floor((y - textY) / cell));
+                    bool lit = x >= textX && y >= textY && art.At(ax, ay);
+                    for (int d = 0; !lit && d < dots && waveDepth > 0; ++d) {
+                        // On whole pixels, so that a small icon's dots stay sharp.
+                        const double dx = std::round(margin + (size - 2 * margin - dot) * d / (dots - 1));
+                        const double dy = std::round(waveTop + waveDepth * (0.5 + 0.5 * std::sin(d * 0.7)));
+                        lit = x >= dx && x < dx + dot && y >= dy && y < dy + dot;
+                    }
+                    if (lit) c = WaveColour((x - margin) / (size - 2 * margin));
+                    sum[0] += c.R;
+                    sum[1] += c.G;
+                    sum[2] += c.B;
+                    alpha += 1;
                 }
-            for (int c = 0; c < 3; ++c) out.Rgb[(std::size_t(oy) * size + ox) * 3 + c] = FromLinear(area > 0 ? sum[c] / area : 0);
+            uint8_t* out = &rgba[(std::size_t(py) * size + px) * 4];
+            for (int k = 0; k < 3; ++k) out[k] = FromLinear(alpha > 0 ? sum[k] / alpha : 0);
+            out[3] = static_cast<uint8_t>(std::lround(255.0 * alpha / (Samples * Samples)));
         }
-    return out;
+    return rgba;
+}
+
+bool WritePng(const char* path, int size, const std::vector<uint8_t>& rgba)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = static_cast<png_uint_32>(size);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path, 0, rgba.data(), 0, nullptr) != 0;
 }
 
 }  // namespace
@@ -110,27 +164,21 @@ Picture Resample(const Picture& p, const Box& box, int size)
 int main(int argc, char** argv)
 {
     if (argc < 4 || argc % 2 != 0) {
-        std::fprintf(stderr, "usage: icon PICTURE.png SIZE OUT.png [SIZE OUT.png]...\n");
+        std::fprintf(stderr, "usage: icon TITLE-PAGE.txt SIZE OUT.png [SIZE OUT.png]...\n");
         return 2;
     }
-    Picture picture;
-    if (!ReadPng(argv[1], &picture)) {
-        std::fprintf(stderr, "icon: %s is no PNG picture\n", argv[1]);
-        return 1;
-    }
-    Box box;
-    if (!FrameLitPart(picture, &box)) {
-        std::fprintf(stderr, "icon: %s is all black\n", argv[1]);
+    Art art;
+    if (!ReadArt(argv[1], &art)) {
+        std::fprintf(stderr, "icon: %s holds no block art beside a framed box\n", argv[1]);
         return 1;
     }
     for (int i = 2; i + 1 < argc; i += 2) {
-        int size = std::atoi(argv[i]);
-        if (size < 1 || size > 1024) {
-            std::fprintf(stderr, "icon: %s is no icon size\n", argv[i]);
+        const int size = std::atoi(argv[i]);
+        if (size < 16 || size > 1024) {
+            std::fprintf(stderr, "icon: %s is no icon size (16 to 1024)\n", argv[i]);
             return 2;
         }
-        Picture icon = Resample(picture, box, size);
-        if (!WritePng(argv[i + 1], icon)) {
+        if (!WritePng(argv[i + 1], size, Draw(art, size))) {
             std::fprintf(stderr, "icon: cannot write %s\n", argv[i + 1]);
             return 1;
         }

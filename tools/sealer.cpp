@@ -1,18 +1,23 @@
 // Stamps the integrity seal into a linked executable: finds the seal slot at the start of its
 // ELF section (or inside a WebAssembly module's data segment), records the slot's file offset
-// and the SHA-256 of the file taken with those fields zeroed.
+// and the SHA-256 of the file taken with those fields zeroed. With --module, it first records
+// the window module's path and digest in pelvan37, which its seal then covers.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "../runtime/seal.h"
 
 namespace {
-
-constexpr char Magic[16] = {'P', 'E', 'L', 'V', 'A', 'N', '3', '7', '-', 'S', 'E', 'A', 'L', '-', 'v', '1'};
 
 // WebAssembly's unsigned LEB128 at `at`, moving `at` past it; false when it runs off the end.
 bool ReadLeb(const std::vector<char>& file, uint64_t end, uint64_t& at, uint64_t* value)
@@ -62,7 +67,7 @@ uint64_t WasmSlotOffset(const std::vector<char>& file)
                 if (flags != 1 && !SkipConstExpr(file, end, at)) return 0;
                 if (!ReadLeb(file, end, at, &length) || length > end - at) return 0;
                 for (uint64_t p = at; p + sizeof(SealSlot) <= at + length; ++p)
-                    if (std::memcmp(file.data() + p, Magic, sizeof Magic) == 0) {
+                    if (std::memcmp(file.data() + p, SealMagic, sizeof SealMagic) == 0) {
                         found = p;
                         ++matches;
                     }
@@ -74,12 +79,55 @@ uint64_t WasmSlotOffset(const std::vector<char>& file)
     return matches == 1 ? found : 0;
 }
 
+bool Write(const char* path, uint64_t offset, const void* bytes, std::size_t size)
+{
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(offset));
+    out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    out.close();
+    if (out) return true;
+    std::fprintf(stderr, "sealer: cannot write %s\n", path);
+    return false;
+}
+
+// Records `module` in the executable held in `file` (and on disk at `path`): its path from the
+// executable's real folder, and the digest of the whole module file.
+bool RecordModule(const char* path, const std::vector<char>& file, const char* module)
+{
+    uint64_t at = SealSectionOffset(file.data(), file.size(), PELVAN37_MODULE_SECTION, sizeof(ModuleRecord));
+    if (at == 0 || std::memcmp(file.data() + at, ModuleMagic, sizeof ModuleMagic) != 0) {
+        std::fprintf(stderr, "sealer: %s has no place for a module\n", path);
+        return false;
+    }
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path folder = fs::canonical(fs::path(path), error).parent_path();
+    fs::path relative = error ? fs::path() : fs::relative(fs::canonical(module, error), folder, error);
+    ModuleRecord record = UnrecordedModule();
+    const std::string text = relative.string();
+    if (error || text.empty() || text.size() >= sizeof record.Path) {
+        std::fprintf(stderr, "sealer: cannot place %s from %s\n", module, path);
+        return false;
+    }
+    std::memcpy(record.Path, text.c_str(), text.size() + 1);
+    int fd = open(module, O_RDONLY | O_CLOEXEC);
+    int osError = fd < 0 ? errno : 0;
+    bool digested = fd >= 0 && SealDigestOfOpenFile(fd, record.Digest, &osError);
+    if (fd >= 0) close(fd);
+    if (!digested) {
+        std::fprintf(stderr, "sealer: cannot digest %s: %s\n", module, osError ? std::strerror(osError) : "not a regular file");
+        return false;
+    }
+    return Write(path, at, &record, sizeof record);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: sealer EXECUTABLE\n");
+    const bool withModule = argc == 4 && std::strcmp(argv[2], "--module") == 0;
+    if (argc != 2 && !withModule) {
+        std::fprintf(stderr, "usage: sealer EXECUTABLE [--module MODULE]\n");
         return 2;
     }
     std::vector<char> file;
@@ -93,10 +141,11 @@ int main(int argc, char** argv)
     }
     uint64_t offset = SealSectionOffset(file.data(), file.size());
     if (offset == 0) offset = WasmSlotOffset(file);
-    if (offset == 0 || std::memcmp(file.data() + offset, Magic, sizeof Magic) != 0) {
+    if (offset == 0 || std::memcmp(file.data() + offset, SealMagic, sizeof SealMagic) != 0) {
         std::fprintf(stderr, "sealer: %s has no seal slot\n", argv[1]);
         return 1;
     }
+    if (withModule && !RecordModule(argv[1], file, argv[3])) return 1;
     SealSlot slot;
     std::memcpy(&slot, file.data() + offset, sizeof slot);
     slot.FileOffset = offset;
@@ -104,12 +153,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sealer: cannot digest %s\n", argv[1]);
         return 1;
     }
-    std::fstream out(argv[1], std::ios::binary | std::ios::in | std::ios::out);
-    out.seekp(static_cast<std::streamoff>(offset));
-    out.write(reinterpret_cast<const char*>(&slot), sizeof slot);
-    if (!out) {
-        std::fprintf(stderr, "sealer: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return Write(argv[1], offset, &slot, sizeof slot) ? 0 : 1;
 }

@@ -2,7 +2,6 @@
 // screen while it runs, and given back as it was on every way out.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +11,11 @@
 #include <cstring>
 
 #include "terminal_host.h"
+#include "terminal_os.h"
 #include "../core/clock.h"
 #include "../core/held_stdout.h"
 #include "../core/wake.h"
+#include "../../platform/machine.h"
 #include "terminal_tty.h"
 
 TerminalTty Tty;
@@ -26,7 +27,7 @@ bool Unfit = false;  // the last start refused the terminal's type
 
 bool Foreground()
 {
-    pid_t group = tcgetpgrp(Tty.Fd);
+    pid_t group = TerminalCalls.ForegroundGroup(Tty.Fd);
     return group < 0 || group == getpgrp();  // a terminal that cannot say is taken as ours
 }
 
@@ -37,7 +38,7 @@ bool TtyWriteAll(int fd, const char* p, std::size_t n, int timeoutMs)
 {
     int64_t giveUp = HostClockNow() + int64_t(timeoutMs) * 1000000;
     while (n > 0) {
-        ssize_t w = write(fd, p, n);
+        ssize_t w = TerminalCalls.Write(fd, p, n);
         if (w > 0) {
             p += w;
             n -= static_cast<std::size_t>(w);
@@ -48,7 +49,7 @@ bool TtyWriteAll(int fd, const char* p, std::size_t n, int timeoutMs)
         int64_t left = giveUp - HostClockNow();
         if (left <= 0) return false;
         pollfd fd1 = {fd, POLLOUT, 0};
-        poll(&fd1, 1, static_cast<int>(left / 1000000 + 1));
+        TerminalCalls.Poll(&fd1, 1, static_cast<int>(left / 1000000 + 1));
     }
     return true;
 }
@@ -98,7 +99,7 @@ void TtyLeave(bool fromHandler)
     if (!whole) TtyWriteAll(Tty.Fd, "\x18", 1, 100);
     TtyWriteAll(Tty.Fd, Tty.RestoreBytes.data(), Tty.RestoreBytes.size(), 1000);
     // From the background the modes are the foreground job's now: the shell set its own.
-    if (Foreground()) tcsetattr(Tty.Fd, TCSANOW, &Tty.Saved);
+    if (Foreground()) TerminalCalls.SetModes(Tty.Fd, TCSANOW, &Tty.Saved);
     Tty.Active = 0;
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -114,7 +115,7 @@ void TtyMeasure()
 {
     winsize size = {};
     int cols = TextColumns, rows = TextRows;  // a terminal that does not say is taken as 80x25
-    if (ioctl(Tty.Fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) cols = size.ws_col, rows = size.ws_row;
+    if (TerminalCalls.WindowSize(Tty.Fd, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) cols = size.ws_col, rows = size.ws_row;
     TerminalViewReset(&Tty.View, cols, rows);
 }
 
@@ -129,14 +130,14 @@ bool TtyEnter(bool continued)
     }
     Tty.Away = false;
     if (!continued) {
-        if (tcgetattr(Tty.Fd, &Tty.Saved) != 0) return false;
+        if (TerminalCalls.GetModes(Tty.Fd, &Tty.Saved) != 0) return false;
         Tty.Raw = Tty.Saved;
         cfmakeraw(&Tty.Raw);  // ISIG off too: Ctrl+C comes as byte 3 and is the break key
         Tty.Raw.c_cc[VMIN] = 1;
         Tty.Raw.c_cc[VTIME] = 0;
         Tty.SuspendKey = Tty.JobControl && (Tty.Saved.c_lflag & ISIG) && Tty.Saved.c_cc[VSUSP] == 26;
     }
-    if (tcsetattr(Tty.Fd, TCSANOW, &Tty.Raw) != 0) {
+    if (TerminalCalls.SetModes(Tty.Fd, TCSANOW, &Tty.Raw) != 0) {
         if (errno != EINTR) return false;
         // Sent to the background in between: SIGTTOU came, and the wait loop acts on it.
         Tty.Away = true;
@@ -172,7 +173,7 @@ namespace {
 bool Flush()
 {
     while (Tty.OutSent < Tty.Out.size()) {
-        ssize_t n = write(Tty.Fd, Tty.Out.data() + Tty.OutSent, Tty.Out.size() - Tty.OutSent);
+        ssize_t n = TerminalCalls.Write(Tty.Fd, Tty.Out.data() + Tty.OutSent, Tty.Out.size() - Tty.OutSent);
         if (n > 0) {
             Tty.OutSent += static_cast<std::size_t>(n);
             continue;
@@ -213,7 +214,7 @@ void ReadInput()
 {
     char buffer[4096];
     for (;;) {
-        ssize_t n = read(Tty.Fd, buffer, sizeof buffer);
+        ssize_t n = TerminalCalls.Read(Tty.Fd, buffer, sizeof buffer);
         if (n > 0) {
             Tty.Pending.append(buffer, static_cast<std::size_t>(n));
             Tty.PendingAt = HostClockNow();
@@ -233,7 +234,7 @@ void LookAtTerminal()
 {
     if (!Tty.Active || !HostLookDue(&Tty.LookedAt, HostClockNow())) return;
     pollfd fd = {Tty.Fd, POLLIN, 0};
-    if (poll(&fd, 1, 0) <= 0) return;
+    if (TerminalCalls.Poll(&fd, 1, 0) <= 0) return;
     if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) TtyHangUp();
     if (fd.revents & POLLIN) ReadInput();
 }
@@ -272,7 +273,7 @@ void TtyDeliver(const HostEvent& event)
     // Under the "too small" notice nothing may act unseen: keys are dropped with a bell, the
     // break key still ends the run. The size asked now: a resize may not be serviced yet.
     winsize size = {};
-    bool sized = ioctl(Tty.Fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+    bool sized = TerminalCalls.WindowSize(Tty.Fd, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
     if (event.Kind == HostEventKind::Key && !(sized ? TerminalFits(size.ws_col, size.ws_row) : TerminalFits(Tty.View.Cols, Tty.View.Rows))) {
         Tty.Out.push_back('\a');
         Flush();
@@ -302,8 +303,8 @@ bool HostTerminalStart()
                              "places the cursor, such as xterm\n");
         return false;
     }
-    Tty.Fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (Tty.Fd < 0 || !isatty(Tty.Fd)) {
+    Tty.Fd = TerminalCalls.Open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (Tty.Fd < 0 || !TerminalCalls.IsTerminal(Tty.Fd)) {
         std::fprintf(stderr, "pelvan37: no terminal to draw on (%s)\n", std::strerror(errno));
         return false;
     }
@@ -332,10 +333,13 @@ bool HostTerminalPollInput(HostEvent* event)
     LookAtTerminal();
     if (!Tty.Pending.empty() && HostClockNow() - Tty.PendingAt >= TerminalEscapeTimeoutNs) Decode(true);
     TtyServiceSignals();
-    return Tty.Input.Poll(event);
+    if (!Tty.Input.Poll(event)) return false;
+    if (event->Kind == HostEventKind::Key) Tty.KeyTaken = true;
+    return true;
 }
 
-int64_t HostTerminalNow() { return HostClockNow(); }
+// The PC's clock: the real one, ahead by the retrace waits skipped since the last wait for a key.
+int64_t HostTerminalNow() { return HostClockNow() + Tty.AheadNs; }
 
 bool HostTerminalInterruptPending()
 {
@@ -344,7 +348,26 @@ bool HostTerminalInterruptPending()
     return Tty.Input.BreakWaiting();
 }
 
-void HostTerminalSleepUntil(int64_t deadlineNs)
+namespace {
+
+// A terminal has no retrace. The one wait a redraw after a key begins with, for the next
+// retrace of the text screen, costs no real time: the PC's clock moves on to it at once, so the
+// new page goes out as soon as it is written. A banner's steps are left to the real clock.
+bool SkipRetraceAfterKey(int64_t deadlineNs)
+{
+    bool afterKey = Tty.KeyTaken;
+    Tty.KeyTaken = false;
+    if (!afterKey || Machine.VideoMode != VideoModeText) return false;
+    int64_t now = HostTerminalNow();
+    if (deadlineNs <= now || deadlineNs - now > RetraceStartNs(1) - RetraceStartNs(0)) return false;
+    int64_t index = RetraceIndexAt(deadlineNs);
+    if (index < 0 || RetraceStartNs(index) != deadlineNs) return false;
+    Tty.AheadNs += deadlineNs - now;
+    return true;
+}
+
+// Sleeps until realDeadlineNs on the real clock, or until new input.
+void SleepOnTerminal(int64_t realDeadlineNs)
 {
     uint64_t before = Tty.Input.Arrivals();
     for (;;) {
@@ -356,8 +379,8 @@ void HostTerminalSleepUntil(int64_t deadlineNs)
             Decode(true);
             continue;
         }
-        if (now >= deadlineNs) return;
-        int64_t wake = deadlineNs < escapeAt ? deadlineNs : escapeAt;
+        if (now >= realDeadlineNs) return;
+        int64_t wake = realDeadlineNs < escapeAt ? realDeadlineNs : escapeAt;
         if (Tty.Away && Tty.AwayCheckAt < wake) wake = Tty.AwayCheckAt;
         short events = POLLIN;
         if (Tty.OutSent < Tty.Out.size()) events |= POLLOUT;
@@ -369,7 +392,7 @@ void HostTerminalSleepUntil(int64_t deadlineNs)
             timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
             limit = &timeout;
         }
-        int ready = ppoll(fds, 2, limit, nullptr);
+        int ready = TerminalCalls.PollUntil(fds, 2, limit, nullptr);
         Tty.LookedAt = HostClockNow();
         if (ready < 0) continue;  // a signal: its flag is looked at above
         // A wake-up byte whose signal was seen already must not wake the next poll too.
@@ -378,6 +401,23 @@ void HostTerminalSleepUntil(int64_t deadlineNs)
         if (fds[0].revents & POLLIN) ReadInput();
         if ((fds[0].revents & POLLOUT) && Flush() && Tty.FrameSkipped) TtyPresentNow();
     }
+}
+
+}  // namespace
+
+void HostTerminalSleepUntil(int64_t deadlineNs)
+{
+    if (SkipRetraceAfterKey(deadlineNs)) return;
+    if (deadlineNs != HostForever) {
+        SleepOnTerminal(deadlineNs - Tty.AheadNs);
+        return;
+    }
+    // Waiting for a key, the PC's clock gives back the time it ran ahead: it stands still
+    // while the real one catches up, and never goes back.
+    int64_t from = HostClockNow();
+    SleepOnTerminal(HostForever);
+    int64_t slept = HostClockNow() - from;
+    Tty.AheadNs = Tty.AheadNs > slept ? Tty.AheadNs - slept : 0;
 }
 
 void HostTerminalBell() { Tty.BellDue = true; }

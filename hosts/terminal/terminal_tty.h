@@ -38,6 +38,8 @@ struct TerminalTty {
     std::string Pending;
     int64_t PendingAt = 0;
     HostInputQueue Input;
+    bool KeyTaken = false;  // a key went to the PC since the last sleep
+    int64_t AheadNs = 0;    // how far the PC's clock runs ahead of the real one
 
     std::string HeldStdout;
     const char* StatsPath = nullptr;  // PELVAN37_TERMINAL_STATS: frames and bytes, for measuring

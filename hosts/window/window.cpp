@@ -127,6 +127,16 @@ void Handle(const SDL_Event& event)
         Input.DeliverWheel(notches, Pc->Machine->KeyCount + Pc->Machine->HeldCount);
         break;
     }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT) break;
+        if (event.type == SDL_MOUSEBUTTONDOWN ? WindowSelectPress(event.button.x, event.button.y)
+                                              : WindowSelectRelease(event.button.x, event.button.y))
+            Shown.Screen.Valid = false;  // the selection's cells are drawn again
+        break;
+    case SDL_MOUSEMOTION:
+        if (WindowSelectMove(event.motion.x, event.motion.y)) Shown.Screen.Valid = false;
+        break;
     case SDL_TEXTINPUT: {
         uint8_t codes[SDL_TEXTINPUTEVENT_TEXT_SIZE];
         int count = WindowTextToCp437(event.text.text, codes, SDL_TEXTINPUTEVENT_TEXT_SIZE);
@@ -343,8 +353,7 @@ bool HostWindowStart()
     HeldStdout.clear();
     const char* stats = std::getenv("PELVAN37_STATS");
     StatsWanted = stats && std::strcmp(stats, "1") == 0;
-    // The PC has no mouse here but its wheel: the other mouse events never reach the queue.
-    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) SDL_EventState(type, SDL_IGNORE);
+    // The PC has no mouse here: its wheel pages, and the left button selects text to copy.
     SDL_StartTextInput();
     return true;
 }
@@ -447,5 +456,8 @@ const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)
 {
     if (!pc || pc->Version != WindowModuleVersion || pc->MachineSize != sizeof(PcMachine)) return nullptr;
     Pc = pc;
+    // SDL would load the library this names in place of its own at its first call: the window's
+    // code is what pelvan37 checked before loading it, and nothing else.
+    unsetenv("SDL_DYNAMIC_API");
     return &Functions;
 }

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "../../platform/host.h"
 #include "../../platform/pc_keys.h"
@@ -36,6 +37,20 @@ WindowLayout WindowLayoutFor(int outputW, int outputH, int sourceW, int sourceH)
 bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const WindowLayout& layout, uint32_t* out,
                       int outPitchPixels, int* firstRow, int* lastRow);
 void WindowScaleForget();  // the next call scales the whole picture
+
+// Copy: a drag with the left button over the text screen selects cells in reading order.
+// Press, move and release take window coordinates and return true when the picture changed;
+// releasing after a drag copies the cells' text to the clipboard and the primary selection.
+bool WindowSelectPress(int x, int y);
+bool WindowSelectMove(int x, int y);
+bool WindowSelectRelease(int x, int y);
+bool WindowSelectionShown();
+// Inverts the selected cells in the text screen's 720x400 dots, after they are rendered; a
+// selection the text has changed under since (a new page) is dropped first.
+void WindowSelectOverlay(uint32_t* dots);
+// The text of cells first..last (row * 80 + column, either order), each row's trailing blanks
+// left out, rows ended by LF between them; shownAs gives each code's Unicode glyph.
+std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int first, int last, uint32_t (*shownAs)(uint8_t));
 
 // The window (hidden and untitled until the way of drawing is chosen); false when none opens.
 bool WindowOpen();

@@ -293,8 +293,10 @@ void WindowDraw(int64_t frame)
     int w = graphics ? GraphicsWidth : TextDotsWide, h = graphics ? GraphicsHeight : TextDotsHigh;
     if (graphics)
         Pc->RenderGraphics(*Pc->Machine, Pc->FrameBuffer, Dots.data());
-    else
+    else {
         Pc->RenderText(*Pc->Machine, frame, Dots.data());
+        WindowSelectOverlay(Dots.data());
+    }
     if (Scaling == WindowScaling::Cpu)
         DrawOnSurface(w, h);
     else

@@ -30,6 +30,7 @@ struct WindowPc {
     PcPress (*KeyPress)(uint16_t usage, char letter, bool ctrl, bool alt, bool shift, bool numLock, HostEvent* key);
     uint8_t (*ScanOfUsage)(uint16_t usage);
     bool (*Cp437FromUnicode)(uint32_t scalar, uint8_t* code);
+    uint32_t (*Cp437ShownAs)(uint8_t code);  // for the text a selection copies
 };
 
 // The module's one exported function: null when `pc` comes from a program of another build.
@@ -42,5 +43,5 @@ using WindowModuleEntryFunction = const HostFunctions* (*)(const WindowPc* pc);
 inline WindowPc WindowPcOfProgram()
 {
     return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, ScreenCopyMatches, ScreenCopyTake, VgaRenderText,
-            VgaRenderGraphics, VgaBlinkShows, PcKeyPress, PcScanOfUsage, Cp437FromUnicode};
+            VgaRenderGraphics, VgaBlinkShows, PcKeyPress, PcScanOfUsage, Cp437FromUnicode, Cp437ShownAs};
 }

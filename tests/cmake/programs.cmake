@@ -2,6 +2,6 @@
 if(TARGET pelvan37)
   add_test(NAME pelvan37_arguments
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/arguments.sh $<TARGET_FILE:pelvan37> ${PROJECT_VERSION}
-                   ${CMAKE_INSTALL_FULL_DATADIR}/pelvan37)
+                   ${PELVAN37_BUILD_DATA_DIR})
   set_tests_properties(pelvan37_arguments PROPERTIES TIMEOUT 120)
 endif()

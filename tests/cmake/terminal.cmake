@@ -14,6 +14,11 @@ if(TARGET host_terminal)
   target_link_libraries(terminal_host_test PRIVATE host_terminal platform terminal_vterm GTest::gtest_main util)
   gtest_discover_tests(terminal_host_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
 
+  # The host in process on a made-up terminal whose every call can fail, on a fake clock.
+  add_executable(terminal_os_test ${CMAKE_CURRENT_SOURCE_DIR}/terminal_os_test.cpp)
+  target_link_libraries(terminal_os_test PRIVATE host_terminal platform GTest::gtest_main)
+  gtest_discover_tests(terminal_os_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
   # pelvan37 itself in tmux; each script guards its own waits, and exits 77 without tmux.
   if(TARGET pelvan37)
     foreach(script IN ITEMS pager signals suspend resize rows24)
@@ -26,7 +31,7 @@ if(TARGET host_terminal)
     add_test(NAME terminal_tmux_first_run
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal/first_run.sh $<TARGET_FILE:pelvan37>
                      $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE} ${PROJECT_SOURCE_DIR}/platform/data/cp437-unicode.txt
-                     ${CMAKE_INSTALL_FULL_DATADIR}/pelvan37)
+                     ${PELVAN37_BUILD_DATA_DIR})
     set_tests_properties(terminal_tmux_first_run PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
   endif()
 endif()

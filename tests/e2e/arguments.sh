@@ -5,9 +5,8 @@
 # usage: arguments.sh PELVAN37 VERSION DATA-FOLDER
 set -eu
 bin=$1 version=$2 folder=$3
-work=$(mktemp -d /tmp/pelvan37-args-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/lib/harness.sh"
+make_work args
 # Runs pelvan37 with the given arguments in a session of its own; sets $status, $out, $err.
 detached() {
   set +e

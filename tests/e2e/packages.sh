@@ -6,8 +6,7 @@
 set -eu
 . "$(dirname "$0")/lib/harness.sh"
 cd "$1"
-work=$(mktemp -d /tmp/pelvan37-packages-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+make_work packages
 
 sed 's/#.*//' scripts/packages.txt | awk '{ for (i = 2; i <= NF; i++) if ($i == "build" || $i == "check") { print $1; next } }' |
   sort > "$work/listed"

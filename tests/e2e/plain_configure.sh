@@ -5,8 +5,7 @@
 # usage: plain_configure.sh SOURCE_DIR
 set -eu
 . "$(dirname "$0")/lib/harness.sh"
-work=$(mktemp -d /tmp/pelvan37-configure-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+make_work configure
 without="-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"
 
 # shellcheck disable=SC2086

@@ -5,9 +5,8 @@
 set -eu
 sim=$1
 data=$2
-work=$(mktemp -d /tmp/pelvan37-cli-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/lib/harness.sh"
+make_work cli
 run() { timeout 60 "$@"; }
 
 mkdir "$work/ok" "$work/missing" "$work/altered"
@@ -24,10 +23,10 @@ key Enter'
 
 # A normal run: the title, then the pager; snapshots as PNG and, in mode 13h, raw frames.
 (cd "$work/ok" && printf '%s\n' "$script" | run "$sim" --report r.json --snap-dir .) || fail "normal run"
-[ "$(head -c 8 "$work/ok/banner.png" | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] || fail "banner.png is not a PNG"
+[ "$(png_size "$work/ok/banner.png")" = 640x400 ] || fail "banner.png is not a 640x400 PNG"
 [ "$(wc -c < "$work/ok/banner.fb")" -eq 64000 ] || fail "banner.fb is not 64,000 bytes"
 [ -f "$work/ok/page.png" ] && [ ! -f "$work/ok/page.fb" ] || fail "text snapshots have a PNG and no .fb"
-grep -q '"page": {"retraces": [0-9]*, "mode": 3' "$work/ok/r.json" || fail "the page snapshot is in text mode"
+[ "$(json_get "$work/ok/r.json" snaps page mode)" = 3 ] || fail "the page snapshot is not in text mode"
 
 # No data file: the failure banner, exit status 1, and the reason on standard error.
 set +e
@@ -44,9 +43,9 @@ set +e
 (cd "$work/altered" && printf '%s\n' "$script" | run ./sim --report r.json --snap-dir . 2> err); status=$?
 set -e
 [ "$status" -eq 1 ] || fail "an altered executable gives $status, not 1"
-grep -q "\"failure_reason\": \".*/altered/sim has been altered since it was built\"" "$work/altered/r.json" || fail "reason: $(cat "$work/altered/err")"
+json_get "$work/altered/r.json" failure_reason | grep -q '/altered/sim has been altered since it was built$' || fail "reason: $(cat "$work/altered/err")"
 cmp -s "$work/altered/banner.fb" "$work/missing/banner.fb" || fail "an altered executable must show the failure banner"
-grep -q '"page"' "$work/altered/r.json" && fail "an altered executable reached the pager"
+json_get "$work/altered/r.json" snaps page > /dev/null && fail "an altered executable reached the pager"
 
 # A run-time error: the message on standard output, the code as exit status, and a location
 # that addr2line turns into the driver's source line.
@@ -88,6 +87,6 @@ if [ -x /usr/bin/time ]; then
   [ "$(tail -n 1 "$work/ok/rss")" -lt 51200 ] || fail "--script /dev/zero took $(tail -n 1 "$work/ok/rss") KB"
 fi
 (cd "$work/ok" && printf 'frames 61\nkey Enter\nms 300\nkey Esc\nframes 40\nkey Enter\n' > s.txt && run "$sim" --script=s.txt --report=eq.json); status=$?
-[ "$status" -eq 0 ] && grep -q '"exit_code": 0' "$work/ok/eq.json" || fail "--name=value forms give $status"
+[ "$status" -eq 0 ] && [ "$(json_get "$work/ok/eq.json" exit_code)" = 0 ] || fail "--name=value forms give $status"
 set -e
 echo "sim_cli: all passed"

@@ -1,16 +1,19 @@
 #!/bin/sh
-# Walks the whole shipped issue in the simulator with every key the reader knows and writes the
-# report and the snapshots' pixels into DIR; two builds that behave alike give identical files.
-# With EXPECTED (a sha256sum listing of report.json and pixels.txt) it fails when they differ:
-# the reader's behaviour changed. After a change meant to show differently, record it again:
-#   tests/e2e/sim_walk.sh build/programs/pelvan37-sim data/Pelvan37.Dat /tmp/walk &&
-#   (cd /tmp/walk && sha256sum report.json pixels.txt) > tests/e2e/sim_walk.sha256
-# usage: sim_walk.sh SIM DATAFILE DIR [EXPECTED]
+# Walks the whole shipped issue in the simulator with every key the reader knows, into DIR (the
+# report and the snapshots' pictures), and holds it to the golden record TABLE, one row a
+# snapshot (tests/e2e/sim_walk_table.py): a failure names each snapshot that changed. After a
+# change meant to show differently, record it again with --write TABLE (see the table's head).
+# usage: sim_walk.sh SIM DATAFILE DIR [TABLE | --write TABLE]
 set -eu
+/usr/bin/python3 -c 'import png' 2>/dev/null || { echo "python3-png is missing: the pictures cannot be compared"; exit 77; }
 sim=$(realpath "$1")
 data=$2
 out=$3
-expected=${4:+$(realpath "$4")}
+. "$(dirname "$0")/lib/harness.sh"
+table_tool="$(dirname "$0")/sim_walk_table.py"
+mode=check
+if [ "${4:-}" = --write ]; then mode=write; table=$5; else table=${4:-}; fi
+[ -z "$table" ] || table=$(realpath "$table")
 mkdir -p "$out/snaps"
 cp "$data" "$out/Pelvan37.Dat"
 {
@@ -31,13 +34,8 @@ cp "$data" "$out/Pelvan37.Dat"
   echo "ms 500"
 } > "$out/walk.script"
 (cd "$out" && timeout 300 "$sim" --script walk.script --report report.json --snap-dir snaps) || echo "exit status $?" > "$out/status"
-# The pixels of each picture, not its bytes: two PNG writers may pack the same picture differently.
-for png in "$out"/snaps/*.png; do
-  printf '%s %s\n' "$(basename "$png")" "$(convert "$png" rgb:- | sha256sum | cut -d' ' -f1)"
-done > "$out/pixels.txt"
-rm -f "$out"/snaps/*.png
-if [ -n "$expected" ]; then
-  [ ! -e "$out/status" ] || { echo "FAIL: the simulator ended with $(cat "$out/status")" >&2; exit 1; }
-  (cd "$out" && sha256sum -c --quiet "$expected") || { echo "FAIL: the walk differs from $expected (files in $out)" >&2; exit 1; }
-  rm -rf "$out"
+[ ! -e "$out/status" ] || fail "the simulator ended with $(cat "$out/status")"
+if [ -n "$table" ]; then
+  /usr/bin/python3 "$table_tool" "$mode" "$out" "$table"
+  [ "$mode" = write ] || rm -rf "$out"
 fi

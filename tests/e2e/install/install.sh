@@ -1,10 +1,13 @@
 #!/bin/sh
-# pelvan37 installed: a build of its own configured for a prefix in a scratch folder (the folder
-# of the issue is built in), installed there and, stripped, into a DESTDIR; every file where it
-# belongs, the desktop entry, metadata and man page clean; then the installed program, started
-# from a folder without the issue, shows the title, pages and ends with 0 in tmux.
-# usage: install.sh SOURCEDIR CMAKE CXX DATAFILE
-src=$1 cmake=$2 cxx=$3 data=$4
+# pelvan37 installed: a build of its own (configured for the default prefix) installed with
+# `cmake --install --prefix` into a scratch folder, then moved; stripped, into a DESTDIR with
+# another prefix. Every file where it belongs, the desktop entry, metadata and man page clean;
+# each installed program, started from /tmp, finds its issue and shows the title, pages and
+# ends with 0 in tmux. With FOREIGN_MODULE and Xvfb, a stray module beside the moved program
+# leaves the window to the one in the library folder. First, `make -n install` names no test
+# package and builds no tests; `make install` then `make uninstall` leave the prefix as it was.
+# usage: install.sh SOURCEDIR CMAKE CXX DATAFILE [FOREIGN_MODULE]
+src=$1 cmake=$2 cxx=$3 data=$4 foreign=${5:-}
 . "$(dirname "$0")/../terminal/lib.sh"
 setup
 rm "$work/Pelvan37.Dat"
@@ -13,11 +16,21 @@ prefix=$work/prefix
 build=$work/build
 t() { timeout 300 "$@"; }
 
+# `make install` installs the build's packages alone and builds no tests.
+if command -v make >/dev/null; then
+  make -n -C "$src" install RUN_BUILD="$work/run-build" PREFIX="$work/unused" > "$work/make-n" 2>&1 || fail "make -n install"
+  grep -q 'install-deps.sh build$' "$work/make-n" || fail "make install does not install the build's packages"
+  grep -E 'install-deps.sh test|install-deps.sh$|gtest|chromium|emscripten|PELVAN37_TESTS=ON' "$work/make-n" &&
+    fail "make install names the tests' packages or builds the tests"
+  grep -q 'PELVAN37_TESTS=OFF' "$work/make-n" || fail "make install builds the tests"
+fi
+
 t "$cmake" -S "$src" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPELVAN37_TESTS=OFF -DPELVAN37_BENCH=OFF -DCMAKE_INSTALL_PREFIX="$prefix" > "$work/configure.log" 2>&1 ||
+  -DPELVAN37_TESTS=OFF -DPELVAN37_BENCH=OFF > "$work/configure.log" 2>&1 ||
   { cat "$work/configure.log" >&2; fail "configure"; }
 t "$cmake" --build "$build" -j "$(nproc)" > "$work/build.log" 2>&1 || { tail -40 "$work/build.log" >&2; fail "build"; }
-t "$cmake" --install "$build" > /dev/null || fail "install"
+t "$cmake" --install "$build" --prefix "$work/first" > /dev/null || fail "install"
+mv "$work/first" "$prefix"
 
 expected="bin/pelvan37
 share/applications/$id.desktop
@@ -40,16 +53,19 @@ printf '%s\n' "$expected" | LC_ALL=C sort | diff - "$work/files" >&2 || fail "th
 cmp -s "$data" "$prefix/share/pelvan37/Pelvan37.Dat" || fail "the installed issue differs"
 [ -x "$prefix/bin/pelvan37" ] || fail "bin/pelvan37 is not executable"
 
-# Each icon is a PNG of its size: the width and height in the header.
+# Each icon is a PNG of its size.
 for size in 32 48 64 128 256; do
   png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
-  head=$(od -An -tx1 -j 12 -N 12 "$png" | tr -d ' \n')
-  want=$(printf '49484452%08x%08x' "$size" "$size")
-  [ "$head" = "$want" ] || fail "$png: header $head, want $want"
+  [ "$(png_size "$png")" = "${size}x$size" ] || fail "$png is not a PNG of ${size}x$size"
 done
+# The icon reads at 32 px: bright art on its dark tile, not a near-black square.
+if command -v convert >/dev/null; then
+  mean=$(convert "$prefix/share/icons/hicolor/32x32/apps/$id.png" -colorspace Gray -format '%[fx:int(1000*mean)]' info:)
+  [ "$mean" -ge 80 ] || fail "the 32 px icon's mean brightness is $mean/1000"
+fi
 grep -qx "Exec=pelvan37" "$prefix/share/applications/$id.desktop" || fail "the desktop entry's Exec"
 grep -qx "Icon=$id" "$prefix/share/applications/$id.desktop" || fail "the desktop entry's Icon"
-grep -q "$prefix/share/pelvan37" "$prefix/share/man/man1/pelvan37.1" || fail "the man page names another data folder"
+grep -q "^\\.I \\.\\./share/pelvan37$" "$prefix/share/man/man1/pelvan37.1" || fail "the man page names another data folder"
 
 # The validators, where installed (Debian: desktop-file-utils, appstream, groff-base).
 if command -v desktop-file-validate >/dev/null; then
@@ -64,21 +80,37 @@ if command -v groff >/dev/null; then
   out=$(groff -man -ww -z "$prefix/share/man/man1/pelvan37.1" 2>&1) && [ -z "$out" ] || fail "man page: $out"
 else echo "groff is missing: the man page is not checked"; fi
 
-# DESTDIR: the same files below it, stripped, and nothing else.
+# `make install` from that build into a prefix that already has a share/ folder, then `make
+# uninstall`: every file gone, every folder the install made gone, share/ kept.
+if command -v make >/dev/null; then
+  mkdir -p "$work/made/share"
+  make -s -C "$src" install uninstall RUN_BUILD="$build" PREFIX="$work/made" > "$work/make.log" 2>&1 ||
+    { cat "$work/make.log" >&2; fail "make install, then make uninstall"; }
+  left=$(cd "$work/made" && find . | LC_ALL=C sort | tr '\n' ' ')
+  [ "$left" = ". ./share " ] || fail "make uninstall left: $left"
+fi
+
+# DESTDIR with another prefix: the same files below it, stripped, and nothing else.
 stage=$work/stage
-DESTDIR=$stage t "$cmake" --install "$build" --strip > /dev/null || fail "install with DESTDIR"
-(cd "$stage$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) | diff "$work/files" - >&2 ||
+other=/opt/pelvan37-test
+DESTDIR=$stage t "$cmake" --install "$build" --strip --prefix "$other" > /dev/null || fail "install with DESTDIR"
+(cd "$stage$other" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) | diff "$work/files" - >&2 ||
   fail "the files below DESTDIR"
 [ "$(find "$stage" -type f | wc -l)" -eq "$(wc -l < "$work/files")" ] || fail "files outside the prefix below DESTDIR"
-cmp -s "$prefix/bin/pelvan37" "$stage$prefix/bin/pelvan37" && fail "the DESTDIR copy is not stripped"
+cmp -s "$prefix/bin/pelvan37" "$stage$other/bin/pelvan37" && fail "the DESTDIR copy is not stripped"
 
-# Both installed programs, from a folder without the issue: the unstripped one finds its issue
-# in the prefix; the stripped one passes its self-check with the seal stamped again.
-mkdir "$work/elsewhere"
-for program in "$prefix/bin/pelvan37" "$stage$prefix/bin/pelvan37"; do
+# --help names the data folder of the install it belongs to, where it now lies.
+real=$(cd "$prefix" && pwd -P)
+"$prefix/bin/pelvan37" --help | grep -qx "  $real/share/pelvan37" || fail "--help names another data folder"
+
+# Both installed programs, from /tmp, which holds no issue: the unstripped one, moved, finds its
+# issue in its prefix; the stripped one passes its self-check with the seal stamped again.
+from=/tmp
+ls -a /tmp | grep -qix 'pelvan37.dat' && { mkdir "$work/elsewhere"; from=$work/elsewhere; }
+for program in "$prefix/bin/pelvan37" "$stage$other/bin/pelvan37"; do
   new_server
   rm -f "$work/status" "$work/pid" "$work/before" "$work/after"
-  start 80 25 "$(reader_command "env -C elsewhere $program")"
+  start 80 25 "$(reader_command "env -C $from $program")"
   wait_banner
   keys Enter
   wait_for '<-Line'
@@ -89,4 +121,34 @@ for program in "$prefix/bin/pelvan37" "$stage$prefix/bin/pelvan37"; do
   expect_end 0
   echo "$program: ok"
 done
+
+# A stray module beside the installed program is never looked at: the window still opens, from
+# the library folder, and the stray file's code never runs.
+module=$(find "$prefix" -name pelvan37-window.so)
+if [ -n "$foreign" ] && [ -n "$module" ] && command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  cp "$foreign" "$prefix/bin/pelvan37-window.so"
+  (
+    . "$(dirname "$0")/../lib/xvfb.sh"
+    start_xvfb 1024x768x24
+    pid=""
+    trap 'if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi; kill "$xvfb" 2>/dev/null || true' EXIT
+    env -C "$from" PELVAN37_HOST=window PELVAN37_TEST_MARKER="$work/marker" "$prefix/bin/pelvan37" \
+      </dev/null >/dev/null 2>"$work/stderr" &
+    pid=$!
+    i=0
+    until t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' >/dev/null 2>&1; do
+      i=$((i + 1)); [ $i -le 100 ] || fail "no window with a stray module beside the program"
+      kill -0 "$pid" 2>/dev/null || fail "the program ended with a stray module beside it"
+      sleep 0.1
+    done
+    kill -TERM "$pid"
+    wait "$pid" || true
+    pid=""
+  ) || exit 1
+  [ -e "$work/marker" ] && fail "the stray module's code ran"
+  grep -q "no window" "$work/stderr" && fail "the window was refused: $(cat "$work/stderr")"
+  echo "a stray module beside the program: the window opened from $module"
+else
+  echo "no window module, foreign module or Xvfb: the stray module is not tried"
+fi
 echo "install: ok"

@@ -55,23 +55,30 @@ for altered in unsealed last-byte digest-byte; do
   expect_end "$failed_check_status"
   echo "$altered: the failure banner"
 done
-# The window host's module, stripped and sealed again the same way, is loaded; stripped
-# without the new seal, it is refused. Without a display the window cannot start either way:
-# the program's word on standard error tells the two apart.
+# The window host's module and the program, both stripped the same way: the program refuses the
+# stripped module until it is sealed again with it, as the package's build does, and then loads
+# it. Without a display the window cannot start either way: the program's word on standard error
+# tells the two apart.
 module=$(dirname "$bin")/pelvan37-window.so
 if [ -e "$module" ]; then
-  cp "$module" "$work/pelvan37-window.so"
-  strip --remove-section=.comment --remove-section=.note --strip-unneeded "$work/pelvan37-window.so"
+  mkdir "$work/pair"
+  cp "$bin" "$module" "$work/pair/"
+  strip --remove-section=.comment --remove-section=.note --strip-unneeded "$work/pair/pelvan37" "$work/pair/pelvan37-window.so"
   try_window() {  # $1: refused or loaded
-    (cd "$work" && timeout 20 env -i PATH="$PATH" PELVAN37_HOST=window ./sealed </dev/null >/dev/null 2>"$work/stderr") &&
+    (cd "$work" && timeout 20 env -i PATH="$PATH" PELVAN37_HOST=window ./pair/pelvan37 </dev/null >/dev/null 2>"$work/stderr") &&
       fail "a window run without a display ended with 0"
     grep -q "window host cannot start" "$work/stderr" || fail "the window run said: $(cat "$work/stderr")"
-    if grep -q "pelvan37-window.so has been altered" "$work/stderr"; then said=refused; else said=loaded; fi
-    [ "$said" = "$1" ] || fail "the stripped module was $said, not $1"
+    if grep -q "pelvan37-window.so is not the window module this pelvan37 was built with" "$work/stderr"; then
+      said=refused
+    else
+      said=loaded
+    fi
+    [ "$said" = "$1" ] || fail "the stripped module was $said, not $1: $(cat "$work/stderr")"
   }
+  "$sealer" "$work/pair/pelvan37" || fail "the sealer refused the stripped program"
   try_window refused
-  "$sealer" "$work/pelvan37-window.so" || fail "the sealer refused the stripped module"
+  "$sealer" "$work/pair/pelvan37" --module "$work/pair/pelvan37-window.so" || fail "the sealer refused the pair"
   try_window loaded
-  echo "the window module: sealed again after the strip"
+  echo "the window module: recorded again after the strip"
 fi
 echo "strip_seal: ok"

@@ -7,8 +7,7 @@ set -eu
 . "$(dirname "$0")/../lib/harness.sh"
 source_dir=$(cd "$1" && pwd)
 build_dir=$(cd "$2" && pwd)
-work=$(mktemp -d /tmp/pelvan37-layers-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+make_work layers
 
 # The tree's sources, without its build folders.
 mkdir "$work/clean"
@@ -20,7 +19,7 @@ check "$work/clean" || { cat "$work/out" >&2; fail "the check refuses the tree a
 
 # The compiler's own command for a file of the tree, run on the same file of the copy COPY.
 compile() {
-  python3 - "$build_dir/compile_commands.json" "$source_dir" "$1" "$2" <<'EOF' > "$work/compile"
+  /usr/bin/python3 - "$build_dir/compile_commands.json" "$source_dir" "$1" "$2" <<'EOF' > "$work/compile"
 import json, shlex, sys
 commands, source, copy, path = sys.argv[1:]
 entry = next(e for e in json.load(open(commands)) if e["file"] == f"{source}/{path}")

@@ -1,4 +1,5 @@
-# The end-to-end scripts' common ground, sourced first by each: fail and wait_until.
+# The end-to-end scripts' common ground, sourced first by each (and by bench/): fail, wait_until,
+# the clean-up run on every way out, and a scratch folder.
 # A script says what a failure names in $fail_context (or a function context), and may define
 # fail_detail to show more under the reason (the screen, the reader's standard error).
 set -eu
@@ -10,13 +11,60 @@ fail() {
   exit 1
 }
 
-# wait_until COMMAND [SECONDS] runs the shell command until it succeeds, at most SECONDS
-# (default 10), then fails naming it: no wait of a test is without an end.
+# wait_until COMMAND [SECONDS] [WHAT] runs the shell command until it succeeds, at most SECONDS
+# (default 10), then fails naming WHAT (default the command): no wait of a test is without an end.
 wait_until() {
   tries=$(( ${2:-10} * 20 ))
   while ! eval "$1" 2>/dev/null; do
     tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "waited ${2:-10} s for: $1"
+    [ "$tries" -gt 0 ] || fail "waited ${2:-10} s for ${3:-$1}"
     sleep 0.05
   done
+}
+
+# at_exit COMMAND: run when the script ends, however it ends; the last one added runs first.
+harness_exit_steps=""
+at_exit() {
+  harness_exit_steps="$1
+$harness_exit_steps"
+}
+harness_exit() {
+  set +e
+  eval "$harness_exit_steps"
+}
+trap harness_exit EXIT
+trap 'exit 1' INT TERM HUP
+
+# make_work NAME sets $work to a fresh folder, removed at the end.
+make_work() {
+  work=$(mktemp -d "/tmp/pelvan37-$1-XXXXXX")
+  at_exit "rm -rf '$work'"
+}
+
+# json_get FILE KEY... prints the value at that path of the JSON file (a list's entry by its
+# number): a string as it is, anything else as JSON. False, saying nothing, when it is not there.
+json_get() {
+  /usr/bin/python3 - "$@" <<'PY'
+import json, sys
+try:
+    value = json.load(open(sys.argv[1], encoding="utf-8"))
+    for key in sys.argv[2:]:
+        value = value[int(key)] if isinstance(value, list) else value[key]
+except (KeyError, IndexError, ValueError, TypeError, OSError):
+    sys.exit(1)
+print(value if isinstance(value, str) else json.dumps(value))
+PY
+}
+
+# png_size FILE prints WIDTHxHEIGHT of a PNG picture; false when it is not one.
+png_size() {
+  /usr/bin/python3 - "$1" <<'PY'
+import sys
+import png
+try:
+    width, height, _, _ = png.Reader(filename=sys.argv[1]).read()
+except (png.Error, OSError):
+    sys.exit(1)
+print("%dx%d" % (width, height))
+PY
 }

@@ -9,7 +9,6 @@ context() { echo "a hostile document"; }
 . "$(dirname "$0")/lib.sh"  # its DATAFILE argument is the size here
 size=$3
 work=$(mktemp -d /tmp/pelvan37-hostile-XXXXXX)
-sock=pelvan37-hostile-$$
 
 # The hostile lines: every byte but CR and Ctrl-Z, 32 to a line, then the sequences.
 hostile() {
@@ -43,14 +42,13 @@ pad=$((size - $(wc -c < "$work/doc")))
 { cat "$work/doc"; printf "%${pad}s" ''; } > "$work/Pelvan37.Dat"
 [ "$(wc -c < "$work/Pelvan37.Dat")" -eq "$size" ] || fail "the document is not $size bytes"
 
-cat > "$work/tmux.conf" <<'CONF'
-set -g status off
+tmux_conf=$work/tmux.conf
+cat > "$tmux_conf" <<'CONF'
 set -g set-clipboard on
 set -g allow-rename on
 set -g automatic-rename off
 CONF
-tmux -L "$sock" -f "$work/tmux.conf" new-session -d -s t -n reliability -x 80 -y 25 -c "$work" \
-  "exec '$jobshell' '$work' env PELVAN37_HOST=terminal '$bin'"
+tmux_session 80 25 "exec '$jobshell' '$work' env PELVAN37_HOST=terminal '$bin'"
 tmux -L "$sock" select-pane -t t -T 'the pane before'
 state() {
   tmux -L "$sock" display-message -p -t t '#{pane_title}|#{window_name}|#{insert_flag}|#{keypad_cursor_flag}|#{keypad_flag}|#{mouse_any_flag}|#{mouse_sgr_flag}|#{mouse_all_flag}|#{origin_flag}|#{pane_in_mode}'

@@ -11,7 +11,7 @@ command -v truncate >/dev/null || { echo "truncate is missing"; exit 77; }
 read_so_far() { awk '/^rchar/ { print $2 }' "/proc/$pid/io"; }
 writer=
 stop_writer() { [ -n "$writer" ] && kill "$writer" 2>/dev/null; writer=; }
-trap 'stop_writer; cleanup' EXIT
+at_exit stop_writer
 size=$(wc -c <"$data")
 
 for how in ESC TERM INT C-c hang-up; do

@@ -10,9 +10,9 @@ here=$(dirname "$0")
 command -v strace >/dev/null || { echo "strace is not installed"; exit 77; }
 strace -o /dev/null true 2>/dev/null || { echo "strace cannot trace here (ptrace not permitted)"; exit 77; }
 . "$here/whole_run.sh"
-work=$(mktemp -d /tmp/pelvan37-strace-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; cat "$work/trace" >&2; exit 1; }
+. "$here/../lib/harness.sh"
+make_work strace
+fail_detail() { cat "$work/trace"; }
 cp "$data" "$work/Pelvan37.Dat"
 chmod 0444 "$work/Pelvan37.Dat"
 size=$(wc -c < "$data")

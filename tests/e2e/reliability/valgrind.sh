@@ -8,9 +8,8 @@ data=$2
 here=$(dirname "$0")
 command -v valgrind >/dev/null || { echo "valgrind is not installed"; exit 77; }
 . "$here/whole_run.sh"
-work=$(mktemp -d /tmp/pelvan37-valgrind-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$here/../lib/harness.sh"
+make_work valgrind
 cp "$data" "$work/Pelvan37.Dat"
 size=$(wc -c < "$data")
 lines=$(tr -cd '\r' < "$data" | wc -c)
@@ -25,7 +24,7 @@ set -e
 cat "$work/valgrind.log" >&2
 [ "$status" -ne 99 ] || fail "memcheck found errors"
 [ "$status" -eq 0 ] || fail "exit status $status"
-grep -q '"end": "exit"' "$work/report.json" || fail "the session did not end normally"
-grep -q '"page": {"retraces": [0-9]*, "mode": 3' "$work/report.json" || fail "the session never reached the pager"
-grep -q '"farewell": {"retraces": [0-9]*, "mode": 19' "$work/report.json" || fail "the session never reached the farewell"
+[ "$(json_get "$work/report.json" end)" = exit ] || fail "the session did not end normally"
+[ "$(json_get "$work/report.json" snaps page mode)" = 3 ] || fail "the session never reached the pager"
+[ "$(json_get "$work/report.json" snaps farewell mode)" = 19 ] || fail "the session never reached the farewell"
 echo "valgrind: clean over a whole session"

@@ -8,32 +8,17 @@ set -eu
 bin=$1
 data=$2
 case $bin in /*) ;; *) bin=$(pwd)/$bin ;; esac
-for tool in Xvfb xdotool truncate; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
-done
-work=$(mktemp -d /tmp/pelvan37-winread-XXXXXX)
-xvfb="" pid=""
-cleanup() {
-  set +e
-  [ -n "$pid" ] && kill -s KILL "$pid" 2>/dev/null  # a reader still reading must not outlive the test
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-. "$(dirname "$0")/../window/xvfb.sh"
-wait_until() {  # at most $2 seconds for the shell command $1
-  tries=$(($2 * 20))
-  while ! eval "$1" 2>/dev/null; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "waited for: $1"
-    sleep 0.05
-  done
-}
+command -v truncate >/dev/null || { echo "truncate is missing"; exit 77; }
+. "$(dirname "$0")/../lib/harness.sh"
+make_work winread
+. "$(dirname "$0")/../lib/xvfb.sh"
+pid=""
+at_exit '[ -n "$pid" ] && kill -s KILL "$pid" 2>/dev/null'  # a reader still reading must not outlive the test
+fail_detail() { xvfb_detail; }
 read_so_far() { awk '/^rchar/ { print $2 }' "/proc/$pid/io"; }
 writer=
 stop_writer() { [ -n "$writer" ] && kill "$writer" 2>/dev/null; writer=; }
-trap 'stop_writer; cleanup' EXIT
+at_exit stop_writer
 size=$(wc -c <"$data")
 
 fail_context="ended by start"
@@ -41,7 +26,7 @@ start_xvfb 1280x1024x24
 
 for how in ESC SIGTERM Ctrl+C; do
   fail_context="ended by $how"
-  rm -rf "$work/run" "$work/rc"
+  rm -rf "$work/run" "$work/rc" "$work/pid"  # a pid left from the last round would be taken for this one
   mkdir "$work/run"
   cp "$data" "$work/run/Pelvan37.Dat"
   (

@@ -1,39 +1,20 @@
-# Helpers for running pelvan37 on the terminal host inside a private tmux server.
-# Sourced by the scripts beside it, which set: bin sim data glyphs (and call setup).
-set -eu
-
-fail() {
-  echo "FAIL: $*" >&2
-  if [ -n "${sock:-}" ]; then
-    echo "--- screen:" >&2
-    tmux -L "$sock" capture-pane -p -t t 2>/dev/null >&2 || true
-  fi
-  exit 1
-}
+# Helpers for running pelvan37 on the terminal host inside a private tmux server (the shared
+# harness's), in the words of the terminal tests. Sourced by the scripts beside it (and by the
+# install tests), which set: bin sim data glyphs (and call setup).
+. "$(dirname "$0")/../lib/harness.sh"
+. "$(dirname "$0")/../lib/tmux.sh"
+fail_detail() { tmux_detail; }
 
 setup() {
-  command -v tmux >/dev/null || { echo "tmux is missing"; exit 77; }
-  work=$(mktemp -d /tmp/pelvan37-tmux-XXXXXX)
-  sock_base=pelvan37-$$-$(basename "$work") servers=1
-  sock=$sock_base-1
+  make_work tmux
   cp "$data" "$work/Pelvan37.Dat"
-  trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 }
 
-# Ends this script's tmux server and moves to a new one, on a socket of its own: a server told
-# to end goes on listening for a moment, and a session started on its socket then dies with it
-# ("server exited unexpectedly").
-new_server() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  servers=$((servers + 1))
-  sock=$sock_base-$servers
-}
+# The next session starts on a tmux server of its own.
+new_server() { tmux_end; }
 
 # Starts a session of the given size running the shell command $3 in $work.
-start() {
-  tmux -L "$sock" -f /dev/null new-session -d -s t -x "$1" -y "$2" -c "$work" "$3"
-  tmux -L "$sock" set-option -g status off
-}
+start() { tmux_session "$1" "$2" "$3"; }
 
 # The reader under the terminal host, its pid in $work/pid, its exit status in $work/status,
 # the terminal settings before and after in $work/before and $work/after.
@@ -41,43 +22,21 @@ reader_command() {
   echo "stty -g > before; printf 'shell before\n'; sh -c 'echo \$\$ > pid; exec env PELVAN37_HOST=terminal $*' ; echo \$? > status; stty -g > after; sleep 600"
 }
 
-screen() { tmux -L "$sock" capture-pane -p -t t; }
-title() { tmux -L "$sock" display-message -p -t t '#{pane_title}'; }
 # The number the status row of snapshot $1 shows (columns 2-6).
 snapshot_number() { snapshot_rows "$1" | sed -n 25p | cut -f1 | cut -c2-6 | tr -d ' '; }
-screen_sgr() { tmux -L "$sock" capture-pane -p -e -t t; }
-keys() { tmux -L "$sock" send-keys -t t "$@"; }
 
 # Waits (at most $2 seconds, default 10) until the screen matches the grep pattern $1.
-wait_for() {
-  tries=$(( ${2:-10} * 10 ))
-  while [ "$tries" -gt 0 ]; do
-    screen | LC_ALL=C grep -q -- "$1" && return 0
-    sleep 0.1
-    tries=$((tries - 1))
-  done
-  fail "waited for: $1"
-}
+wait_for() { wait_screen "$1" "${2:-10}"; }
 
 # Waits (at most $2 seconds, default 5) until the pane's title is $1.
 wait_title() {
-  tries=$(( ${2:-5} * 10 ))
-  while [ "$tries" -gt 0 ]; do
-    [ "$(title)" = "$1" ] && return 0
-    sleep 0.1
-    tries=$((tries - 1))
-  done
-  fail "the title is '$(title)', want '$1'"
+  terminal_title=$1
+  wait_until '[ "$(title)" = "$terminal_title" ]' "${2:-5}" "the title '$1'"
 }
 
 wait_file() {
-  tries=$(( ${2:-10} * 10 ))
-  while [ "$tries" -gt 0 ]; do
-    [ -s "$1" ] && return 0
-    sleep 0.1
-    tries=$((tries - 1))
-  done
-  fail "waited for the file $1"
+  terminal_file=$1
+  wait_until '[ -s "$terminal_file" ]' "${2:-10}" "the file $1"
 }
 
 # The banner is drawn in braille: its bytes start E2 A0-A3.
@@ -107,17 +66,23 @@ key Enter'
 }
 
 # The 25 rows of snapshot $1 of the last simulation, as "text<TAB>hex" lines: the glyphs of
-# the cells, then their character and attribute bytes.
+# the cells, then their character and attribute bytes (none when there is no such snapshot).
 snapshot_rows() {
-  LC_ALL=C awk -v name="\"$1\": {" '{ s = substr($0, index($0, name)); s = substr(s, index(s, "\"vram\": [") + 9)
-    print substr(s, 1, index(s, "]") - 1) }' "$work/sim.json" |
-    LC_ALL=C tr -d '" ' | LC_ALL=C tr ',' '\n' |
-    LC_ALL=C awk -v glyphs="$glyphs" '
-      BEGIN { while ((getline line < glyphs) > 0) if (line !~ /^#/) g[substr(line, 1, 2)] = substr(line, 11) }
-      { text = ""
-        for (i = 0; i < 80; i++) { c = toupper(substr($0, 4 * i + 1, 2)); t = g[c]
-          if (c == "00" || c == "FF" || t == "") t = " "; text = text t }
-        sub(/ +$/, "", text); print text "\t" $0 }'
+  /usr/bin/python3 - "$work/sim.json" "$1" "$glyphs" <<'EOF'
+import json, sys
+report, name, glyphs = sys.argv[1:]
+table = {}
+for line in open(glyphs, encoding="utf-8"):
+    if not line.startswith("#") and len(line) > 10:
+        table[line[:2].upper()] = line[10:].rstrip("\n")
+for row in json.load(open(report, encoding="utf-8"))["snaps"].get(name, {}).get("vram", []):
+    text = ""
+    for i in range(80):
+        code = row[4 * i:4 * i + 2].upper()
+        glyph = table.get(code, "")
+        text += " " if code in ("00", "FF") or not glyph else glyph
+    print(text.rstrip(" ") + "\t" + row)
+EOF
 }
 
 # Checks that the terminal shows snapshot $1: every row's text, and every cell's colours as the

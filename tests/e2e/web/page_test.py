@@ -15,13 +15,25 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import png  # noqa: E402
-from selenium import webdriver  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
-from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
-from selenium.webdriver.common.actions.wheel_input import ScrollOrigin  # noqa: E402
-from selenium.webdriver.common.keys import Keys  # noqa: E402
+import png
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
+from selenium.webdriver.common.keys import Keys
+
+
+def decode_png(data):
+    """A picture as (width, height, rows of RGB bytes): the canvas's (RGBA) and the simulator's
+    (RGB) then compare byte for byte."""
+    width, height, rows, _ = png.Reader(bytes=data).asRGBA8()
+    rgb = []
+    for row in rows:
+        line = bytearray(row)
+        del line[3::4]  # the alpha: the canvas is opaque
+        rgb.append(bytes(line))
+    return width, height, rgb
+
 
 # The same keys as the page gets, in the simulator; its snapshots are what the canvas must show.
 SIM_SCRIPT = """frames 70
@@ -97,7 +109,7 @@ class Page:
 
     def canvas(self):
         url = self.d.execute_script("return document.getElementById('screen').toDataURL('image/png')")
-        return png.decode(base64.b64decode(url.split(",", 1)[1]))
+        return decode_png(base64.b64decode(url.split(",", 1)[1]))
 
     def console_errors(self):
         return [e["message"] for e in self.d.get_log("browser") if e["level"] == "SEVERE"]
@@ -124,7 +136,7 @@ def simulator_pictures(sim, data, work):
     pictures = {}
     for name in ("first", "down", "pgdn", "wheel", "flood"):
         with open(os.path.join(run, name + ".png"), "rb") as f:
-            pictures[name] = png.decode(f.read())
+            pictures[name] = decode_png(f.read())
     return pictures
 
 

@@ -5,25 +5,20 @@
 # first page (the run goes on and ends with 0). Then the mouse wheel as Up and Down.
 # usage: faults.sh PELVAN37 SILENT_DISPLAY EXPECTED_SIZE
 set -eu
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool is missing"; exit 77; }
 abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 bin=$(abs "$1")
 silent=$(abs "$2")
 size=$3
-work=$(mktemp -d /tmp/pelvan37-faults-XXXXXX)
-xvfb=""
+. "$(dirname "$0")/../lib/harness.sh"
+make_work faults
+. "$(dirname "$0")/../lib/xvfb.sh"
 fake=""
 sock=""
-cleanup() {
-  set +e
-  [ -n "$sock" ] && tmux -L "$sock" kill-server 2>/dev/null
-  [ -s "$work/pid" ] && kill -KILL "$(cat "$work/pid")" 2>/dev/null
-  [ -n "$xvfb" ] && kill -CONT "$xvfb" 2>/dev/null && kill "$xvfb" 2>/dev/null
-  [ -n "$fake" ] && kill "$fake" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-. "$(dirname "$0")/xvfb.sh"
+at_exit '[ -n "$sock" ] && tmux -L "$sock" kill-server 2>/dev/null'
+at_exit '[ -n "$fake" ] && kill "$fake" 2>/dev/null'
+at_exit '[ -s "$work/pid" ] && kill -KILL "$(cat "$work/pid")" 2>/dev/null'
+fail_detail() { xvfb_detail; }
 
 # Starts pelvan37 in the background in $work/run with the rest of the line as its environment
 # and redirections' shell words; its pid lands in $work/pid and its status in $work/rc.
@@ -197,7 +192,7 @@ press Return
 ended_within 5 || fail "the wheel run did not end"
 [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc") after the wheel run, not 0"
 
-# 5. The window module is sealed like the executable: a copy of both in a folder of their own
+# 5. The program records its window module's digest: a copy of both in a folder of their own
 # opens its window; with one byte of the module changed, no window: the reason, and exit 1.
 mkdir "$work/copy"
 cp "$bin" "$(dirname "$bin")/pelvan37-window.so" "$work/copy/"
@@ -213,5 +208,5 @@ printf "\\$(printf '%03o' $(((byte + 1) % 256)))" | dd of="$module" bs=1 seek=$a
 start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
 ended_within 10 || fail "the altered module kept the run going"
 [ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") with an altered module, not 1"
-grep -q "pelvan37-window.so has been altered" "$work/stderr" || fail "no word of the altered module"
+grep -q "pelvan37-window.so is not the window module this pelvan37 was built with" "$work/stderr" || fail "no word of the altered module"
 echo "ok: silent display left within the bound; SIGTERM on a stopped display; stderr closed; the wheel; the module's seal"

@@ -1,27 +1,21 @@
 #!/bin/sh
 # pelvan37's window and what is done to it from outside, on an X server with no window manager:
 # Alt+Enter covers the whole screen with the picture centred in it, and back gives the window
-# its size and place again; the failure banner's reason in the window's title; the window destroyed by another client (xdotool windowclose), or
-# the display lost, ends the run as closing it does (255) with one plain line, no X error text.
+# its size and place again; the failure banner's reason is in the window's title; the window
+# destroyed by another client (xdotool windowclose), or the display lost, ends the run as
+# closing it does (255) with one plain line, no X error text.
 # usage: outside.sh PELVAN37 DATAFILE
-set -eu
 abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 bin=$(abs "$1")
 data=$2
-for tool in Xvfb xdotool xwininfo import convert; do
+for tool in xwininfo import convert; do
   command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
 done
-work=$(mktemp -d /tmp/pelvan37-outside-XXXXXX)
-xvfb=""
-cleanup() {
-  set +e
-  [ -s "$work/pid" ] && kill -KILL "$(cat "$work/pid")" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/../lib/harness.sh"
+make_work outside
+. "$(dirname "$0")/../lib/xvfb.sh"
+at_exit '[ -s "$work/pid" ] && kill -KILL "$(cat "$work/pid")" 2>/dev/null'
+fail_detail() { xvfb_detail; }
 mkdir "$work/run"
 cp "$data" "$work/run/Pelvan37.Dat"
 

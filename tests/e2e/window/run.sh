@@ -6,17 +6,11 @@ set -eu
 bin=$1
 data=$2
 case $bin in /*) ;; *) bin=$(pwd)/$bin ;; esac
-work=$(mktemp -d /tmp/pelvan37-window-XXXXXX)
-xvfb=""
-cleanup() {
-  set +e
-  [ -s "$work/pid" ] && kill "$(cat "$work/pid")" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/../lib/harness.sh"
+make_work window
+. "$(dirname "$0")/../lib/xvfb.sh"
+at_exit '[ -s "$work/pid" ] && kill "$(cat "$work/pid")" 2>/dev/null'
+fail_detail() { xvfb_detail; }
 
 start_xvfb 1280x1024x24
 

@@ -1,0 +1,41 @@
+#!/bin/sh
+# Time from the key that ends the title to the page on screen, on the terminal host in a
+# pseudo-terminal, from script(1)'s log of input and output times: `--line 4745` (a go-to over
+# the whole issue: Home, 196 PgDn, 18 Down, typed at once) against no go-to (the first page),
+# medians over RUNS each, measured alternately in the same run. The bytes written after the key
+# show that only the final page is drawn (one page is about 3 KB).
+# usage: bench/go_to.sh PELVAN37 DATAFILE [RUNS]   (script(1) from util-linux needed)
+set -eu
+bin=$(realpath "$1")
+data=$(realpath "$2")
+runs=${3:-11}
+work=$(mktemp -d /tmp/pelvan37-goto-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cp "$data" "$work/Pelvan37.Dat"
+cd "$work"
+
+# One run with the arguments given: the title for 0.8 s, Enter, then 0.7 s before Ctrl-C.
+# script(1) logs the key and the output with their times; prints "ms bytes": the key -> the last
+# output that follows it within 200 ms (the page complete), and the bytes written after it.
+measure() {
+  rm -f io timing
+  (sleep 0.8; printf '\r'; sleep 0.7) | TERM=xterm-256color PELVAN37_HOST=terminal timeout -s INT 1.6 \
+    script -q -B io -T timing -m advanced -c "$bin $*" >/dev/null 2>&1 || true
+  awk '$1 == "H" { next }
+       { t += $2 }
+       $1 == "I" && !k { k = t; next }
+       k && $1 == "O" && t - last < 0.2 { last = t; n += $3 }
+       k && !last && $1 == "O" { last = t; n += $3 }
+       END { if (k && last) printf "%.2f %d\n", (last - k) * 1000, n }' timing
+}
+
+i=0
+while [ "$i" -lt "$runs" ]; do
+  i=$((i + 1))
+  measure >> plain
+  measure --line 4745 >> goto
+done
+[ -s plain ] && [ -s goto ] || { echo "go_to: no run wrote a page after the key" >&2; exit 1; }
+median() { sort -n "$1" | awk '{ v[NR] = $1; b[NR] = $2 } END { printf "%.2f ms (max %.2f, %d runs; %d bytes written after the key)", v[int((NR + 1) / 2)], v[NR], NR, b[int((NR + 1) / 2)] }'; }
+echo "key -> first page:              $(median plain)"
+echo "key -> line 4745 (--line 4745): $(median goto)"

@@ -1,0 +1,89 @@
+// Going to a line or an article: the keys the pager needs, and the values a reader may give.
+#include "go_to.h"
+
+#include <algorithm>
+
+#include "../../platform/pc_keys.h"
+#include "contents.h"
+
+namespace {
+
+constexpr int32_t PageRows = 24;
+
+// 4745 as "4,745".
+std::string Grouped(int64_t n)
+{
+    std::string digits = std::to_string(n < 0 ? -n : n), out = n < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
+// A whole decimal number, an optional sign before it; values beyond ±10^12 stop growing (they
+// are out of every range anyway).
+bool ParseWhole(const char* text, int64_t* value)
+{
+    if (text == nullptr) return false;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    if (*text == '\0') return false;
+    int64_t n = 0;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9') return false;
+        n = std::min<int64_t>(n * 10 + (*text - '0'), 1000000000000LL);
+    }
+    *value = negative ? -n : n;
+    return true;
+}
+
+}  // namespace
+
+int32_t LastStatusLine() { return std::max(FirstStatusLine, DocumentLineCount - 1); }
+
+int32_t ClampStatusLine(int32_t line) { return std::clamp(line, FirstStatusLine, LastStatusLine()); }
+
+int GoToLineKeys(int32_t line, HostEvent* keys, int capacity)
+{
+    // From Home the page's top line is 0; each PgDn adds a page and each Down a line, and none
+    // of them reaches the pager's bound at the last page before the target does.
+    int32_t top = ClampStatusLine(line) - FirstStatusLine;
+    int count = 0;
+    auto type = [&](uint8_t scan) {
+        if (count < capacity) keys[count] = {HostEventKind::Key, 0, scan};
+        ++count;
+    };
+    type(ScanHome);
+    for (int32_t i = 0; i < top / PageRows; ++i) type(ScanPgDn);
+    for (int32_t i = 0; i < top % PageRows; ++i) type(ScanDown);
+    return count;
+}
+
+int GoToMostKeys() { return GoToLineKeys(LastStatusLine(), nullptr, 0); }
+
+int32_t ArticleStatusLine(int article)
+{
+    if (article < 1 || article > ContentsCount) return -1;
+    return ClampStatusLine(Contents[article - 1].Line + FirstStatusLine);
+}
+
+GoToRequest ParseGoTo(GoToKind kind, const char* text)
+{
+    const std::string given = text ? text : "";
+    const std::string lines = "lines 0 to " + Grouped(LastStatusLine());
+    int64_t value = 0;
+    if (kind == GoToKind::Article) {
+        const std::string articles = "articles 1 to " + std::to_string(ContentsCount);
+        if (!ParseWhole(text, &value)) return {false, 0, "'" + given + "' is not an article number (" + articles + "); ignored"};
+        if (value < 1 || value > ContentsCount)
+            return {false, 0, "there is no article " + given + " (" + articles + "); ignored"};
+        return {true, ArticleStatusLine(static_cast<int>(value)), ""};
+    }
+    if (!ParseWhole(text, &value)) return {false, 0, "'" + given + "' is not a line number (" + lines + "); ignored"};
+    if (value < 0) return {true, FirstStatusLine, "line " + given + " is before the first line (" + lines + "); going to the first page"};
+    if (value > LastStatusLine())
+        return {true, LastStatusLine(), "line " + given + " is past the last line (" + lines + "); going to the last page"};
+    // A line of the first page is on it already: the status row cannot read less than 23.
+    return {true, ClampStatusLine(static_cast<int32_t>(value)), ""};
+}

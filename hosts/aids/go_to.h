@@ -1,0 +1,35 @@
+// Going to a line or an article by typing the keys a reader would: Home, then PgDn, then Down,
+// so that the pager's status row reads the line asked for.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "../../platform/host.h"
+
+// The status row reads the bottom row's line, 0-based: 23 on the first page, the document's
+// last line on the last one.
+constexpr int32_t FirstStatusLine = 23;
+int32_t LastStatusLine();
+int32_t ClampStatusLine(int32_t line);  // into FirstStatusLine..LastStatusLine()
+
+// Writes the keys that take the pager from any page to the one whose status row reads
+// ClampStatusLine(line); returns how many that takes. Writes at most `capacity` of them, so a
+// caller can ask for the count with capacity 0 first.
+int GoToLineKeys(int32_t line, HostEvent* keys, int capacity);
+// The most keys any go-to takes (the last line's).
+int GoToMostKeys();
+
+// The status line that puts article `article`'s heading (1..ContentsCount) on the top row, or
+// as near it as the last page allows; -1 for no such article.
+int32_t ArticleStatusLine(int article);
+
+enum class GoToKind : uint8_t { Line, Article };
+struct GoToRequest {
+    bool Valid;       // false: the value was junk and is ignored
+    int32_t Line;     // the status line to go to, clamped
+    std::string Note; // a one-line note for the reader when the value was ignored or changed; "" when none
+};
+// Reads a value given as text ("2327", "+7"...): a line as the status row counts, or an
+// article number. A value that is no whole decimal number is ignored; a line out of range is
+// clamped and an article out of range ignored, each with a note saying so.
+GoToRequest ParseGoTo(GoToKind kind, const char* text);

@@ -1,0 +1,113 @@
+// The queue of keys typed by an aid, ahead of the user's later keys, and the drawing hold.
+#include "typed_keys.h"
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "../../platform/machine.h"
+
+namespace {
+
+std::deque<HostEvent> Typed;          // typed, not yet taken by the PC
+std::vector<HostEvent> AfterNextKey;  // to be typed after the user's next key
+bool Holding = false;
+int64_t ClockAhead = 0;  // the time sleeps skipped while the drawing was held
+
+bool PcKeyboardEmpty() { return Machine.KeyCount == 0 && Machine.HeldCount == 0 && !Machine.ScanPending; }
+
+// Ends the hold once the program has read every typed key and waits for more, or has left the
+// text screen (the farewell after an Esc), and shows what it drew.
+bool ReleaseHold(const HostFunctions& host, bool waitsForInput)
+{
+    if (!Holding || !Typed.empty() || !PcKeyboardEmpty()) return false;
+    if (!waitsForInput && Machine.VideoMode == VideoModeText) return false;
+    Holding = false;
+    host.Present();
+    return true;
+}
+
+}  // namespace
+
+void AidTypeKeys(const HostEvent* keys, int count)
+{
+    if (count <= 0) return;
+    Typed.insert(Typed.end(), keys, keys + count);
+    Holding = true;
+}
+
+void AidTypeAfterNextKey(const HostEvent* keys, int count)
+{
+    AfterNextKey.assign(keys, keys + std::max(count, 0));
+}
+
+void AidPresent(const HostFunctions& host)
+{
+    if (Holding && !ReleaseHold(host, false)) return;
+    host.Present();
+}
+
+bool AidPollInput(const HostFunctions& host, HostEvent* event)
+{
+    if (!Typed.empty()) {
+        *event = Typed.front();
+        Typed.pop_front();
+        return true;
+    }
+    if (!host.PollInput(event)) return false;
+    if (!AfterNextKey.empty()) {
+        bool ends = event->Kind == HostEventKind::Break || event->Char == 27;
+        if (!ends) AidTypeKeys(AfterNextKey.data(), static_cast<int>(AfterNextKey.size()));
+        AfterNextKey.clear();
+    }
+    return true;
+}
+
+int64_t AidNow(const HostFunctions& host) { return host.Now() + ClockAhead; }
+
+void AidSleepUntil(const HostFunctions& host, int64_t deadlineNs)
+{
+    bool forever = deadlineNs == HostForever;
+    if (Holding && !ReleaseHold(host, forever)) {
+        // Nothing is shown while the typed keys run: a wait for the next retrace passes at once.
+        if (!forever) {
+            ClockAhead += std::max<int64_t>(0, deadlineNs - AidNow(host));
+            return;
+        }
+        Holding = false;  // waiting for ever with keys unread cannot happen; never hang on it
+        host.Present();
+    }
+    host.SleepUntil(forever ? deadlineNs : deadlineNs - ClockAhead);
+}
+
+bool AidHoldsDrawing() { return Holding; }
+
+namespace {
+const HostFunctions* Inner = nullptr;
+HostFunctions Around{};
+}  // namespace
+
+void AidBindAround(const HostFunctions& host)
+{
+    Inner = &host;
+    Around = host;
+    Around.Present = [] { AidPresent(*Inner); };
+    Around.PollInput = [](HostEvent* event) { return AidPollInput(*Inner, event); };
+    Around.Now = [] { return AidNow(*Inner); };
+    // Ctrl-Break throws away every waiting key, the typed ones too.
+    Around.InterruptPending = [] {
+        bool pending = Inner->InterruptPending();
+        if (pending) Typed.clear();
+        return pending;
+    };
+    Around.SleepUntil = [](int64_t deadlineNs) { AidSleepUntil(*Inner, deadlineNs); };
+    HostBind(Around);
+}
+
+void AidReset()
+{
+    Typed.clear();
+    AfterNextKey.clear();
+    Holding = false;
+    ClockAhead = 0;
+}

@@ -1,0 +1,22 @@
+# The reading aids: the contents table, go to a line, typed keys, the issue as text; and
+# pelvan37's options for them, end to end.
+add_executable(aids_test ${CMAKE_CURRENT_SOURCE_DIR}/aids_test.cpp)
+target_link_libraries(aids_test PRIVATE reading_aids sim test_support GTest::gtest_main)
+target_compile_definitions(aids_test PRIVATE PELVAN37_DATA_FILE="${PROJECT_SOURCE_DIR}/data/Pelvan37.Dat")
+pelvan37_seal(aids_test)
+gtest_discover_tests(aids_test TEST_PREFIX "aids." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
+
+if(TARGET pelvan37)
+  add_test(NAME aids_cli
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/aids/cli.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE}
+                   ${PROJECT_SOURCE_DIR}/platform/data/cp437-unicode.txt ${PELVAN37_BUILD_DATA_DIR})
+  set_tests_properties(aids_cli PROPERTIES TIMEOUT 120)
+endif()
+
+# Each article reached with --line in tmux; exits 77 without tmux.
+if(TARGET pelvan37 AND TARGET host_terminal)
+  add_test(NAME aids_tmux_articles
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/aids/articles.sh $<TARGET_FILE:pelvan37> $<TARGET_FILE:pelvan37-sim>
+                   ${PELVAN37_DATA_FILE} ${PROJECT_SOURCE_DIR}/platform/data/cp437-unicode.txt)
+  set_tests_properties(aids_tmux_articles PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
+endif()

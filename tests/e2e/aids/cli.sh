@@ -1,0 +1,77 @@
+#!/bin/sh
+# pelvan37's reading aids that start no host: --contents lists the 18 articles, --text is the
+# issue converted on its own here (Python and the glyph table), a failed data check refuses
+# --text as a run refuses, and bad --line and --article values are told, never a crash.
+# usage: cli.sh PELVAN37 DATAFILE CP437-TABLE DATA-FOLDER
+set -eu
+bin=$1 data=$2 glyphs=$3 folder=$4
+work=$(mktemp -d /tmp/pelvan37-aids-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+mkdir "$work/issue" "$work/empty" "$work/short"
+cp "$data" "$work/issue/pelvan37.dat"  # any case, as a run finds it
+head -c 1000 "$data" > "$work/short/Pelvan37.Dat"
+# Runs pelvan37 in folder $1 with the rest as arguments, no terminal, no display; sets
+# $status and leaves its output in $work/out and $work/err.
+detached() {
+  dir=$1; shift
+  set +e
+  (cd "$work/$dir" && env -u DISPLAY -u WAYLAND_DISPLAY -u PELVAN37_HOST timeout 10 setsid -w "$bin" "$@" </dev/null >"$work/out" 2>"$work/err")
+  status=$?
+  set -e
+}
+
+detached issue --contents
+[ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--contents: status $status, $(cat "$work/err")"
+[ "$(wc -l < "$work/out")" -eq 18 ] || fail "--contents lists $(wc -l < "$work/out") lines, want 18"
+grep -qx ' *2327  Demo Reviews' "$work/out" || fail "--contents has no line for Demo Reviews at 2327"
+grep -vqE '^ *[0-9]+  [^ ].*[^ ]$' "$work/out" && fail "--contents: a line is not 'LINE  TITLE'"
+detached empty --contents  # the table is built in: it needs no data file
+[ "$status" -eq 0 ] && [ "$(wc -l < "$work/out")" -eq 18 ] || fail "--contents without a data file: $status"
+
+detached issue --text
+[ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--text: status $status, $(cat "$work/err")"
+python3 - "$data" "$glyphs" "$work/out" <<'PY' || fail "--text is not the issue as text"
+import sys
+data, glyphs, got = sys.argv[1:]
+shown = {}
+for row in open(glyphs, encoding="utf-8"):
+    if row.startswith("#") or not row.strip():
+        continue
+    code, scalar = row.split()[:2]
+    shown[int(code, 16)] = chr(int(scalar[2:], 16))
+shown[0x00] = shown[0xFF] = " "
+raw = open(data, "rb").read()
+raw = raw[: raw.index(b"\x1a")] if b"\x1a" in raw else raw
+want = "\n".join("".join(shown[b] for b in line) for line in raw.split(b"\r\n"))
+text = open(got, "rb").read().decode("utf-8")
+if not want.endswith("\n"):
+    want += "\n"
+if text != want:
+    for n, (a, b) in enumerate(zip(text.splitlines(), want.splitlines())):
+        if a != b:
+            sys.exit(f"line {n}: {a!r} != {b!r}")
+    sys.exit(f"{len(text.splitlines())} lines, want {len(want.splitlines())}")
+PY
+
+# A failed data check: the run's reason on standard error, exit status 1, nothing on stdout.
+detached empty --text
+[ "$status" -eq 1 ] && [ ! -s "$work/out" ] || fail "--text without the issue: status $status"
+[ "$(cat "$work/err")" = "pelvan37: Pelvan37.Dat not found in $work/empty (nor in $folder)" ] || fail "--text without the issue: $(cat "$work/err")"
+detached short --text
+[ "$status" -eq 1 ] && [ ! -s "$work/out" ] || fail "--text with a short issue: status $status"
+grep -qx "pelvan37: $work/short/Pelvan37.Dat has 1,000 bytes; this build reads the [0-9,]*-byte issue" "$work/err" || fail "--text with a short issue: $(cat "$work/err")"
+
+# Bad values are told in one line each and the reader starts as usual (here it has nothing to
+# draw on, which is the next line).
+for value in abc -3 999999 ''; do
+  detached issue --line "$value"
+  [ "$status" -eq 1 ] || fail "--line '$value': status $status"
+  [ "$(grep -c -- --line "$work/err")" -eq 1 ] && head -1 "$work/err" | grep -q "^pelvan37: --line: .*line" || fail "--line '$value': $(cat "$work/err")"
+  tail -1 "$work/err" | grep -q 'no terminal to draw on' || fail "--line '$value' did not start the reader: $(cat "$work/err")"
+done
+detached issue --line=2327 --article 19
+head -1 "$work/err" | grep -qx "pelvan37: --article: there is no article 19 (articles 1 to 18); ignored" || fail "--article 19: $(cat "$work/err")"
+detached issue --line 2327
+grep -q -- --line "$work/err" && fail "--line 2327 told something: $(cat "$work/err")"
+echo "aids cli: ok"

@@ -1,0 +1,29 @@
+# An X server of the script's own (Xvfb), sourced after harness.sh with $work set; skips the test
+# without Xvfb or xdotool.
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
+done
+xvfb=""
+t() { timeout 10 "$@"; }  # an X client's call, never longer than 10 s
+# What a failure shows under its reason: the reader's standard error, when it wrote one.
+xvfb_detail() {
+  if [ -s "$work/stderr" ]; then sed 's/^/pelvan37: /' "$work/stderr"; fi
+}
+xvfb_end() {
+  if [ -n "$xvfb" ]; then kill -CONT "$xvfb" 2>/dev/null; kill "$xvfb" 2>/dev/null; fi
+}
+at_exit xvfb_end
+
+# start_xvfb SCREEN starts Xvfb (which picks a free number and writes it to fd 3) and exports
+# DISPLAY; its pid is in $xvfb. The server is not reset when its last client leaves (-noreset):
+# the readiness probe below disconnects, and a reset then could catch a reader connecting.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  wait_until '[ -s "$work/display" ]' 10 "Xvfb to start"
+  DISPLAY=:$(head -n 1 "$work/display")
+  export DISPLAY
+  # The server serves a client of the test's own before the reader is started: on a loaded
+  # machine a reader started at once has been seen to fall back to a driver that shows nothing.
+  wait_until 'timeout 5 xdotool getdisplaygeometry >/dev/null' 10 "Xvfb on $DISPLAY to answer"
+}

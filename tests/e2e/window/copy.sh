@@ -1,0 +1,95 @@
+#!/bin/sh
+# Copy in pelvan37's window under Xvfb: a drag over two rows of the first page puts their text,
+# UTF-8, in the clipboard and the primary selection, and shows the cells inverted; a drag that
+# starts mid-row copies from that cell on; a click without a drag takes the inversion away.
+# usage: copy.sh PELVAN37 DATAFILE
+set -eu
+bin=$1
+data=$2
+case $bin in /*) ;; *) bin=$(pwd)/$bin ;; esac
+. "$(dirname "$0")/../lib/harness.sh"
+make_work copy
+at_exit '[ -s "$work/pid" ] && kill "$(cat "$work/pid")" 2>/dev/null'
+. "$(dirname "$0")/../lib/xvfb.sh"
+command -v xclip >/dev/null || { echo "xclip is missing"; exit 77; }
+
+start_xvfb 1280x1024x24
+mkdir "$work/run"
+cp "$data" "$work/run/Pelvan37.Dat"
+# The rows' text as the first page shows them: lines 0-23 of the issue, blanks at the end left out.
+(cd "$work/run" && "$bin" --text) | head -24 | sed 's/ *$//' > "$work/page"
+
+(
+  cd "$work/run"
+  PELVAN37_HOST=window timeout 60 "$bin" >"$work/stdout" 2>"$work/stderr" &
+  echo $! >"$work/pid"
+  wait $! || true
+) </dev/null >/dev/null 2>&1 &
+wid=""
+i=0
+while [ -z "$wid" ]; do
+  i=$((i + 1)); [ $i -le 100 ] || fail "no window titled 'Vosk Pelvane-Dorix #37'"
+  sleep 0.1
+  wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) || true
+done
+sleep 0.5
+t xdotool windowfocus "$wid" 2>/dev/null || true
+t xdotool key --clearmodifiers Return
+
+# The window's place and size; the 4:3 text screen is letterboxed in it, 80x25 cells.
+eval "$(t xdotool getwindowgeometry --shell "$wid")"
+box_w=$WIDTH box_h=$((WIDTH * 3 / 4))
+[ "$box_h" -le "$HEIGHT" ] || { box_h=$HEIGHT; box_w=$((HEIGHT * 4 / 3)); }
+box_x=$((X + (WIDTH - box_w) / 2)) box_y=$((Y + (HEIGHT - box_h) / 2))
+# The screen point at the middle of cell (column, row), both 1-based.
+cell_x() { echo $((box_x + (2 * $1 - 1) * box_w / 160)); }
+cell_y() { echo $((box_y + (2 * $1 - 1) * box_h / 50)); }
+
+# Pixels of pure white in a shot of the window: the status row's white letters, and black cells
+# inverted.
+white() {
+  t import -window "$wid" "$work/shot.png" 2>/dev/null || { echo 0; return; }
+  t convert "$work/shot.png" -fill black +opaque white -fill white -opaque white -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+drag() {  # from cell ($1, $2) to cell ($3, $4)
+  t xdotool mousemove "$(cell_x "$1")" "$(cell_y "$2")" mousedown 1
+  t xdotool mousemove "$(cell_x $(( ($1 + $3) / 2 )))" "$(cell_y "$4")"
+  t xdotool mousemove "$(cell_x "$3")" "$(cell_y "$4")" mouseup 1
+}
+# Waits until what selection $1 holds is the file $2.
+clipboard_is() {
+  i=0
+  until t xclip -o -selection "$1" > "$work/got" 2>/dev/null && printf '\n' >> "$work/got" && cmp -s "$work/got" "$2"; do
+    i=$((i + 1))
+    [ $i -le 50 ] || { diff "$2" "$work/got" >&2 || true; fail "the $1 selection is not the rows' text"; }
+    sleep 0.1
+  done
+}
+
+i=0
+until [ "$(white)" -gt 0 ]; do
+  i=$((i + 1)); [ $i -le 50 ] || fail "the first page never showed its status row"; sleep 0.1
+done
+sleep 0.3
+page_white=$(white)
+sed -n 3,4p "$work/page" > "$work/want"
+drag 1 3 80 4
+clipboard_is clipboard "$work/want"
+clipboard_is primary "$work/want"
+[ "$(white)" -gt $((page_white + 10000)) ] || fail "the selected cells are not shown inverted"
+
+# From column 10 of row 6 to column 5 of row 7, in reading order.
+python3 -c '
+import sys
+rows = open(sys.argv[1], encoding="utf-8").read().split("\n")
+sys.stdout.write(rows[5][9:] + "\n" + rows[6][:5].rstrip() + "\n")' "$work/page" > "$work/want"
+drag 10 6 5 7
+clipboard_is clipboard "$work/want"
+
+t xdotool mousemove "$(cell_x 40)" "$(cell_y 12)" click 1
+i=0
+until [ "$(white)" -eq "$page_white" ]; do
+  i=$((i + 1)); [ $i -le 50 ] || fail "a click left the selection shown"; sleep 0.1
+done
+clipboard_is clipboard "$work/want"  # a click copies nothing
+echo "ok: a drag copies the rows' text to the clipboard and the primary selection; a click clears it"

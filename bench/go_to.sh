@@ -5,12 +5,11 @@
 # medians over RUNS each, measured alternately in the same run. The bytes written after the key
 # show that only the final page is drawn (one page is about 3 KB).
 # usage: bench/go_to.sh PELVAN37 DATAFILE [RUNS]   (script(1) from util-linux needed)
-set -eu
 bin=$(realpath "$1")
 data=$(realpath "$2")
 runs=${3:-11}
-work=$(mktemp -d /tmp/pelvan37-goto-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../tests/e2e/lib/harness.sh"
+make_work goto
 cp "$data" "$work/Pelvan37.Dat"
 cd "$work"
 
@@ -35,7 +34,7 @@ while [ "$i" -lt "$runs" ]; do
   measure >> plain
   measure --line 4745 >> goto
 done
-[ -s plain ] && [ -s goto ] || { echo "go_to: no run wrote a page after the key" >&2; exit 1; }
+[ -s plain ] && [ -s goto ] || fail "no run wrote a page after the key"
 median() { sort -n "$1" | awk '{ v[NR] = $1; b[NR] = $2 } END { printf "%.2f ms (max %.2f, %d runs; %d bytes written after the key)", v[int((NR + 1) / 2)], v[NR], NR, b[int((NR + 1) / 2)] }'; }
 echo "key -> first page:              $(median plain)"
 echo "key -> line 4745 (--line 4745): $(median goto)"

@@ -9,16 +9,16 @@
 #include <filesystem>
 #include <string>
 
-#include "../runtime/failure.h"
-#include "../programs/sim.h"
+#include "../hosts/headless/headless.h"
 #include "../pager/line_index.h"
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"
 #include "../platform/console.h"
 #include "../platform/dos.h"
-#include "../hosts/headless/headless.h"
 #include "../platform/machine.h"
 #include "../platform/video.h"
+#include "../programs/sim.h"
+#include "../runtime/failure.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // the headless host where waiting for the retrace costs virtual time only.
 #include <benchmark/benchmark.h>
 
+#include "../hosts/headless/headless.h"
+#include "../platform/console.h"
+#include "../platform/machine.h"
+#include "../platform/video.h"
 #include "../runtime/banners.h"
 #include "../scroller/scroller.h"
 #include "../scroller/wave.h"
-#include "../platform/console.h"
-#include "../hosts/headless/headless.h"
-#include "../platform/machine.h"
-#include "../platform/video.h"
 
 namespace {
 

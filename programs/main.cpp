@@ -154,7 +154,7 @@ int main(int argc, char** argv)
     if (int answered = AnswerReadingAidRequest(argc, argv); answered >= 0) return answered;
     ArmGoToFromArguments(argc, argv);
     if (!ProgramHostStart()) return 1;
-    AidBindAround(*BoundHost);  // the reading aids between the program and its host
+    AidBind(*BoundHost);  // the reading aids between the program and its host
     BindNoting();
     std::atexit(ReportFailedStart);
     ProgramMain();

@@ -13,15 +13,18 @@ allowed() {
   case "$1" in
     platform/*) echo '^platform/' ;;
     hosts/core/*) echo '^(platform|hosts/core)/' ;;
-    hosts/terminal/* | hosts/window/* | hosts/web/* | hosts/headless/* | hosts/aids/*)
+    # The window's module links none of the PC's code, only what its headers define inline.
+    hosts/terminal/* | hosts/window/* | hosts/web/*)
       host=$(echo "$1" | cut -d/ -f2)
       echo "^(platform|hosts/core|hosts/$host)/" ;;
+    hosts/headless/*) echo '^(platform|hosts/headless)/' ;;
+    hosts/aids/*) echo '^(platform|hosts/aids)/' ;;
     runtime/*) echo '^(platform|runtime)/' ;;
     scroller/*) echo '^(platform|runtime|scroller)/' ;;
     pager/*) echo '^(platform|runtime|pager)/' ;;
     driver/*) echo '^(platform|runtime|scroller|pager|driver)/' ;;
     programs/*) echo "^($product)/" ;;
-    tools/*) echo '^(platform|runtime|tools)/' ;;
+    tools/*) echo '^(runtime|tools)/' ;;
     tests/*) echo "^($product|tests)/" ;;
     bench/*) echo "^($product|bench)/" ;;
     *) echo '' ;;
@@ -85,6 +88,20 @@ awk -v edges="$scratch/edges" '
     grep -Ev '^(hosts/window/|tests/window)' | sed 's/$/  (SDL outside the window host)/' || true
   grep -En '#[[:space:]]*include[[:space:]]*<termios\.h>|\b(tcgetattr|tcsetattr|cfmakeraw)\b|struct termios' $sources |
     grep -Ev '^(hosts/terminal/|tests/terminal|tests/reliability)' | sed 's/$/  (termios outside the terminal host)/' || true
+} >> "$scratch/report"
+
+# No library lends its include directories: a header is named by its path, and the compiler then
+# refuses what only another folder's include directory would place. Only the tests have a path
+# of their own (tests/).
+cmake_files=$(find . -path ./.git -prune -o \( -name CMakeLists.txt -o -name '*.cmake' \) -print | sed 's|^\./||' |
+  awk -v builds="$builds" 'BEGIN { split(builds, build, "\n") }
+    { for (b in build) if (index($0, build[b] "/") == 1) next; print }' | sort)
+# shellcheck disable=SC2086
+{
+  grep -En 'target_include_directories\([^)]*\b(PUBLIC|INTERFACE)\b' $cmake_files |
+    sed 's/$/  (an include directory lent to other targets: make it PRIVATE)/' || true
+  grep -En '^[[:space:]]*include_directories\(' $cmake_files | grep -v '^tests/CMakeLists.txt:' |
+    sed 's/$/  (an include directory for a whole folder: give the target a PRIVATE one)/' || true
 } >> "$scratch/report"
 
 if [ -s "$scratch/report" ]; then

@@ -287,7 +287,7 @@ TEST(TypedKeys, OnlyThePageTheyLeadToIsShown)
         shown::Statuses.clear();
         shown::Counting = HeadlessHost;
         shown::Counting.Present = shown::Present;
-        AidBindAround(shown::Counting);
+        AidBind(shown::Counting);
         if (c.Line >= 0) {
             std::vector<HostEvent> keys(static_cast<std::size_t>(GoToMostKeys()));
             AidTypeAfterNextKey(keys.data(), GoToLineKeys(c.Line, keys.data(), static_cast<int>(keys.size())));

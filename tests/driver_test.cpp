@@ -11,12 +11,12 @@
 #include <regex>
 #include <string>
 
-#include "../runtime/banners.h"
-#include "../programs/sim.h"
-#include "../scroller/scroller.h"
-#include "../scroller/wave.h"
 #include "../hosts/headless/headless.h"
 #include "../platform/machine.h"
+#include "../programs/sim.h"
+#include "../runtime/banners.h"
+#include "../scroller/scroller.h"
+#include "../scroller/wave.h"
 #include "test_support.h"
 
 namespace {

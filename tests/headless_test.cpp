@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "../hosts/headless/headless.h"
 #include "../platform/console.h"
 #include "../platform/cp437.h"
-#include "../hosts/headless/headless.h"
 #include "../platform/machine.h"
 #include "../platform/utf8.h"
 

@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "../runtime/failure.h"
-#include "../programs/sim.h"
+#include "../hosts/headless/headless.h"
 #include "../pager/line_index.h"
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"
 #include "../platform/console.h"
 #include "../platform/dos.h"
-#include "../hosts/headless/headless.h"
 #include "../platform/machine.h"
-#include "test_support.h"
 #include "../platform/video.h"
+#include "../programs/sim.h"
+#include "../runtime/failure.h"
+#include "test_support.h"
 
 namespace pager_tests {
 

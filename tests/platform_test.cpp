@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "../hosts/headless/headless.h"
 #include "../platform/console.h"
 #include "../platform/dos.h"
-#include "../hosts/headless/headless.h"
 #include "../platform/machine.h"
-#include "test_support.h"
 #include "../platform/vga_render.h"
 #include "../platform/video.h"
+#include "test_support.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include "../driver/driver.h"
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"
-#include "../runtime/failure.h"
 #include "../platform/dos.h"
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../platform/pc_keys.h"
+#include "../runtime/failure.h"
 #include "test_support.h"
 
 namespace {

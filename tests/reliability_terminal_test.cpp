@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "../programs/sim.h"
 #include "../hosts/headless/headless.h"
 #include "../platform/cp437.h"
+#include "../programs/sim.h"
 #include "test_support.h"
 
 namespace {

@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "../runtime/failure.h"
-#include "../programs/sim.h"
+#include "../hosts/headless/headless.h"
 #include "../pager/line_index.h"
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"
 #include "../platform/console.h"
 #include "../platform/dos.h"
-#include "../hosts/headless/headless.h"
 #include "../platform/machine.h"
 #include "../platform/pc_keys.h"
-#include "test_support.h"
 #include "../platform/video.h"
+#include "../programs/sim.h"
+#include "../runtime/failure.h"
+#include "test_support.h"
 
 namespace {
 
@@ -44,27 +44,31 @@ std::string Document(int lines)
     return doc;
 }
 
-// The DOS error each operating-system error becomes: one errno for every number DOS reports.
+// The DOS error each operating-system error becomes, as the DOS layer's table has it.
 struct DosCode {
     int Errno;
     int Code;
-};
-const DosCode EveryCode[] = {
-    {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5}, {EBADF, 6}, {ENOMEM, 8},
-    {ESPIPE, 25}, {ENXIO, 152}, {EMEDIUMTYPE, 157}, {EIO, 161}, {EXDEV, 162},
 };
 
 void PrintTo(const DosCode& c, std::ostream* out) { *out << "errno " << c.Errno << " as DOS error " << c.Code; }
 
 // Every errno the DOS layer names, and one it does not (a general failure).
-const DosCode EveryErrno[] = {
-    {ENOENT, 2}, {ENOTDIR, 3}, {ELOOP, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
-    {EACCES, 5}, {EPERM, 5}, {EISDIR, 5}, {EROFS, 5}, {ETXTBSY, 5}, {EBUSY, 5},
-    {EBADF, 6}, {ENOMEM, 8}, {ESPIPE, 25}, {EINVAL, 25}, {EOVERFLOW, 25}, {EIO, 161},
-    {ENXIO, 152}, {ENODEV, 152}, {ENOMEDIUM, 152}, {ETIMEDOUT, 152}, {ESTALE, 152}, {ENOLINK, 152},
-    {EHOSTDOWN, 152}, {EHOSTUNREACH, 152}, {ECOMM, 152}, {EAGAIN, 152}, {EMEDIUMTYPE, 157},
-    {EXDEV, 162},
-};
+std::vector<DosCode> EveryErrno()
+{
+    std::vector<DosCode> all;
+    for (const DosErrnoRow& row : DosErrnoTable()) all.push_back({row.OsError, row.Dos});
+    all.push_back({EXDEV, DosGeneralFailure});
+    return all;
+}
+
+// One errno for every number DOS reports.
+std::vector<DosCode> EveryCode()
+{
+    std::vector<DosCode> one;
+    for (const DosCode& c : EveryErrno())
+        if (std::none_of(one.begin(), one.end(), [&](const DosCode& o) { return o.Code == c.Code; })) one.push_back(c);
+    return one;
+}
 
 // Title (ended by Enter, which the pager ignores), the first page, PgDn, ESC, the farewell.
 const char WholeRun[] =
@@ -195,9 +199,9 @@ std::string CodeName(const ::testing::TestParamInfo<DosCode>& info) { return "Do
 
 // A sanitizer build is slower by far, and the codes take one path: one code stands for all.
 #ifdef PELVAN37_SANITIZED
-INSTANTIATE_TEST_SUITE_P(Codes, EveryFileOperation, ::testing::Values(EveryCode[0]), CodeName);
+INSTANTIATE_TEST_SUITE_P(Codes, EveryFileOperation, ::testing::Values(EveryCode().front()), CodeName);
 #else
-INSTANTIATE_TEST_SUITE_P(Codes, EveryFileOperation, ::testing::ValuesIn(EveryCode), CodeName);
+INSTANTIATE_TEST_SUITE_P(Codes, EveryFileOperation, ::testing::ValuesIn(EveryCode()), CodeName);
 #endif
 
 // The number of file operations of a whole run: past it, a failure has no effect.
@@ -218,7 +222,7 @@ TEST_F(Faults, EveryOperatingSystemErrorBecomesItsDosCode)
     // close at the very end.
     const uint32_t operations[] = {2, 6, CountOperations(doc, clean.Result.Report)};
     for (uint32_t nth : operations)
-        for (const DosCode& c : EveryErrno) {
+        for (const DosCode& c : EveryErrno()) {
             SCOPED_TRACE(::testing::Message() << "operation " << nth << ", errno " << c.Errno);
             Outcome run = Simulate(doc, nth, c.Errno);
             EXPECT_EQ(run.Result.End, "runtime_error");

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "../hosts/headless/headless.h"
+#include "../platform/console.h"
+#include "../platform/machine.h"
+#include "../platform/video.h"
 #include "../runtime/banners.h"
 #include "../scroller/scroller.h"
 #include "../scroller/wave.h"
-#include "../platform/console.h"
-#include "../hosts/headless/headless.h"
-#include "../platform/machine.h"
-#include "../platform/video.h"
 
 namespace {
 

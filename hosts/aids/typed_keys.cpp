@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../../platform/machine.h"
+#include "../../platform/pc_keys.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ bool AidPollInput(const HostFunctions& host, HostEvent* event)
     }
     if (!host.PollInput(event)) return false;
     if (!AfterNextKey.empty()) {
-        bool ends = event->Kind == HostEventKind::Break || event->Char == 27;
+        bool ends = event->Kind == HostEventKind::Break || event->Char == PcKeys::Esc.Char;
         if (!ends) AidTypeKeys(AfterNextKey.data(), static_cast<int>(AfterNextKey.size()));
         AfterNextKey.clear();
     }
@@ -87,8 +88,9 @@ const HostFunctions* Inner = nullptr;
 HostFunctions Around{};
 }  // namespace
 
-void AidBindAround(const HostFunctions& host)
+void AidBind(const HostFunctions& host)
 {
+    if (&host == &Around) return;  // bound already: the aids stand between once
     Inner = &host;
     Around = host;
     Around.Present = [] { AidPresent(*Inner); };

@@ -19,7 +19,8 @@ void AidTypeAfterNextKey(const HostEvent* keys, int count);
 // sleep with a deadline returns at once, the clock moving on as if it had slept. The hold ends
 // when every typed key has been read and the program waits for input (or shows a banner
 // again), and the page is presented then. Without an aid every call passes straight through.
-void AidBindAround(const HostFunctions& host);
+// Given the table it bound, it changes nothing.
+void AidBind(const HostFunctions& host);
 
 // The calls of that table, on `host` (the tests drive them on a host of their own).
 void AidPresent(const HostFunctions& host);

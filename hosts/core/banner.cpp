@@ -41,13 +41,3 @@ void HostBannerSteps::Clear()
     Stretches.clear();
     InBanner = false;
 }
-
-void HostBannerSteps::Report(std::FILE* out, const char* who) const
-{
-    for (const HostBannerRun& run : Stretches) {
-        if (run.Steps < 2) continue;
-        std::fprintf(out, "%s: banner: %lld steps over %.3f s, %.3f per second, %lld retraces missed\n", who,
-                     static_cast<long long>(run.Steps), double(run.LastWakeNs - run.FirstWakeNs) / 1e9,
-                     run.StepsPerSecond(), static_cast<long long>(run.RetracesMissed()));
-    }
-}

@@ -2,7 +2,6 @@
 // start is one step. Counted alike by every host, for the tests' and the benchmarks' figures.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 // One stretch of mode 13h: the steps made, the retraces they were made at, when they woke.
@@ -19,8 +18,6 @@ public:
     int64_t Total() const;
     const std::vector<HostBannerRun>& Runs() const { return Stretches; }
     void Clear();
-    // One line a stretch of more than one step, each starting with `who`.
-    void Report(std::FILE* out, const char* who) const;
 
 private:
     std::vector<HostBannerRun> Stretches;

@@ -76,6 +76,7 @@ void Draw(int64_t frame)
         std::transform(Dots.begin(), Dots.end(), Rgba.begin(), ToRgba);
     }
     WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, TextDotsHigh);
+    WebMirrorText();
     ScreenCopyTake(Shown);
     ShownBlinkOn = VgaBlinkOn(frame);
 }
@@ -165,7 +166,11 @@ void SleepUntil(int64_t deadlineNs)
         }
         // Timers run in whole milliseconds: rounding up never wakes before the deadline.
         double ms = wake >= HostForever / 2 ? -1.0 : std::ceil(double(wake - now) / NsPerMs);
-        if (WebWait(ms) == WokeForFrame) {
+        int woke = WebWait(ms);
+        // The page wakes a sleep for input only when it gave some: a key, or keys typed by a
+        // reading aid (they wait in the aid's own queue, not in Input).
+        if (woke == WokeByInput) return;
+        if (woke == WokeForFrame) {
             now = Now();
             if (Changed(now)) Draw(VgaFrameAt(now));
         }

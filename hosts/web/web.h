@@ -1,5 +1,6 @@
-// The web host's parts: what a key pressed in the page means to the PC. Keys come as USB HID
-// keyboard usage IDs (what the page's KeyboardEvent.code names) with the character they type.
+// The web host's parts: what a key pressed in the page means to the PC (keys come as USB HID
+// keyboard usage IDs, as the page's KeyboardEvent.code names them, with the character they
+// type), and the text screen's rows sent to the page's text layer.
 #pragma once
 #include <cstdint>
 
@@ -14,3 +15,7 @@ enum WebModifier : uint8_t { WebCtrl = 1, WebAlt = 2, WebShift = 4, WebNumLock =
 // `codepoint` is KeyboardEvent.key when it is one character (0 otherwise); it becomes its
 // code-page-437 code. Presses the browser should keep for its own shortcuts give Nothing.
 PcPress WebKeyPress(uint16_t usage, uint8_t modifiers, uint32_t codepoint, HostEvent* key);
+
+// Sends the page the rows of the text screen that changed since the last call (web_text.cpp);
+// called with each picture drawn.
+void WebMirrorText();

@@ -222,7 +222,12 @@ void ReportStats()
     int64_t now = HostWindowNow();
     std::fprintf(stderr, "pelvan37 window: %lld retraces, %lld presents in %.3f s\n",
                  static_cast<long long>(RetraceIndexAt(now) + 1), static_cast<long long>(Presents), double(now) / NsPerSecond);
-    Banners.Report(stderr, "pelvan37 window");
+    for (const HostBannerRun& run : Banners.Runs()) {
+        if (run.Steps < 2) continue;
+        std::fprintf(stderr, "pelvan37 window: banner: %lld steps over %.3f s, %.3f per second, %lld retraces missed\n",
+                     static_cast<long long>(run.Steps), double(run.LastWakeNs - run.FirstWakeNs) / NsPerSecond,
+                     run.StepsPerSecond(), static_cast<long long>(run.RetracesMissed()));
+    }
 }
 
 void WriteHeldStdout()

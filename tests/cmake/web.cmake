@@ -17,6 +17,11 @@ if(PELVAN37_CHROMIUM AND PELVAN37_CHROMEDRIVER AND PELVAN37_SELENIUM_FOUND AND N
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/web/page_test.py ${PELVAN37_WEB_PAGE}
             $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE})
   set_tests_properties(web_e2e PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
+  # The reading aids: touch at a phone's size, the text layer, copy and find.
+  add_test(NAME web_aids_e2e
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/web/aids_test.py ${PELVAN37_WEB_PAGE}
+            $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE})
+  set_tests_properties(web_aids_e2e PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
 endif()
 
 # The web host's key presses, built natively from its one file free of Emscripten.

@@ -4,9 +4,9 @@
 # usage: readme_example.sh README SIM DATAFILE
 set -eu
 readme=$1 sim=$2 data=$3
-work=$(mktemp -d /tmp/pelvan37-readme-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; [ -s "$work/out" ] && cat "$work/out" >&2; exit 1; }
+. "$(dirname "$0")/lib/harness.sh"
+make_work readme
+fail_detail() { if [ -s "$work/out" ]; then cat "$work/out"; fi; }
 # The lines of the block after the example's marker.
 awk '/<!-- simulator-example -->/ { marked = 1; next }
      marked && /^```/ { if (inside) exit; inside = 1; next }
@@ -20,5 +20,5 @@ grep -q '^exit status 0; ' "$work/out" || fail "the example's run did not end wi
 out=$(sed -n 's/^exit status 0; the report and page.png are in //p' "$work/out")
 case $out in "$work/tmp/"*) ;; *) fail "the example's folder $out is not a new one" ;; esac
 [ -s "$out/page.png" ] || fail "no page.png in $out"
-grep -q '"page"' "$out/report.json" || fail "the report holds no snapshot named page"
+json_get "$out/report.json" snaps page > /dev/null || fail "the report holds no snapshot named page"
 echo "readme example: ok"

@@ -18,20 +18,18 @@
 #include <vector>
 
 #include "../../driver/driver.h"
-#include "../../runtime/failure.h"
-#include "../../programs/sim.h"
+#include "../../hosts/headless/headless.h"
 #include "../../pager/line_index.h"
 #include "../../pager/pager.h"
 #include "../../pager/text_reader.h"
 #include "../../platform/console.h"
 #include "../../platform/dos.h"
-#include "../../hosts/headless/headless.h"
 #include "../../platform/machine.h"
 #include "../../platform/video.h"
+#include "../../programs/sim.h"
+#include "../../runtime/failure.h"
 
 namespace {
-
-constexpr char DataFileName[] = "Pelvan37.Dat";
 
 // Key bytes below 16 name the keys without a character (and the break key); the rest are
 // characters, so ESC (27) and the capital letters H P I Q G O come as themselves.

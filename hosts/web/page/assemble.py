@@ -12,8 +12,9 @@ def inline_script(text):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    for name in ("html", "css", "page", "glue", "module", "out"):
+    for name in ("html", "css", "glue", "module", "out"):
         parser.add_argument("--" + name, required=True)
+    parser.add_argument("--page", required=True, nargs="+", help="the page's scripts, in order")
     args = parser.parse_args()
     with open(args.html, encoding="utf-8") as f:
         html = f.read()
@@ -21,8 +22,10 @@ def main():
         css = f.read()
     with open(args.glue, encoding="utf-8") as f:
         glue = f.read()
-    with open(args.page, encoding="utf-8") as f:
-        page = f.read()
+    page = ""
+    for name in args.page:
+        with open(name, encoding="utf-8") as f:
+            page += f.read()
     with open(args.module, "rb") as f:
         module = base64.b64encode(f.read()).decode("ascii")
     parts = {

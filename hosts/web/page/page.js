@@ -7,6 +7,7 @@
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const monitor = document.getElementById('monitor');
+  const glass = document.getElementById('glass');
   const endBox = document.getElementById('end');
   const hint = document.getElementById('hint');
 
@@ -41,6 +42,20 @@
 
   let moduleBytes = null;
   let run = null;  // the current run of the program
+
+  // A key given by an aid (a tap, an on-screen key): the keyboard's path, no modifier held.
+  function press(usage) {
+    if (!run || !run.module || !run.live) return;
+    if (run.module._WebKeyDown(usage, 0, 0) === 1) run.wake(1);
+  }
+  const aids = window.Pelvan37Aids({
+    usage: Usage,
+    press,
+    wake: () => run.wake(1),
+    module: () => run && run.module && run.live ? run.module : null,
+    running: () => !!(run && run.module && run.live),
+    bannerText: (which) => run.module.UTF8ToString(run.module._WebBannerText(which)),
+  });
 
   function decodeModule() {
     if (moduleBytes) return moduleBytes;
@@ -121,18 +136,21 @@
         }
         context.putImageData(new ImageData(rgba, width, height), 0, 0);
         status.mode = width === 640 ? 19 : 3;
+        aids.mode(status.mode);
         ++status.frames;
         if (status.mode === 19 && !status.firstBannerMs) status.firstBannerMs = performance.now();
       },
       bell(beep, beepRate) { if (self.live) bell(beep, beepRate); },
-      // A line about the run (the failure banner's reason) in the bar, before the hint.
+      // A line about the run (the failure banner's reason) in the bar's note.
       note(text) { if (self.live) document.getElementById('note').textContent = text; },
+      textRow(row, text) { if (self.live) aids.textRow(row, text); },
       // The module could not be loaded or stopped short (out of memory, a fault): say so.
       fail(what) {
         if (!self.live) return;
         self.live = false;
         status.state = 'ended';
         status.endKind = 'failed';
+        aids.ended();
         document.getElementById('outcome').textContent = 'The reader could not run here: ' + what;
         document.getElementById('stdout').textContent = '';
         hint.hidden = true;
@@ -144,8 +162,9 @@
         status.exitCode = exitCode;
         status.endKind = ['exit', 'runtime_error', 'break'][kind] || 'exit';
         status.stdout = text;
+        aids.ended();
         const how = kind === 2 ? 'Stopped by Ctrl-Break' : kind === 1 ? 'Ended with a run-time error' : 'The reader has ended';
-        document.getElementById('outcome').textContent = how + ' (exit code ' + exitCode + ').';
+        document.getElementById('outcome').textContent = how + ' (exit code ' + exitCode + '). ' + aids.endNote(exitCode);
         document.getElementById('stdout').textContent = text.replace(/\r?\n$/, '');
         hint.hidden = true;
         endBox.hidden = false;
@@ -162,7 +181,7 @@
     Object.assign(status, { state: 'loading', exitCode: null, endKind: '', stdout: '' });
     hint.hidden = false;
     endBox.hidden = true;
-    document.getElementById('note').textContent = '';
+    aids.started();
     window.Pelvan37Module({
       page: current,
       wasmBinary: bytes,
@@ -176,6 +195,7 @@
       module.FS.writeFile('/proc/self/exe', bytes);
       const fault = /^#fail-file-op=(\d+)$/.exec(location.hash);  // the DOS layer's test switch
       if (fault) module._WebFailFileOperation(Number(fault[1]));
+      aids.ready();
       status.state = 'running';
       canvas.focus();
       module.callMain([]);
@@ -184,6 +204,7 @@
 
   canvas.addEventListener('keydown', (event) => {
     if (!run || !run.module || !run.live) return;
+    if (event.code === 'KeyC' && (event.ctrlKey || event.metaKey) && aids.copying()) return;  // copies the selected text
     const usage = Usage[event.code] || 0;
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     const modifiers = (event.ctrlKey && !altGraph ? 1 : 0) | (event.altKey && !altGraph ? 2 : 0) |
@@ -203,7 +224,7 @@
 
   // The wheel: one Up or Down for each notch (a line-sized step of a fine-grained wheel adds up).
   let wheelRest = 0;
-  canvas.addEventListener('wheel', (event) => {
+  glass.addEventListener('wheel', (event) => {
     if (!run || !run.module || !run.live) return;
     event.preventDefault();
     const notch = event.deltaMode === 1 ? 3 : event.deltaMode === 2 ? 1 / 8 : 100;
@@ -215,11 +236,15 @@
     run.wake(1);
   }, { passive: false });
 
+  // Without the Fullscreen API (a phone's Safari), the monitor fills the page's viewport instead.
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen();
+    else if (document.body.classList.contains('filled')) document.body.classList.remove('filled');
     else if (monitor.requestFullscreen) monitor.requestFullscreen().catch(() => {});
+    else document.body.classList.add('filled');
     canvas.focus();
   }
+  document.getElementById('unfill').addEventListener('click', toggleFullScreen);
   document.getElementById('full').addEventListener('click', toggleFullScreen);
   document.getElementById('again').addEventListener('click', start);
   monitor.addEventListener('click', () => canvas.focus());

@@ -14,7 +14,6 @@ row() { screen | sed -n "$1p"; }
 status_number() { row 25 | cut -c2-6 | tr -d ' '; }
 # A fresh session running the reader with the arguments given, stderr in $work/err.
 run_reader() {
-  tmux -L "$sock" kill-session -t t 2>/dev/null || true
   rm -f "$work/status" "$work/after"
   start 80 25 "$(reader_command "$bin" "$@" 2\>err)"
   wait_banner

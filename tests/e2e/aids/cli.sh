@@ -3,11 +3,9 @@
 # issue converted on its own here (Python and the glyph table), a failed data check refuses
 # --text as a run refuses, and bad --line and --article values are told, never a crash.
 # usage: cli.sh PELVAN37 DATAFILE CP437-TABLE DATA-FOLDER
-set -eu
 bin=$1 data=$2 glyphs=$3 folder=$4
-work=$(mktemp -d /tmp/pelvan37-aids-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../lib/harness.sh"
+make_work aids
 mkdir "$work/issue" "$work/empty" "$work/short"
 cp "$data" "$work/issue/pelvan37.dat"  # any case, as a run finds it
 head -c 1000 "$data" > "$work/short/Pelvan37.Dat"

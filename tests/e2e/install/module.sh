@@ -7,9 +7,11 @@
 # usage: module.sh PELVAN37 FOREIGN_MODULE
 set -eu
 bin=$1 foreign=$2
-work=$(mktemp -d /tmp/pelvan37-module-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL ($case): $*" >&2; [ -s "$work/stderr" ] && sed 's/^/pelvan37: /' "$work/stderr" >&2; exit 1; }
+. "$(dirname "$0")/../lib/harness.sh"
+make_work module
+case=""
+context() { echo "$case"; }
+fail_detail() { if [ -s "$work/stderr" ]; then sed 's/^/pelvan37: /' "$work/stderr"; fi; }
 module=$(dirname "$bin")/pelvan37-window.so
 [ -e "$module" ] || { echo "this build has no window module"; exit 77; }
 marker=$work/marker

@@ -9,7 +9,7 @@ source_dir=$(cd "$1" && pwd)
 build_dir=$(cd "$2" && pwd)
 make_work layers
 
-# The tree's sources, without its build folders.
+# The tree's sources and build files, without its build folders.
 mkdir "$work/clean"
 (cd "$source_dir" && tar -cf - --exclude='./build*' --exclude=./.git --exclude=./b ./platform ./hosts ./runtime \
   ./scroller ./pager ./driver ./programs ./tools ./tests ./bench ./scripts) | tar -xf - -C "$work/clean"
@@ -39,7 +39,8 @@ include directory|pager/pager.cpp|#include "console.h"|pager/pager.cpp:.*"consol
 transitive|runtime/banners.h|#include "../pager/pager.h"|runtime/banners.h:.*pager/pager.h, which scroller/ may not reach (from scroller/scroller.cpp)
 SDL outside its host|pager/pager.cpp|#include <SDL2/SDL.h>|pager/pager.cpp:.*SDL outside the window host
 termios outside its host|hosts/window/window_keys.cpp|#include <termios.h>|hosts/window/window_keys.cpp:.*termios outside the terminal host
-a folder without a rule|extras/extra.cpp|#include "../platform/machine.h"|extras/extra.cpp: no layer rule covers extras/'
+a folder without a rule|extras/extra.cpp|#include "../platform/machine.h"|extras/extra.cpp: no layer rule covers extras/
+an include directory lent|platform/CMakeLists.txt|target_include_directories(platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})|platform/CMakeLists.txt:.*make it PRIVATE'
 
 printf '%s\n' "$cases" | while IFS='|' read -r kind file line want; do
   rm -rf "$work/tree"

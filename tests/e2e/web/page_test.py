@@ -143,7 +143,7 @@ def simulator_pictures(sim, data, work):
 def start_browser(work):
     options = webdriver.ChromeOptions()
     for arg in ("--headless=new", "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", "--disable-gpu", "--window-size=1280,900", "--user-data-dir=" + os.path.join(work, "profile")):
+                "--disable-sync", "--disable-gpu", "--disable-quic", "--window-size=1280,900", "--user-data-dir=" + os.path.join(work, "profile")):
         options.add_argument(arg)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
@@ -219,7 +219,7 @@ def walk(page, url, expected):
                 ActionChains(page.d).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
             page.wait("(document.fullscreenElement && document.fullscreenElement.id) == %s" % (
                 "'monitor'" if wanted else "null"), "full screen %s by %s" % ("on" if wanted else "off", way))
-    page.d.find_element("id", "screen").click()
+    page.d.find_element("id", "glass").click()
     same_picture(page.canvas(), expected["down"], "after full screen on and off")
 
     page.settle(page.press(Keys.PAGE_DOWN), "the page after PgDn")
@@ -233,7 +233,9 @@ def walk(page, url, expected):
     # A flick of 500 notches moves no further than the keys the PC holds (15 and 64 behind them),
     # as in the window: the simulator's 79 Downs.
     idle = page.status("idle")
-    page.d.execute_script("arguments[0].dispatchEvent(new WheelEvent('wheel', {deltaY: 50000, cancelable: true}))", canvas)
+    # The wheel turns over the text layer that lies on the canvas.
+    page.d.execute_script("document.getElementById('text').dispatchEvent("
+                          "new WheelEvent('wheel', {deltaY: 50000, cancelable: true, bubbles: true}))")
     page.settle(idle, "the page after 500 wheel notches")
     same_picture(page.canvas(), expected["flood"], "after 500 wheel notches")
     keys = [k for k in page.d.execute_script("return window.__keys") if not k[0].startswith(("Alt", "Control", "Shift"))]
@@ -265,7 +267,7 @@ def break_and_again(page, url, expected):
     check("Ctrl-Break" in page.d.find_element("id", "end").text, "the end notice does not name the break")
     page.d.find_element("id", "again").click()
     page.wait("pelvan37.mode === 19 && pelvan37.state === 'running'", "the title after Start again")
-    page.d.find_element("id", "screen").click()
+    page.d.find_element("id", "glass").click()
     page.settle(page.press(Keys.ENTER), "the first page of the second run")
     same_picture(page.canvas(), expected["first"], "first page of the second run")
 
@@ -324,6 +326,9 @@ def module_self_check(page, path, work):
             page.wait("pelvan37.state === 'ended'", "the end of the failure banner")
             check(page.status("exitCode") == 1 and page.status("idle") == 0,
                   "the altered module ended with %s after showing the pager" % page.status("exitCode"))
+            text = page.d.find_element("id", "end").text
+            check("failure banner" in text and "...You Have Boogered Something Up!" in text,
+                  "the end notice does not name the failure banner: %r" % text)
         else:
             page.wait("pelvan37.state === 'waiting' && pelvan37.mode === 3", "the pager of an unaltered copy")
 

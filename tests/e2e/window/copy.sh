@@ -9,9 +9,10 @@ data=$2
 case $bin in /*) ;; *) bin=$(pwd)/$bin ;; esac
 . "$(dirname "$0")/../lib/harness.sh"
 make_work copy
-at_exit '[ -s "$work/pid" ] && kill "$(cat "$work/pid")" 2>/dev/null'
 . "$(dirname "$0")/../lib/xvfb.sh"
 command -v xclip >/dev/null || { echo "xclip is missing"; exit 77; }
+at_exit '[ -s "$work/pid" ] && kill "$(cat "$work/pid")" 2>/dev/null'
+fail_detail() { xvfb_detail; }
 
 start_xvfb 1280x1024x24
 mkdir "$work/run"
@@ -25,13 +26,8 @@ cp "$data" "$work/run/Pelvan37.Dat"
   echo $! >"$work/pid"
   wait $! || true
 ) </dev/null >/dev/null 2>&1 &
-wid=""
-i=0
-while [ -z "$wid" ]; do
-  i=$((i + 1)); [ $i -le 100 ] || fail "no window titled 'Vosk Pelvane-Dorix #37'"
-  sleep 0.1
-  wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) || true
-done
+window_up() { wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) && [ -n "$wid" ]; }
+wait_until window_up 10 "a window titled 'Vosk Pelvane-Dorix #37'"
 sleep 0.5
 t xdotool windowfocus "$wid" 2>/dev/null || true
 t xdotool key --clearmodifiers Return
@@ -57,19 +53,15 @@ drag() {  # from cell ($1, $2) to cell ($3, $4)
   t xdotool mousemove "$(cell_x "$3")" "$(cell_y "$4")" mouseup 1
 }
 # Waits until what selection $1 holds is the file $2.
+holds() { t xclip -o -selection "$1" > "$work/got" && printf '\n' >> "$work/got" && cmp -s "$work/got" "$2"; }
 clipboard_is() {
-  i=0
-  until t xclip -o -selection "$1" > "$work/got" 2>/dev/null && printf '\n' >> "$work/got" && cmp -s "$work/got" "$2"; do
-    i=$((i + 1))
-    [ $i -le 50 ] || { diff "$2" "$work/got" >&2 || true; fail "the $1 selection is not the rows' text"; }
-    sleep 0.1
-  done
+  if ! (wait_until "holds $1 '$2'" 5 "the $1 selection" 2>/dev/null); then
+    diff "$2" "$work/got" >&2 || true
+    fail "the $1 selection is not the rows' text"
+  fi
 }
 
-i=0
-until [ "$(white)" -gt 0 ]; do
-  i=$((i + 1)); [ $i -le 50 ] || fail "the first page never showed its status row"; sleep 0.1
-done
+wait_until '[ "$(white)" -gt 0 ]' 5 "the first page's status row"
 sleep 0.3
 page_white=$(white)
 sed -n 3,4p "$work/page" > "$work/want"
@@ -87,9 +79,6 @@ drag 10 6 5 7
 clipboard_is clipboard "$work/want"
 
 t xdotool mousemove "$(cell_x 40)" "$(cell_y 12)" click 1
-i=0
-until [ "$(white)" -eq "$page_white" ]; do
-  i=$((i + 1)); [ $i -le 50 ] || fail "a click left the selection shown"; sleep 0.1
-done
+wait_until '[ "$(white)" -eq "$page_white" ]' 5 "a click to take the selection away"
 clipboard_is clipboard "$work/want"  # a click copies nothing
 echo "ok: a drag copies the rows' text to the clipboard and the primary selection; a click clears it"

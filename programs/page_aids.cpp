@@ -1,0 +1,39 @@
+// The page's contents list, go-to field and #line= / #article= addresses, as the module's
+// exports: the shared table and go-to keys, typed into the PC's keyboard as a person would.
+#include <emscripten.h>
+
+#include <string>
+#include <vector>
+
+#include "../hosts/aids/contents.h"
+#include "../hosts/aids/go_to.h"
+#include "../hosts/aids/typed_keys.h"
+
+namespace {
+std::string Note;  // what the last go-to asked for said about its value
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int WebContentsCount() { return ContentsCount; }
+EMSCRIPTEN_KEEPALIVE const char* WebContentsTitle(int index) { return Contents[index].Title; }
+EMSCRIPTEN_KEEPALIVE int WebContentsLine(int index) { return Contents[index].Line; }
+EMSCRIPTEN_KEEPALIVE int WebLastLine() { return LastStatusLine(); }
+
+// Goes to a line (kind 0) or an article (kind 1) given as the reader typed it: the keys are typed
+// at once, or after the user's next key (the one that ends the title). Returns the status line
+// it goes to, or -1 when the value is ignored; WebGoToNote says why.
+EMSCRIPTEN_KEEPALIVE int WebGoTo(int kind, const char* text, int afterNextKey)
+{
+    GoToRequest request = ParseGoTo(kind == 1 ? GoToKind::Article : GoToKind::Line, text);
+    Note = request.Note;
+    if (!request.Valid) return -1;
+    std::vector<HostEvent> keys(static_cast<std::size_t>(GoToMostKeys()));
+    int count = GoToLineKeys(request.Line, keys.data(), static_cast<int>(keys.size()));
+    if (afterNextKey) AidTypeAfterNextKey(keys.data(), count);
+    else AidTypeKeys(keys.data(), count);
+    return request.Line;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* WebGoToNote() { return Note.c_str(); }
+}

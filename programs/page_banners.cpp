@@ -1,0 +1,32 @@
+// The three banner texts for the page's label of the canvas while a banner runs. They are the
+// program's constants, read as its manual would quote them; which banner runs, the page tells
+// from what it sees (the order of the screen's modes and how the run ends), never from the program.
+#include <emscripten.h>
+
+#include <string>
+
+#include "../platform/cp437.h"
+#include "../platform/utf8.h"
+#include "../runtime/banners.h"
+
+namespace {
+// The banner's characters as UTF-8, the runs of blanks that space it on the screen as one.
+std::string Readable(const ShortString<255>& banner)
+{
+    std::string out;
+    for (int i = 0; i < banner.Length; ++i) {
+        uint8_t c = banner.Chars[i];
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        AppendUtf8(out, Cp437ShownAs(c));
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+}  // namespace
+
+// 0 the title, 1 the farewell, 2 the failure banner.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebBannerText(int which)
+{
+    static const std::string Texts[] = {Readable(TitleBanner), Readable(FarewellBanner), Readable(FailureBanner)};
+    return Texts[which >= 0 && which < 3 ? which : 0].c_str();
+}

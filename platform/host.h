@@ -54,6 +54,10 @@ struct HostFunctions {
     // headless host throws ProgramEnded instead of exiting, so that the simulator or a test
     // goes on. There is no separate stop: Exit is the only way out once Start has succeeded.
     void (*Exit)(int exitCode, EndKind kind);
+    // A line about the run, shown where the host has room outside the PC's screen (the
+    // terminal's title, the window's title), never on it: the executable's binding hands it the
+    // failure banner's reason while the banner runs. Null: the host has no such place.
+    void (*Note)(const char* text);
 };
 
 // The host the platform calls from now on; the table must outlive the run.

@@ -135,6 +135,8 @@
         if (status.mode === 19 && !status.firstBannerMs) status.firstBannerMs = performance.now();
       },
       bell(beep, beepRate) { if (self.live) bell(beep, beepRate); },
+      // A line about the run (the failure banner's reason) in the bar's note.
+      note(text) { if (self.live) document.getElementById('note').textContent = text; },
       textRow(row, text) { if (self.live) aids.textRow(row, text); },
       // The module could not be loaded or stopped short (out of memory, a fault): say so.
       fail(what) {

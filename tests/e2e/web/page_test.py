@@ -318,6 +318,10 @@ def module_self_check(page, path, work):
         with open(altered, "w", encoding="utf-8") as f:
             f.write(html[:start] + base64.b64encode(bytes(module)).decode() + html[end:])
         open_page(page, "file://" + altered, name)
+        if change:
+            # While the failure banner runs, its reason is already in the bar.
+            page.wait("document.getElementById('note').textContent.includes('has been altered since it was built')",
+                      "the failure's reason in the bar")
         page.press(Keys.ENTER)
         if change:
             page.wait("pelvan37.state === 'ended'", "the end of the failure banner")

@@ -33,7 +33,7 @@ t() { timeout 10 "$@"; }
 die() { echo "window_cpu: $*" >&2; [ -s "$work/stats" ] && cat "$work/stats" >&2; exit 1; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # CPU time of every live thread of pid $1 in nanoseconds (finer than the ticks of /proc/PID/stat).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n }'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
 find_window() {
   for _ in $(seq 100); do
     found=$(t xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true

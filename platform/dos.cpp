@@ -26,7 +26,13 @@ int HandleFd[HandleCount];         // -1 when free; 0 is never a file's fd here
 // Each open file's position, kept as DOS keeps it in its file table: asking where a file
 // stands (done once a line while indexing) then costs no system call.
 off_t HandlePosition[HandleCount];
+// Each open file's size as its open found it, as DOS keeps it in its file table: reads stop
+// there and a seek from the end counts from there, so a file that grows while it is read is
+// read as it was (a writer appending without end never keeps a read going).
+off_t HandleSize[HandleCount];
+std::string HandlePath[HandleCount];  // the file's path when it was opened, for messages
 bool HandlesReady = false;
+DosFailureRecord LastFailure = {};
 
 uint32_t FaultCountdown = 0;
 int FaultErrno = 0;
@@ -43,6 +49,31 @@ bool FaultFires()
 {
     if (FaultCountdown == 0) return false;
     return --FaultCountdown == 0;
+}
+
+// `path` from the root, as a message names it.
+std::string Absolute(const std::string& path)
+{
+    if (path.empty() || path[0] == '/') return path;
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) return path;
+    std::string folder = here;
+    return folder.ends_with('/') ? folder + path : folder + "/" + path;
+}
+
+// Remembers the failed call whose code a run-time error may report; passes the code on.
+uint16_t Failed(const char* operation, const std::string& path, uint16_t code, int osError, const char* reason = nullptr)
+{
+    LastFailure.Operation = operation;
+    std::snprintf(LastFailure.Path, sizeof LastFailure.Path, "%s", Absolute(path).c_str());
+    LastFailure.Code = code;
+    std::snprintf(LastFailure.Reason, sizeof LastFailure.Reason, "%s", reason ? reason : std::strerror(osError));
+    return code;
+}
+
+std::string PathOfHandle(uint16_t handle)
+{
+    return handle >= FirstFileHandle && handle < HandleCount ? HandlePath[handle] : std::string("handle ") + std::to_string(handle);
 }
 
 // Every file call looks for Ctrl-Break, as DOS does with BREAK ON, so that a long run of reads
@@ -225,25 +256,29 @@ uint16_t FileOpenRead(const char* name, uint16_t* handle)
     *handle = 0;
     PollForget();
     CheckBreakOnFileCall();
-    if (FaultFires()) return DosErrorFromErrno(FaultErrno);
     ReadyHandles();
     std::string path;
     int osError;
-    if (!OpenPathOf(name, &path, &osError)) return DosErrorFromErrno(osError);
+    bool located = OpenPathOf(name, &path, &osError);
+    if (!located) path = name;
+    if (FaultFires()) return Failed("open", path, DosErrorFromErrno(FaultErrno), FaultErrno);
+    if (!located) return Failed("open", path, DosErrorFromErrno(osError), osError);
     int slot = FirstFileHandle;
     while (slot < HandleCount && HandleFd[slot] != -1) ++slot;
-    if (slot == HandleCount) return DosTooManyOpenFiles;
+    if (slot == HandleCount) return Failed("open", path, DosTooManyOpenFiles, EMFILE);
     // Non-blocking for the open itself, so that a FIFO in the file's place cannot hang us.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return DosErrorFromErrno(errno);
+    if (fd < 0) return Failed("open", path, DosErrorFromErrno(errno), errno);
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        return DosAccessDenied;  // only a regular file can be opened for reading
+        return Failed("open", path, DosAccessDenied, 0, "not a regular file");  // only a regular file can be opened for reading
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     HandleFd[slot] = fd;
     HandlePosition[slot] = 0;
+    HandleSize[slot] = info.st_size;
+    HandlePath[slot] = Absolute(path);
     *handle = static_cast<uint16_t>(slot);
     return DosOk;
 }
@@ -253,13 +288,14 @@ uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* by
     *bytesRead = 0;
     PollForget();
     CheckBreakOnFileCall();
-    if (FaultFires()) return DosErrorFromErrno(FaultErrno);
+    if (FaultFires()) return Failed("read", PathOfHandle(handle), DosErrorFromErrno(FaultErrno), FaultErrno);
     int fd = FdOf(handle);
-    if (fd < 0) return DosInvalidHandle;
-    ssize_t got;
-    do got = read(fd, buffer, count);
-    while (got < 0 && errno == EINTR);
-    if (got < 0) return DosErrorFromErrno(errno);
+    if (fd < 0) return Failed("read", PathOfHandle(handle), DosInvalidHandle, EBADF);
+    off_t left = HandleSize[handle] - HandlePosition[handle];
+    if (left < off_t(count)) count = left > 0 ? static_cast<uint16_t>(left) : 0;
+    ssize_t got = 0;
+    while (count > 0 && (got = read(fd, buffer, count)) < 0 && errno == EINTR) {}
+    if (got < 0) return Failed("read", PathOfHandle(handle), DosErrorFromErrno(errno), errno);
     HandlePosition[handle] += got;
     *bytesRead = static_cast<uint16_t>(got);
     return DosOk;
@@ -270,15 +306,15 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
     *newPosition = 0;
     PollForget();
     CheckBreakOnFileCall();
-    if (FaultFires()) return DosErrorFromErrno(FaultErrno);
+    if (FaultFires()) return Failed("seek in", PathOfHandle(handle), DosErrorFromErrno(FaultErrno), FaultErrno);
     int fd = FdOf(handle);
-    if (fd < 0) return DosInvalidHandle;
+    if (fd < 0) return Failed("seek in", PathOfHandle(handle), DosInvalidHandle, EBADF);
     int whence = origin == SeekFromStart ? SEEK_SET : origin == SeekFromCurrent ? SEEK_CUR : origin == SeekFromEnd ? SEEK_END : -1;
     if (whence < 0) return DosInvalidFunction;
     off_t at = HandlePosition[handle];
     if (whence != SEEK_CUR || distance != 0) {
-        at = lseek(fd, distance, whence);
-        if (at < 0) return DosErrorFromErrno(errno);
+        at = whence == SEEK_END ? lseek(fd, HandleSize[handle] + distance, SEEK_SET) : lseek(fd, distance, whence);
+        if (at < 0) return Failed("seek in", PathOfHandle(handle), DosErrorFromErrno(errno), errno);
         HandlePosition[handle] = at;
     }
     // Positions beyond what a signed 32-bit offset holds report the largest one.
@@ -290,11 +326,11 @@ uint16_t FileClose(uint16_t handle)
 {
     PollForget();
     CheckBreakOnFileCall();
-    if (FaultFires()) return DosErrorFromErrno(FaultErrno);
+    if (FaultFires()) return Failed("close", PathOfHandle(handle), DosErrorFromErrno(FaultErrno), FaultErrno);
     int fd = FdOf(handle);
-    if (fd < 0) return DosInvalidHandle;
+    if (fd < 0) return Failed("close", PathOfHandle(handle), DosInvalidHandle, EBADF);
     HandleFd[handle] = -1;
-    if (close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
+    if (close(fd) != 0 && errno != EINTR) return Failed("close", PathOfHandle(handle), DosErrorFromErrno(errno), errno);
     return DosOk;
 }
 
@@ -322,6 +358,7 @@ void DosReset()
         }
     FaultCountdown = 0;
     FaultErrno = 0;
+    LastFailure = {};
     DataFolder.clear();
     LastSearch = {};
     Pinned = false;
@@ -332,3 +369,5 @@ void DosSetDataFolder(const char* folder) { DataFolder = folder ? folder : ""; }
 const char* DosDataFolder() { return DataFolder.c_str(); }
 
 const DosSearchRecord& DosLastSearch() { return LastSearch; }
+
+const DosFailureRecord& DosLastFailure() { return LastFailure; }

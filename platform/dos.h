@@ -62,6 +62,15 @@ struct DosSearchRecord {
 };
 const DosSearchRecord& DosLastSearch();
 
+// The last file call that failed, so that a run-time error can say what and why.
+struct DosFailureRecord {
+    const char* Operation;  // "open", "read", "seek in", "close"; null when none failed
+    char Path[512];         // the file, from the root
+    uint16_t Code;          // the DOS error number the call returned
+    char Reason[96];        // the system's reason ("Permission denied"), or DOS's own
+};
+const DosFailureRecord& DosLastFailure();
+
 // Test switch: the Nth file operation from now (1 = the next) fails with osError. 0 turns it off.
 void DosFailFileOperation(uint32_t nth, int osError);
 void DosReset();  // closes every handle, turns the switch off, forgets the data folder and the search

@@ -29,7 +29,8 @@ struct HostFunctions {
     void (*Present)();
     // The next input event, if any, without waiting. Never blocks and never throws.
     bool (*PollInput)(HostEvent* event);
-    // Monotonic nanoseconds since Start; never goes back. Never blocks or throws.
+    // Monotonic nanoseconds since Start; never goes back, and may run ahead of real time where
+    // a wait costs this host nothing (the terminal's retrace after a key). Never blocks or throws.
     int64_t (*Now)();
     // Called on every DOS file operation, so that a long run of them, with no other host call
     // in between, still answers the outside world within a fraction of a second: acts on what
@@ -53,6 +54,10 @@ struct HostFunctions {
     // headless host throws ProgramEnded instead of exiting, so that the simulator or a test
     // goes on. There is no separate stop: Exit is the only way out once Start has succeeded.
     void (*Exit)(int exitCode, EndKind kind);
+    // A line about the run, shown where the host has room outside the PC's screen (the
+    // terminal's title, the window's title), never on it: the executable's binding hands it the
+    // failure banner's reason while the banner runs. Null: the host has no such place.
+    void (*Note)(const char* text);
 };
 
 // The host the platform calls from now on; the table must outlive the run.

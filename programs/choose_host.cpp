@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "choose_host.h"
 #include "../platform/host.h"
@@ -40,19 +41,45 @@ bool StartTerminal()
     return true;
 }
 
+// A value from the environment as a message shows it: its first 40 characters in quotes, any
+// byte that is not printable ASCII as '?', and "..." for the rest.
+std::string Quoted(const char* value)
+{
+    constexpr std::size_t Shown = 40;
+    std::string out = "\"";
+    std::size_t i = 0;
+    for (; value[i] && i < Shown; ++i) out.push_back(value[i] >= 0x20 && value[i] < 0x7f ? value[i] : '?');
+    out += value[i] ? "\"..." : "\"";
+    return out;
+}
+
 }  // namespace
 
 bool ProgramHostStart()
 {
     const char* forced = std::getenv("PELVAN37_HOST");
-    if (forced && std::strcmp(forced, "window") == 0) return StartWindow();
-    if (forced && std::strcmp(forced, "terminal") == 0) return StartTerminal();
-    if (forced && *forced) {
-        std::fprintf(stderr, "pelvan37: PELVAN37_HOST must be window or terminal\n");
+    bool known = forced && (std::strcmp(forced, "window") == 0 || std::strcmp(forced, "terminal") == 0);
+    if (forced && *forced && !known) {
+        std::fprintf(stderr, "pelvan37: PELVAN37_HOST must be window or terminal, not %s\n", Quoted(forced).c_str());
         return false;
     }
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     bool desktop = (display && *display) || (wayland && *wayland);
-    return (desktop && StartWindow()) || StartTerminal();
+    if (known ? (std::strcmp(forced, "window") == 0 ? StartWindow() : StartTerminal()) : (desktop && StartWindow()) || StartTerminal())
+        return true;
+    // A terminal that cannot show the reader has been named, with what to use instead.
+    if (HostTerminalUnfit()) return false;
+#ifdef PELVAN37_HAVE_WINDOW
+    const bool refused = WindowModuleRefused();
+#else
+    const bool refused = false;
+#endif
+    if (known)
+        std::fprintf(stderr, "pelvan37: the %s host cannot start here\n", forced);
+    else if (refused)
+        std::fprintf(stderr, "pelvan37: no window (said above), and no terminal to draw on\n");
+    else
+        std::fprintf(stderr, "pelvan37: no display for a window, and no terminal to draw on\n");
+    return false;
 }

@@ -19,9 +19,6 @@
 #include "choose_host.h"
 #include "own_folder.h"
 #include "start_report.h"
-#ifdef PELVAN37_HAVE_WINDOW
-#include "window_loader.h"
-#endif
 
 #ifndef PELVAN37_DATA_FROM_BIN
 #error "the build sets PELVAN37_DATA_FROM_BIN to the installed data folder's path from the program's"
@@ -115,11 +112,35 @@ int AnswerInformationRequest(int argc, char** argv)
     return -1;
 }
 
-// Runs at exit, after the host has given the screen back, so that the line stays visible.
+// Runs at exit, after the host has given the screen back and written the program's own message,
+// so that the line stays visible below it.
 void ReportFailedStart()
 {
-    std::string why = StartFailureReason();
-    if (!why.empty()) std::fprintf(stderr, "pelvan37: %s\n", why.c_str());
+    for (const std::string& why : {StartFailureReason(), RuntimeErrorReason()})
+        if (!why.empty()) std::fprintf(stderr, "pelvan37: %s\n", why.c_str());
+}
+
+// The bound host with a look-out in its Present: once a start-up check has failed, the reason
+// goes where the host has room outside the PC's screen while the failure banner runs.
+HostFunctions Noting;
+const HostFunctions* Chosen = nullptr;
+
+void PresentNoting()
+{
+    static bool noted = false;
+    if (!noted && FailedCheck != StartCheck::None && Chosen->Note) {
+        noted = true;
+        Chosen->Note(StartFailureReason().c_str());
+    }
+    Chosen->Present();
+}
+
+void BindNoting()
+{
+    Chosen = BoundHost;
+    Noting = *BoundHost;
+    Noting.Present = PresentNoting;
+    HostBind(Noting);
 }
 
 }  // namespace
@@ -132,22 +153,9 @@ int main(int argc, char** argv)
     DosSetDataFolder(InstalledDataFolder().c_str());
     if (int answered = AnswerReadingAidRequest(argc, argv); answered >= 0) return answered;
     ArmGoToFromArguments(argc, argv);
-    if (!ProgramHostStart()) {
-        const char* forced = std::getenv("PELVAN37_HOST");
-#ifdef PELVAN37_HAVE_WINDOW
-        const bool refused = WindowModuleRefused();
-#else
-        const bool refused = false;
-#endif
-        if (forced && *forced)
-            std::fprintf(stderr, "pelvan37: the %s host cannot start here\n", forced);
-        else if (refused)
-            std::fprintf(stderr, "pelvan37: no window (said above), and no terminal to draw on\n");
-        else
-            std::fprintf(stderr, "pelvan37: no display for a window, and no terminal to draw on\n");
-        return 1;
-    }
+    if (!ProgramHostStart()) return 1;
     AidBind(*BoundHost);  // the reading aids between the program and its host
+    BindNoting();
     std::atexit(ReportFailedStart);
     ProgramMain();
 }

@@ -160,7 +160,15 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
     SimPowerOn();
     if (options.ExpectedSize) ExpectedDataSize = *options.ExpectedSize;
     if (!options.DataFolder.empty()) DosSetDataFolder(options.DataFolder.c_str());
-    if (!HeadlessLoadScript(options.Script, error)) return false;
+    auto scriptFault = [&](const std::string& why) {
+        *error = options.ScriptName.empty() ? why : options.ScriptName + ": " + why;
+        return false;
+    };
+    std::string why;
+    if (options.ScriptStream)
+        HeadlessStreamScript(options.ScriptStream);
+    else if (!HeadlessLoadScript(options.Script, &why))
+        return scriptFault(why);
     DosFailFileOperation(options.FailOperation, options.FailErrno);
 
     ProgramEnded end{0, EndKind::Exit, false};
@@ -169,8 +177,12 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
         ProgramMain();
     } catch (const ProgramEnded& ended) {
         end = ended;
+    } catch (const ScriptFault& fault) {
+        DosReset();
+        return scriptFault(fault.Why);
     }
     result->FailureReason = StartFailureReason();  // before the reset forgets the search
+    result->RuntimeErrorReason = RuntimeErrorReason();
     DosReset();
     HeadlessSnapshot final = HeadlessTakeSnapshot("final");
 

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "sim.h"
@@ -50,14 +50,6 @@ int Usage(const char* why)
 {
     std::fprintf(stderr, "pelvan37-sim: %s\n%s", why, Synopsis);
     return SimOwnFailure;
-}
-
-bool ReadAll(std::istream& in, std::string* text)
-{
-    std::ostringstream all;
-    all << in.rdbuf();
-    *text = all.str();
-    return !in.bad();
 }
 
 bool ParseNumber(const std::string& text, uint64_t limit, uint64_t* value)
@@ -116,14 +108,16 @@ int main(int argc, char** argv)
     }
     if (optind < argc) return Usage((std::string("unexpected argument ") + argv[optind]).c_str());
 
+    // The script is read as the run goes, a line at a time. Standard input is the script only
+    // when it is a pipe or a file, never a terminal.
+    options.ScriptName = scriptPath;
     if (!scriptPath.empty()) {
-        std::ifstream in(scriptPath, std::ios::binary);
-        if (!in || !ReadAll(in, &options.Script)) return Usage(("cannot read " + scriptPath).c_str());
+        options.ScriptStream = std::fopen(scriptPath.c_str(), "rb");
+        if (!options.ScriptStream) return Usage(("cannot read " + scriptPath + ": " + std::strerror(errno)).c_str());
     } else {
-        // Standard input is the script only when it is a pipe or a file, never a terminal.
         struct stat info;
-        if (fstat(STDIN_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode)) && !ReadAll(std::cin, &options.Script))
-            return Usage("cannot read the script from standard input");
+        if (fstat(STDIN_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode))) options.ScriptStream = stdin;
+        options.ScriptName = "standard input";
     }
 
     SimResult result;
@@ -133,7 +127,8 @@ int main(int argc, char** argv)
         return SimOwnFailure;
     }
     std::fflush(stdout);
-    if (!result.FailureReason.empty()) std::fprintf(stderr, "pelvan37-sim: %s\n", result.FailureReason.c_str());
+    for (const std::string& why : {result.FailureReason, result.RuntimeErrorReason})
+        if (!why.empty()) std::fprintf(stderr, "pelvan37-sim: %s\n", why.c_str());
     if (!reportPath.empty()) {
         std::ofstream out(reportPath, std::ios::binary);
         out << result.Report;

@@ -10,6 +10,7 @@
 
 #include "../driver/driver.h"
 #include "../platform/dos.h"
+#include "../runtime/failure.h"
 #include "../runtime/seal.h"
 
 namespace {
@@ -90,4 +91,12 @@ std::string StartFailureReason()
     case StartCheck::Executable: return ExecutableReason();
     }
     return "";
+}
+
+std::string RuntimeErrorReason()
+{
+    const DosFailureRecord& failure = DosLastFailure();
+    if (!EndingOnRuntimeError() || !failure.Operation || failure.Code != PendingError) return "";
+    return std::string("cannot ") + failure.Operation + " " + failure.Path + ": " + failure.Reason + " (DOS error " +
+           std::to_string(failure.Code) + ")";
 }

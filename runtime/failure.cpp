@@ -14,6 +14,7 @@ uint16_t PendingError = 0;
 namespace {
 
 bool RuntimeErrorEnd = false;
+bool RuntimeErrorEnding = false;  // the message has been written, the program is ending
 uint32_t ErrorLocation = 0;
 
 void WriteStdout(const char* text)
@@ -62,10 +63,13 @@ uint32_t CodeLocation(const void* returnAddress)
     ProgramEnd(static_cast<uint8_t>(PendingError));
 }
 
+bool EndingOnRuntimeError() { return RuntimeErrorEnding; }
+
 void RuntimeReset()
 {
     PendingError = 0;
     RuntimeErrorEnd = false;
+    RuntimeErrorEnding = false;
     ErrorLocation = 0;
     BannerText = TitleBanner;
 }
@@ -75,6 +79,7 @@ void ProgramEnd(uint8_t exitCode)
     ConsoleClose();
     if (RuntimeErrorEnd) {
         RuntimeErrorEnd = false;
+        RuntimeErrorEnding = true;
         WriteRuntimeErrorMessage(PendingError, ErrorLocation);
         EndProgram(exitCode, EndKind::RuntimeError);
     }

@@ -9,6 +9,10 @@ extern uint16_t PendingError;  // 0: none
 // names this call's place in the program's code.
 void TestPendingError();
 
+// Whether the program is ending with the run-time error message (from the test that found the
+// code until the program has ended).
+bool EndingOnRuntimeError();
+
 // Puts the runtime's objects (PendingError, the error place, BannerText) back as at start.
 void RuntimeReset();
 

@@ -100,8 +100,9 @@ void HashMapped(Hash& h, const MappedFile& file, uint64_t from, uint64_t to)
     }
 }
 
-// The file hashed around the slot's offset and digest as if they were zero.
-bool DigestOf(const MappedFile& file, uint64_t slotOffset, uint8_t digest[32], char magic[16])
+// The file hashed around the slot's offset and digest as if they were zero. With no digest to be
+// had (a browser without SubtleCrypto), false with ENOSYS in *osError: never taken as unaltered.
+bool DigestOf(const MappedFile& file, uint64_t slotOffset, uint8_t digest[32], char magic[16], int* osError = nullptr)
 {
     const uint64_t zeroFrom = slotOffset + offsetof(SealSlot, FileOffset);
     const uint64_t zeroTo = slotOffset + sizeof(SealSlot);
@@ -112,7 +113,10 @@ bool DigestOf(const MappedFile& file, uint64_t slotOffset, uint8_t digest[32], c
     HashMapped(h, file, 0, zeroFrom);
     HashAdd(h, Zeros, zeroTo - zeroFrom);
     HashMapped(h, file, zeroTo, file.Size);
-    if (!HashFinish(h, digest)) return false;  // no digest to be had: never taken as unaltered
+    if (!HashFinish(h, digest)) {
+        if (osError) *osError = ENOSYS;
+        return false;
+    }
     if (magic) std::memcpy(magic, file.Bytes + slotOffset, zeroFrom - slotOffset);
     return true;
 }
@@ -125,7 +129,7 @@ bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32],
     if (osError == nullptr) osError = &ignored;
     MappedFile file;
     if (!MapFile(path, &file, osError)) return false;
-    bool ok = DigestOf(file, slotOffset, digest, magic);
+    bool ok = DigestOf(file, slotOffset, digest, magic, osError);
     Unmap(file);
     return ok;
 }

@@ -51,7 +51,8 @@ constexpr ModuleRecord UnrecordedModule()
 
 // Digest of the file at `path` with the slot fields at `slotOffset` zeroed, and the magic the
 // file holds there (when `magic` is not null). False when the file cannot be read (the OS error
-// in *osError) or the slot does not lie inside it (*osError 0).
+// in *osError; ENOSYS when no digest can be made, in a browser without SubtleCrypto) or the slot
+// does not lie inside it (*osError 0).
 bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32], char magic[16] = nullptr, int* osError = nullptr);
 
 enum class SealVerdict : uint8_t { Unaltered, Altered, Unsealed, Unreadable };

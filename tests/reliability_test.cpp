@@ -282,6 +282,7 @@ TEST_F(Faults, TheDataFileTruncatedOrGrownUnderThePager)
         {"cut at a line start", original.substr(0, 30 * 38)},
         {"cut inside the first page", original.substr(0, 5 * 38 + 3)},
         {"grown behind the last line", original + " and more\r\nnew line\r\n"},
+        {"grown by a megabyte of one line", original + std::string(1 << 20, 'x')},
         {"rewritten shorter", std::string(100, 'x')},
         {"rewritten with control bytes", std::string(3000, '\x1b')},
     };
@@ -318,7 +319,8 @@ TEST_F(Faults, TheDataFileTruncatedOrGrownUnderThePager)
                 FAIL() << "reading a shorter or longer file is no error; the run ended with " << end.ExitCode;
             }
             for (int k = 0; k < PageRows; ++k) {
-                const std::string want = RowInFile(c.After, LineStart[TopLine + k]);
+                // The file is read as it was when it was opened: no further than its size then.
+                const std::string want = RowInFile(c.After.substr(0, original.size()), LineStart[TopLine + k]);
                 EXPECT_EQ(std::string(PageBuffer[k].Chars, PageBuffer[k].Chars + PageBuffer[k].Length), want) << "row " << k + 1;
                 if (want.find_first_of("\x07\x08\x0a") == std::string::npos) {
                     std::string shown = want;

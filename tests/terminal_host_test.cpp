@@ -10,13 +10,16 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "../hosts/terminal/terminal_host.h"
@@ -192,6 +195,12 @@ TerminalPicture PictureOf(uint8_t salt)
     return picture;
 }
 
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 void ShellPrompt() { (void)!write(STDIN_FILENO, "prompt$ ", 8); }
 
 TEST(TerminalHost, DrawsThenGivesEverythingBackWithTheHeldMessage)
@@ -256,6 +265,45 @@ TEST(TerminalHost, ARunTimeErrorOnAStalledTerminalStillEnds)
     }
     EXPECT_TRUE(WIFEXITED(child.Status) && WEXITSTATUS(child.Status) == 2) << "status " << child.Status;
     Close(child);
+}
+
+// The stats file at exit: appended to when it is a regular file; anything else (a FIFO nobody
+// reads, a folder) is skipped with one line on standard error, and the run still ends at once.
+TEST(TerminalHost, TheStatsFileIsWrittenOnlyWhenItIsARegularFile)
+{
+    char folder[] = "/tmp/pelvan37-stats-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string dir = folder, file = dir + "/stats", fifo = dir + "/fifo", err = dir + "/stderr";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string Path;
+        const char* Reason;  // null: written
+    } cases[] = {{file, nullptr}, {fifo, "not a regular file"}, {dir, "not a regular file"}, {dir + "/no-such/stats", "No such file or directory"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        Child child = Spawn(80, 25, [&](int, int) {
+            int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(errFd, STDERR_FILENO);
+            setenv("PELVAN37_TERMINAL_STATS", c.Path.c_str(), 1);
+            KnownScreen(1);
+            if (!HostTerminalStart()) _exit(90);
+            HostTerminalPresent();
+            HostTerminalExit(0, EndKind::Exit);
+        });
+        VtScreen vt(25, 80);
+        Finish(child, vt);
+        EXPECT_TRUE(WIFEXITED(child.Status) && WEXITSTATUS(child.Status) == 0) << "status " << child.Status;
+        Close(child);
+        std::string said = ReadWhole(err);
+        if (!c.Reason) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(ReadWhole(file).rfind("frames ", 0), 0u) << ReadWhole(file);
+        } else {
+            EXPECT_EQ(said, "pelvan37: the stats file " + c.Path + " is skipped: " + c.Reason + "\n");
+        }
+    }
+    for (const std::string& path : {file, fifo, err}) unlink(path.c_str());
+    rmdir(folder);
 }
 
 // Ended from outside or by a crash, in the middle of a run: the terminal is still given back,

@@ -3,6 +3,10 @@
 // browser keeps for its own shortcuts.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <string>
+
 #include "../hosts/web/web.h"
 
 namespace {
@@ -52,6 +56,34 @@ TEST(WebKeys, PressesAsThePcAndTheBrowserTakeThem)
         EXPECT_EQ(key.Kind, HostEventKind::Key) << c.What;
         EXPECT_EQ(key.Char, c.Char) << c.What;
         EXPECT_EQ(key.Scan, c.Scan) << c.What;
+    }
+}
+
+// The page's table of the browser's key names: each name once, with the usage the browser's own
+// naming gives it; and every key the page names reaches the PC (a scan code, or the break).
+TEST(WebKeys, TheBrowsersNamesOfThePcsKeys)
+{
+    std::map<std::string, int> usages;
+    std::istringstream list(WebKeyCodes());
+    for (std::string pair; list >> pair;) {
+        std::size_t at = pair.find('=');
+        ASSERT_NE(at, std::string::npos) << pair;
+        EXPECT_TRUE(usages.emplace(pair.substr(0, at), std::stoi(pair.substr(at + 1))).second) << pair << " twice";
+    }
+    const std::pair<const char*, int> known[] = {
+        {"KeyA", 0x04}, {"KeyZ", 0x1D}, {"Digit1", 0x1E}, {"Digit0", 0x27}, {"Enter", 0x28}, {"Escape", 0x29},
+        {"Space", 0x2C}, {"Backquote", 0x35}, {"F1", 0x3A}, {"F12", 0x45}, {"Pause", 0x48}, {"PageDown", 0x4E},
+        {"ArrowUp", 0x52}, {"NumpadEnter", 0x58}, {"Numpad1", 0x59}, {"Numpad0", 0x62}, {"NumpadDecimal", 0x63},
+        {"IntlBackslash", 0x64},
+    };
+    for (auto [code, usage] : known) EXPECT_EQ(usages[code], usage) << code;
+    EXPECT_EQ(usages.size(), 34u + 26 + 20 + 12);
+    for (const auto& [code, usage] : usages) {
+        HostEvent key{};
+        PcPress press = WebKeyPress(static_cast<uint16_t>(usage), 0, 0, &key);
+        uint8_t scan = press == PcPress::Key ? key.Scan : PcScanOfUsage(static_cast<uint16_t>(usage));
+        bool reaches = scan != 0 || WebKeyPress(static_cast<uint16_t>(usage), WebCtrl, 0, &key) == PcPress::Break;
+        EXPECT_TRUE(reaches) << code << " reaches the PC as no key";
     }
 }
 

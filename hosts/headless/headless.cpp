@@ -38,8 +38,16 @@ void Queue(ScriptEvent event)
     Events.insert(at, std::move(event));
 }
 
+// Reads the streamed script on until an event lies past `ns` or the script has ended: its
+// times never go back, so every event up to `ns` is then queued.
+void ReadScriptTo(int64_t ns)
+{
+    while ((Events.empty() || Events.back().AtNs <= ns) && HeadlessStreamNext()) {}
+}
+
 void FireDueEvents()
 {
+    ReadScriptTo(Now);
     while (!Events.empty() && Events.front().AtNs <= Now) {
         ScriptEvent event = std::move(Events.front());
         Events.pop_front();
@@ -57,6 +65,7 @@ void HeadlessReset()
 {
     HostBind(HeadlessHost);
     Now = 0;
+    HeadlessStreamScript(nullptr);
     Events.clear();
     LastEventNs = 0;
     Input.clear();
@@ -118,6 +127,7 @@ bool PollInput(HostEvent* event)
 void SleepUntil(int64_t deadlineNs)
 {
     FireDueEvents();
+    ReadScriptTo(deadlineNs);
     int64_t stallAt = LastEventNs + StallGuardNs;
     int64_t target = deadlineNs;
     if (!Events.empty()) target = std::min(target, Events.front().AtNs);
@@ -144,4 +154,4 @@ void Exit(int exitCode, EndKind kind)
 
 }  // namespace
 
-extern const HostFunctions HeadlessHost = {Start, Present, PollInput, NowNs, InterruptPending, SleepUntil, Bell, WriteStdout, Exit};
+extern const HostFunctions HeadlessHost = {Start, Present, PollInput, NowNs, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, nullptr};

@@ -2,6 +2,7 @@
 // input, and snapshots of the machine. The simulator and the tests run the program on it.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ void HeadlessReset();
 // character code page 437 shows, or a code 0-255) and queues its events after any already
 // queued. On a fault returns false and says why, naming the line.
 bool HeadlessLoadScript(const std::string& script, std::string* error);
+// Reads the script from `in` as the run goes instead: the next line only when the virtual
+// clock needs it, so a script of any length, or one still being written, is never held whole.
+// A line that does not parse, one longer than 4,096 bytes, or a read that fails ends the run
+// there with ScriptFault. Null stops reading; HeadlessReset forgets the stream (never closing it).
+struct ScriptFault {
+    std::string Why;
+};
+void HeadlessStreamScript(std::FILE* in);
+// The streamed script's next line, parsed and its event queued; false once the script has ended.
+bool HeadlessStreamNext();
 // Programmatic events, at an absolute virtual time in nanoseconds.
 void HeadlessAddKey(int64_t atNs, uint8_t character, uint8_t scan);
 void HeadlessAddBreak(int64_t atNs);

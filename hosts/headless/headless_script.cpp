@@ -1,5 +1,8 @@
 // The simulator's script: one event a line at the script's time, which `frames` and `ms` move on.
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <sstream>
 
@@ -52,59 +55,114 @@ bool KeyByName(const std::string& name, uint8_t* character, uint8_t* scan)
 
 }  // namespace
 
+namespace {
+
+constexpr int64_t Limit = 100000000;            // a day and more of frames or milliseconds
+constexpr int64_t LongestScriptNs = 1LL << 56;  // over two years: no sum of steps overflows
+constexpr std::size_t LongestLine = 4096;       // far more than any event and its comment
+
+// Where a script has got to: the script's time and the number of the line last read.
+struct ScriptPlace {
+    int64_t At = 0;
+    int Number = 0;
+};
+
+// One line of a script: its event queued at the script's time, or the time moved on.
+bool ParseLine(std::string line, ScriptPlace& place, std::string* error)
+{
+    ++place.Number;
+    // '#' starts a comment, except inside a quoted character.
+    std::size_t hash = std::string::npos;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\'') {
+            std::size_t close = line.find('\'', i + 1);
+            if (close != std::string::npos && close > i + 1) { i = close; continue; }
+        }
+        if (line[i] == '#') { hash = i; break; }
+    }
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string verb, argument;
+    if (!(words >> verb)) return true;
+    std::getline(words >> std::ws, argument);
+    while (!argument.empty() && std::isspace(static_cast<unsigned char>(argument.back()))) argument.pop_back();
+    auto fail = [&](const std::string& why) {
+        *error = "line " + std::to_string(place.Number) + ": " + why;
+        return false;
+    };
+    int64_t count;
+    int64_t& at = place.At;
+    if (verb == "frames") {
+        if (!ParseCount(argument, Limit, &count)) return fail("frames takes a count");
+        // count * 10^12 / 70086, split so that the product never overflows 64 bits.
+        at += count / RetraceRateMilliHz * 1000000000000LL + count % RetraceRateMilliHz * 1000000000000LL / RetraceRateMilliHz;
+    } else if (verb == "ms") {
+        if (!ParseCount(argument, Limit, &count)) return fail("ms takes a count");
+        at += count * 1000000;
+    } else if (verb == "key") {
+        uint8_t character, scan;
+        if (!KeyByName(argument, &character, &scan)) return fail("unknown key '" + argument + "'");
+        HeadlessAddKey(at, character, scan);
+    } else if (verb == "break") {
+        if (!argument.empty()) return fail("break takes nothing");
+        HeadlessAddBreak(at);
+    } else if (verb == "snap") {
+        bool plain = !argument.empty() && argument.size() <= 64;
+        for (char c : argument) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.');
+        if (!plain || argument[0] == '.') return fail("snap takes a name of letters, digits, '-', '_' and '.'");
+        HeadlessAddSnap(at, argument);
+    } else {
+        return fail("unknown verb '" + verb + "'");
+    }
+    if (at > LongestScriptNs) return fail("the script runs longer than two years");
+    return true;
+}
+
+std::FILE* Stream = nullptr;  // the script read as the run goes; null when none
+ScriptPlace StreamPlace;
+
+}  // namespace
+
 bool HeadlessLoadScript(const std::string& script, std::string* error)
 {
-    constexpr int64_t Limit = 100000000;            // a day and more of frames or milliseconds
-    constexpr int64_t LongestScriptNs = 1LL << 56;  // over two years: no sum of steps overflows
     std::istringstream lines(script);
     std::string line;
-    int64_t at = 0;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        // '#' starts a comment, except inside a quoted character.
-        std::size_t hash = std::string::npos;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == '\'') {
-                std::size_t close = line.find('\'', i + 1);
-                if (close != std::string::npos && close > i + 1) { i = close; continue; }
-            }
-            if (line[i] == '#') { hash = i; break; }
-        }
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string verb, argument, extra;
-        if (!(words >> verb)) continue;
-        std::getline(words >> std::ws, argument);
-        while (!argument.empty() && std::isspace(static_cast<unsigned char>(argument.back()))) argument.pop_back();
-        auto fail = [&](const std::string& why) {
-            *error = "line " + std::to_string(number) + ": " + why;
-            return false;
-        };
-        int64_t count;
-        if (verb == "frames") {
-            if (!ParseCount(argument, Limit, &count)) return fail("frames takes a count");
-            // count * 10^12 / 70086, split so that the product never overflows 64 bits.
-            at += count / RetraceRateMilliHz * 1000000000000LL + count % RetraceRateMilliHz * 1000000000000LL / RetraceRateMilliHz;
-        } else if (verb == "ms") {
-            if (!ParseCount(argument, Limit, &count)) return fail("ms takes a count");
-            at += count * 1000000;
-        } else if (verb == "key") {
-            uint8_t character, scan;
-            if (!KeyByName(argument, &character, &scan)) return fail("unknown key '" + argument + "'");
-            HeadlessAddKey(at, character, scan);
-        } else if (verb == "break") {
-            if (!argument.empty()) return fail("break takes nothing");
-            HeadlessAddBreak(at);
-        } else if (verb == "snap") {
-            bool plain = !argument.empty() && argument.size() <= 64;
-            for (char c : argument) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.');
-            if (!plain || argument[0] == '.') return fail("snap takes a name of letters, digits, '-', '_' and '.'");
-            HeadlessAddSnap(at, argument);
-        } else {
-            return fail("unknown verb '" + verb + "'");
-        }
-        if (at > LongestScriptNs) return fail("the script runs longer than two years");
-    }
+    ScriptPlace place;
+    while (std::getline(lines, line))
+        if (!ParseLine(line, place, error)) return false;
     return true;
+}
+
+void HeadlessStreamScript(std::FILE* in)
+{
+    Stream = in;
+    StreamPlace = {};
+}
+
+bool HeadlessStreamNext()
+{
+    if (!Stream) return false;
+    std::string line;
+    int c;
+    while ((c = std::getc(Stream)) != EOF && c != '\n') {
+        if (line.size() == LongestLine) {
+            Stream = nullptr;
+            throw ScriptFault{"line " + std::to_string(StreamPlace.Number + 1) + " is longer than " +
+                              std::to_string(LongestLine) + " bytes: a script has one short event a line"};
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    if (c == EOF && std::ferror(Stream)) {
+        int saved = errno;
+        Stream = nullptr;
+        std::string where = StreamPlace.Number == 0 ? "" : " after line " + std::to_string(StreamPlace.Number);
+        throw ScriptFault{"cannot be read" + where + ": " + std::strerror(saved)};
+    }
+    std::string error;
+    if (!ParseLine(line, StreamPlace, &error)) {
+        Stream = nullptr;
+        throw ScriptFault{error};
+    }
+    if (c == EOF) Stream = nullptr;
+    return Stream != nullptr;
 }

@@ -2,6 +2,8 @@
 // screen while it runs, and given back as it was on every way out.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,8 +22,18 @@
 TerminalTty Tty;
 
 namespace {
+int OpenFile(const char* path, int flags) { return open(path, flags); }
+int WindowSizeOf(int fd, winsize* size) { return ioctl(fd, TIOCGWINSZ, size); }
+}  // namespace
+
+extern const TerminalOs TerminalSystemOs = {OpenFile, isatty,       read,      write,     poll,
+                                            ppoll,    WindowSizeOf, tcgetattr, tcsetattr, tcgetpgrp};
+TerminalOs TerminalCalls = TerminalSystemOs;
+
+namespace {
 
 constexpr int64_t AwayCheckNs = 100000000;  // how often the background looks for the foreground
+bool Unfit = false;  // the last start refused the terminal's type
 
 bool Foreground()
 {
@@ -52,14 +64,27 @@ bool TtyWriteAll(int fd, const char* p, std::size_t n, int timeoutMs)
     return true;
 }
 
+// Appended to a regular file only: the open never waits (a FIFO without a reader, a device),
+// and a file that cannot take the line is skipped, saying so.
 void TtyWriteStats()
 {
-    if (!Tty.StatsPath) return;
-    if (FILE* f = std::fopen(Tty.StatsPath, "a")) {
-        std::fprintf(f, "frames %llu bytes %llu\n", (unsigned long long)Tty.StatFrames, (unsigned long long)Tty.StatBytes);
-        std::fclose(f);
-    }
+    const char* path = Tty.StatsPath;
+    if (!path) return;
     Tty.StatsPath = nullptr;
+    struct stat status;
+    bool other = stat(path, &status) == 0 && !S_ISREG(status.st_mode);
+    int fd = other ? -1 : open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    const char* why = other ? "not a regular file" : fd < 0 ? std::strerror(errno) : nullptr;
+    if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) why = "not a regular file";
+    if (!why) {
+        char line[64];
+        int n = std::snprintf(line, sizeof line, "frames %llu bytes %llu\n", (unsigned long long)Tty.StatFrames,
+                              (unsigned long long)Tty.StatBytes);
+        ssize_t written = write(fd, line, static_cast<size_t>(n));
+        if (written != n) why = written < 0 ? std::strerror(errno) : "the disk is full";
+    }
+    if (fd >= 0) close(fd);
+    if (why) std::fprintf(stderr, "pelvan37: the stats file %s is skipped: %s\n", path, why);
 }
 
 void TtyLeave(bool fromHandler)
@@ -267,11 +292,25 @@ void TtyDeliver(const HostEvent& event)
     Tty.Input.Deliver(event);
 }
 
+bool HostTerminalUnfit() { return Unfit; }
+
+// In the title, when the terminal has one: printable ASCII only (a path may hold any byte), so
+// nothing in it can end the title's sequence.
+void HostTerminalNote(const char* text)
+{
+    std::string note;
+    for (const char* p = text; *p && note.size() < 200; ++p) note.push_back(*p >= 0x20 && *p < 0x7f ? *p : '?');
+    Tty.View.Note = note;  // drawn with the next frame: the banner's first step
+}
+
 bool HostTerminalStart()
 {
+    Unfit = false;
     const char* term = std::getenv("TERM");
     if (term && std::strcmp(term, "dumb") == 0) {
-        std::fprintf(stderr, "pelvan37: this terminal (TERM=dumb) cannot place the cursor\n");
+        Unfit = true;
+        std::fprintf(stderr, "pelvan37: this terminal (TERM=dumb) cannot show the reader: run it in a terminal that "
+                             "places the cursor, such as xterm\n");
         return false;
     }
     Tty.Fd = TerminalCalls.Open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -406,4 +445,5 @@ void HostTerminalExit(int exitCode, EndKind)
 
 extern const HostFunctions TerminalHost = {HostTerminalStart,      HostTerminalPresent,         HostTerminalPollInput,
                                            HostTerminalNow,        HostTerminalInterruptPending, HostTerminalSleepUntil,
-                                           HostTerminalBell,       HostTerminalWriteStdout,      HostTerminalExit};
+                                           HostTerminalBell,       HostTerminalWriteStdout,      HostTerminalExit,
+                                           HostTerminalNote};

@@ -77,6 +77,7 @@ struct TerminalView {
     int ShapeShown;            // -1 unknown, else the DECSCUSR number sent last
     int RegionTop, RegionBottom;  // the scroll region last set, terminal rows; -1 unknown
     std::string Title;         // the title set, "" the terminal's own, "?" unknown; kept across resizes
+    std::string Note;          // a line about the run for the title (printable ASCII), "" for none
 };
 
 // The smallest terminal that shows the screen: 80x24, one row short of the PC's.

@@ -529,7 +529,9 @@ void DrawTitle(const TerminalPicture& picture, const TerminalCaps& caps, Termina
     if (!caps.Title) return;
     std::string title;
     char digits[6];
-    if (v->ViewRows < TextRows && !picture.Graphics && StatusNumber(picture, digits) > 0)
+    if (!v->Note.empty())
+        title = "pelvan37 - " + v->Note;
+    else if (v->ViewRows < TextRows && !picture.Graphics && StatusNumber(picture, digits) > 0)
         title = std::string("pelvan37 - line ") + digits;
     if (title == v->Title) return;
     if (title.empty()) out->append("\x1b[23;0t\x1b[22;0t");  // the saved title back, and saved again
@@ -543,9 +545,10 @@ bool TerminalFits(int cols, int rows) { return cols >= TextColumns && rows >= Te
 
 void TerminalViewReset(TerminalView* view, int cols, int rows)
 {
-    std::string title = std::move(view->Title);  // the terminal keeps its title across a resize
+    std::string title = std::move(view->Title), note = std::move(view->Note);  // the terminal keeps its title across a resize
     *view = TerminalView{};
     view->Title = std::move(title);
+    view->Note = std::move(note);
     view->Cols = cols;
     view->Rows = rows;
     view->ViewRows = rows >= TextRows ? TextRows : TerminalMinRows;

@@ -6,6 +6,9 @@
 extern const HostFunctions TerminalHost;
 
 bool HostTerminalStart();
+// The last start found a terminal that cannot show the reader and said so on standard error.
+bool HostTerminalUnfit();
+void HostTerminalNote(const char* text);
 void HostTerminalPresent();
 bool HostTerminalPollInput(HostEvent* event);
 int64_t HostTerminalNow();

@@ -31,6 +31,7 @@ void WebRequestFrame();
 void WebShow(const uint8_t* rgba, int width, int height, int x, int y, int w, int h);
 void WebBell(const int16_t* samples, int count, int sampleRate);
 void WebEnd(int exitCode, int kind, const char* utf8, int length);
+void WebNote(const char* utf8);
 void WebHold();
 }
 
@@ -117,6 +118,9 @@ void Present(int64_t now)
 void Deliver(HostEvent event) { Input.Deliver(event); }
 
 }  // namespace
+
+// The page's table of key names (web_keys.cpp), read once the module is ready.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebKeyCodeList() { return WebKeyCodes(); }
 
 // Called by the page for every key pressed on the canvas: 0 when the PC does not take it (the
 // browser may act on it), 1 when it did, 2 for the full-screen toggle.
@@ -224,4 +228,4 @@ void Exit(int exitCode, EndKind kind)
 
 }  // namespace
 
-extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit};
+extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, WebNote};

@@ -16,6 +16,10 @@ enum WebModifier : uint8_t { WebCtrl = 1, WebAlt = 2, WebShift = 4, WebNumLock =
 // code-page-437 code. Presses the browser should keep for its own shortcuts give Nothing.
 PcPress WebKeyPress(uint16_t usage, uint8_t modifiers, uint32_t codepoint, HostEvent* key);
 
+// The browser's names (KeyboardEvent.code) of the keys the PC has, each with its usage, for the
+// page's table: "Code=usage" pairs separated by spaces. The page keeps no key numbers of its own.
+const char* WebKeyCodes();
+
 // Sends the page the rows of the text screen that changed since the last call (web_text.cpp);
 // called with each picture drawn.
 void WebMirrorText();

@@ -1,6 +1,7 @@
 // The window host: the emulated PC's monitor in an SDL2 window, drawn as the VGA scans it out,
 // with its keyboard, break key and bell. The retrace clock runs on its own, apart from the display.
 #include <poll.h>
+#include <strings.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -183,6 +184,13 @@ void PumpEvents(bool askDisplay)
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
     if (WindowTakeBreakSignal()) Deliver({HostEventKind::Break, 0, 0});
+    // A window destroyed from outside is a window closed: the break key, said once.
+    static bool toldGone = false;
+    if (WindowX11Gone() && !toldGone) {
+        toldGone = true;
+        std::fprintf(stderr, "pelvan37: the window was destroyed from outside; the run ends as when it is closed\n");
+        Deliver({HostEventKind::Break, 0, 0});
+    }
 }
 
 // One sleep on the display's connection and the wake pipe, to the nanosecond: the display's
@@ -246,16 +254,33 @@ void SayWhy(const char* display, const char* why)
     std::fprintf(stderr, "pelvan37: no window on the display %s: %s\n", display, why);
 }
 
+// Whether SDL may open an X display: it tries every driver when SDL_VIDEODRIVER is unset, and
+// else each name of its comma list, in any case.
+bool MayUseX11(const char* chosen)
+{
+    if (!chosen || !*chosen) return true;
+    std::string list = chosen;
+    for (size_t start = 0; start <= list.size();) {
+        size_t comma = std::min(list.find(',', start), list.size());
+        std::string name = list.substr(start, comma - start);
+        if (strcasecmp(name.c_str(), "x11") == 0) return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
 // SDL opens the display with calls that wait for it without end: a display that takes the
 // connection and never answers is found out first, within a bound.
+bool DisplayUnreachable = false;  // nothing took the connection to the X display named
+
 bool DisplayAnswers()
 {
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    DisplayUnreachable = false;
     const char* display = std::getenv("DISPLAY");
-    if ((chosen && *chosen && std::strcmp(chosen, "x11") != 0) || !display || !*display) return true;
+    if (!MayUseX11(std::getenv("SDL_VIDEODRIVER")) || !display || !*display) return true;
     switch (WindowDisplayAnswers(display, DisplayTimeoutMs)) {
     case WindowDisplayAnswer::Yes: return true;
-    case WindowDisplayAnswer::Unreachable: return true;  // SDL may still reach the desktop another way
+    case WindowDisplayAnswer::Unreachable: DisplayUnreachable = true; return true;  // SDL may still reach the desktop another way
     case WindowDisplayAnswer::Silent: {
         std::string why = "it did not answer within " + std::to_string(DisplayTimeoutMs / 1000) + " seconds";
         SayWhy(display, why.c_str());
@@ -263,6 +288,24 @@ bool DisplayAnswers()
     }
     }
     return false;
+}
+
+// The Wayland library, asked to connect without a runtime folder, prints its complaint to
+// standard error and fails: SDL is not let try Wayland then (unless it is asked to by name),
+// so the complaint never lands in front of the terminal the run falls back to.
+void SkipWaylandWithoutItsFolder()
+{
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((chosen && *chosen) || (runtime && runtime[0] == '/') || (wayland && wayland[0] == '/')) return;
+    std::string others;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || std::strcmp(name, "wayland") == 0) continue;
+        others += (others.empty() ? "" : ",") + std::string(name);
+    }
+    if (!others.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
 }
 
 }  // namespace
@@ -277,6 +320,7 @@ bool HostWindowStart()
     // The software renderer writes straight to the window (shared memory on X11).
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (!DisplayAnswers() || !WindowSignalsTake()) return false;
+    SkipWaylandWithoutItsFolder();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const char* display = std::getenv("DISPLAY");
         if (display && *display) SayWhy(display, SDL_GetError());
@@ -291,7 +335,8 @@ bool HostWindowStart()
     bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (invisible && !(chosen && *chosen)) {
         const char* display = std::getenv("DISPLAY");
-        SayWhy(display && *display ? display : "(none)", "only a driver that shows nothing would start");
+        SayWhy(display && *display ? display : "(none)",
+               DisplayUnreachable ? "no X server takes connections there" : "only a driver that shows nothing would start");
         WindowShutDown();
         return false;
     }
@@ -321,8 +366,12 @@ bool HostWindowStart()
 void WindowShutDown()
 {
     WindowAudioClose();
-    WindowClose();
-    SDL_Quit();
+    // A window destroyed from outside cannot be destroyed again: SDL would, and the X library,
+    // its handlers given back, would end the run on the refusal. The run's end closes it all.
+    if (!WindowX11Gone()) {
+        WindowClose();
+        SDL_Quit();
+    }
     DisplayFd = -1;
     WindowSignalsGive();
 }
@@ -376,6 +425,21 @@ void HostWindowSleepUntil(int64_t deadlineNs)
 
 void HostWindowBell() { WindowAudioBeep(HostWindowNow()); }
 
+void WindowDisplayLost()
+{
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "pelvan37: the display %s went away; the run ends as when the window is closed\n",
+                 display && *display ? display : "");
+    WindowSignalsGive();
+    WriteHeldStdout();
+    std::_Exit(255);
+}
+
+void HostWindowNote(const char* text)
+{
+    if (WindowHandle()) SDL_SetWindowTitle(WindowHandle(), (std::string(WindowTitle) + " - " + text).c_str());
+}
+
 void HostWindowWriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(character)); }
 
 void HostWindowExit(int exitCode, EndKind)
@@ -390,7 +454,7 @@ void HostWindowExit(int exitCode, EndKind)
 namespace {
 constexpr HostFunctions Functions = {HostWindowStart,      HostWindowPresent, HostWindowPollInput,   HostWindowNow,
                                      HostWindowInterruptPending, HostWindowSleepUntil, HostWindowBell,
-                                     HostWindowWriteStdout, HostWindowExit};
+                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote};
 }  // namespace
 
 const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)

@@ -97,6 +97,14 @@ int WindowEndSignal();         // the SIGTERM or SIGHUP that came, or 0
 // on another video driver (null forgets it); what the X library holds unread; a flush.
 int WindowX11Connect(SDL_Window* window);
 int WindowX11Fd();
+// No window manager looks after the window (none that answers for full screen): the window
+// host moves and sizes it itself then. False on other video drivers.
+bool WindowX11Unmanaged();
+// The window was destroyed by another client (its errors are taken as expected from then on).
+bool WindowX11Gone();
+// The connection to the display is lost: the reason in one line, held output written, and the
+// run ends with 255, as when the window is closed. Called by the X library; never returns.
+[[noreturn]] void WindowDisplayLost();
 int WindowX11Queued();
 void WindowX11Flush();
 // The CPU path's pixels (0xRRGGBB, rows w apart) in memory the X server reads; false when the
@@ -120,4 +128,5 @@ bool HostWindowInterruptPending();
 void HostWindowSleepUntil(int64_t deadlineNs);
 void HostWindowBell();
 void HostWindowWriteStdout(uint8_t character);
+void HostWindowNote(const char* text);
 [[noreturn]] void HostWindowExit(int exitCode, EndKind kind);

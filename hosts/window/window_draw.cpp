@@ -161,6 +161,33 @@ void RenderGraphicsChanges()
     }
 }
 
+// Without a window manager nobody acts on SDL's request for full screen, while SDL already
+// draws for it: the window itself covers its display then, and goes back where it was.
+struct {
+    bool On = false;
+    SDL_Rect Before{};
+} OwnFullScreen;
+
+void ToggleOwnFullScreen()
+{
+    if (OwnFullScreen.On) {
+        const SDL_Rect& was = OwnFullScreen.Before;
+        SDL_SetWindowSize(Window, was.w, was.h);
+        SDL_SetWindowPosition(Window, was.x, was.y);
+        OwnFullScreen.On = false;
+        return;
+    }
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(Window)), &screen) != 0) return;
+    SDL_Rect& was = OwnFullScreen.Before;
+    SDL_GetWindowPosition(Window, &was.x, &was.y);
+    SDL_GetWindowSize(Window, &was.w, &was.h);
+    SDL_SetWindowPosition(Window, screen.x, screen.y);
+    SDL_SetWindowSize(Window, screen.w, screen.h);
+    SDL_RaiseWindow(Window);
+    OwnFullScreen.On = true;
+}
+
 void Include(const SDL_Rect& rect)
 {
     if (Damage.w == 0 || Damage.h == 0) {
@@ -307,6 +334,7 @@ void WindowClose()
     Renderer = nullptr;
     Window = nullptr;
     Surface = nullptr;
+    OwnFullScreen.On = false;
     TargetsWork = false;
     MaxTextureW = MaxTextureH = 0;
 }
@@ -359,8 +387,11 @@ void WindowDeviceReset()
 
 void WindowToggleFullScreen()
 {
-    bool full = SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    bool full = OwnFullScreen.On || (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (OwnFullScreen.On || (!full && WindowX11Unmanaged()))
+        ToggleOwnFullScreen();
+    else
+        SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
     WindowInvalidate();
 }

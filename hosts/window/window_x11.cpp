@@ -4,6 +4,7 @@
 #include "window.h"
 // After the program's headers: the X library's names (CursorShape among them) are macros.
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -50,6 +51,24 @@ void FreeCanvas()
     Canvas.W = Canvas.H = 0;
 }
 
+// The server's errors and the connection's loss, in the window host's own words: the X
+// library's own handlers print the raw request and end the run with 1.
+XErrorHandler PreviousErrorHandler = nullptr;
+XIOErrorHandler PreviousIoHandler = nullptr;
+bool Gone = false;  // the window was destroyed by another client
+
+int OnError(Display* display, XErrorEvent* error)
+{
+    // Once the window is gone, every request on it or on what hangs off it fails: all expected.
+    if (error->resourceid == Target || Gone) {
+        Gone = true;
+        return 0;
+    }
+    return PreviousErrorHandler ? PreviousErrorHandler(display, error) : 0;
+}
+
+int OnConnectionLost(Display*) { WindowDisplayLost(); }
+
 bool PixelsAreRgb(const XWindowAttributes& attributes)
 {
     const Visual* v = attributes.visual;
@@ -84,6 +103,11 @@ int WindowX11Connect(SDL_Window* window)
     }
 #endif
     if (!Connection) return -1;
+    Gone = false;
+    if (!PreviousIoHandler) {
+        PreviousErrorHandler = XSetErrorHandler(OnError);
+        PreviousIoHandler = XSetIOErrorHandler(OnConnectionLost);
+    }
     Xcb = XGetXCBConnection(Connection);
     XWindowAttributes attributes;
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(Xcb, &xcb_shm_id);
@@ -98,6 +122,25 @@ int WindowX11Connect(SDL_Window* window)
 }
 
 int WindowX11Fd() { return ConnectionFd; }
+
+bool WindowX11Gone() { return Connection && Gone; }
+
+bool WindowX11Unmanaged()
+{
+    if (!Connection) return false;
+    // A window manager that follows the desktop's conventions names its own window on the root.
+    Atom check = XInternAtom(Connection, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0) return true;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    bool found = XGetWindowProperty(Connection, DefaultRootWindow(Connection), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                    &count, &after, &value) == Success &&
+                 type == XA_WINDOW && count == 1;
+    if (value) XFree(value);
+    return !found;
+}
 
 int WindowX11Queued() { return Connection ? XQLength(Connection) : 0; }
 

@@ -18,10 +18,13 @@ if(TARGET host_window)
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/faults.sh $<TARGET_FILE:pelvan37>
               $<TARGET_FILE:window_silent_display> ${PELVAN37_EXPECTED_SIZE})
     set_tests_properties(window_faults PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
+    add_test(NAME window_outside
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/outside.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE})
+    set_tests_properties(window_outside PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
     if(PELVAN37_SANITIZE)
       # System libraries behind SDL keep memory to the end; the full unwind finds their frames.
-      set_tests_properties(window_e2e window_faults window_copy PROPERTIES ENVIRONMENT
-        "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0")
+      set_tests_properties(window_e2e window_faults window_copy window_outside PROPERTIES ENVIRONMENT
+        "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0")
     endif()
   endif()
 endif()

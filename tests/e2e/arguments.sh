@@ -38,6 +38,24 @@ detached --bogus
 [ "$status" -eq 1 ] && [ -z "$out" ] || fail "--bogus: $status, $out"
 printf '%s\n' "$err" | grep -q '^pelvan37: no display for a window, and no terminal to draw on$' || fail "--bogus: $err"
 
+# A setting the reader cannot use: one line that says what is wrong and what to use instead.
+detached_env() {
+  set +e
+  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u PELVAN37_HOST "$@" timeout 10 setsid -w "$bin" </dev/null >out 2>err)
+  status=$?
+  set -e
+  err=$(cat "$work/err")
+}
+detached_env TERM=dumb
+[ "$status" -eq 1 ] || fail "TERM=dumb: exit status $status"
+[ "$err" = "pelvan37: this terminal (TERM=dumb) cannot show the reader: run it in a terminal that places the cursor, such as xterm" ] ||
+  fail "TERM=dumb says: $err"
+long=$(head -c 100000 /dev/zero | tr '\0' w)
+detached_env PELVAN37_HOST="$long"
+[ "$status" -eq 1 ] || fail "a 100 KB PELVAN37_HOST: exit status $status"
+[ "$err" = "pelvan37: PELVAN37_HOST must be window or terminal, not \"$(printf '%.40s' "$long")\"..." ] ||
+  fail "a 100 KB PELVAN37_HOST says $(printf '%s' "$err" | wc -c) bytes: $(printf '%.200s' "$err")"
+
 # Output that cannot be written is a failure, said on standard error.
 if [ -w /dev/full ]; then
   set +e

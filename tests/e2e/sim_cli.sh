@@ -50,11 +50,14 @@ json_get "$work/altered/r.json" snaps page > /dev/null && fail "an altered execu
 # A run-time error: the message on standard output, the code as exit status, and a location
 # that addr2line turns into the driver's source line.
 set +e
-out=$(cd "$work/ok" && printf '%s\n' "$script" | run "$sim" --fail-file-op 2:EACCES)
+out=$(cd "$work/ok" && printf '%s\n' "$script" | run "$sim" --fail-file-op 2:EACCES 2>err)
 status=$?
 set -e
 [ "$status" -eq 5 ] || fail "exit status $status, not 5"
 printf '%s' "$out" | grep -q '^Runtime error 005 at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.' || fail "message: $out"
+# and on standard error what failed and why
+[ "$(cat "$work/ok/err")" = "pelvan37-sim: cannot open $(cd "$work/ok" && pwd)/Pelvan37.Dat: Permission denied (DOS error 5)" ] ||
+  fail "standard error after the run-time error: $(cat "$work/ok/err")"
 if command -v addr2line >/dev/null; then
   location=$(printf '%s' "$out" | sed -n 's/.* at \([0-9A-F]\{4\}\):\([0-9A-F]\{4\}\)\..*/\1\2/p')
   addr2line -e "$sim" "0x$location" | grep -q 'driver\.cpp' || fail "addr2line does not name driver.cpp for $location"
@@ -74,6 +77,15 @@ for args in "--bogus" "--script" "stray" "--expected-size 12x" "--fail-file-op 0
   printf '%s' "$message" | grep -q '^pelvan37-sim: .*' || fail "'$args' says: $message"
   printf '%s' "$message" | grep -q 'usage: pelvan37-sim' || fail "'$args' shows no usage"
 done
+# The script is read as the run goes, a line at a time: an endless one without a line end is
+# refused at its first line, naming it, and takes no memory to speak of.
+if [ -x /usr/bin/time ]; then
+  (cd "$work/ok" && run /usr/bin/time -f '%M' -o rss "$sim" --script /dev/zero 2>err); status=$?
+  [ "$status" -eq 125 ] || fail "--script /dev/zero gives $status, not 125"
+  grep -qx 'pelvan37-sim: /dev/zero: line 1 is longer than 4096 bytes: a script has one short event a line' "$work/ok/err" ||
+    fail "--script /dev/zero says: $(cat "$work/ok/err")"
+  [ "$(tail -n 1 "$work/ok/rss")" -lt 51200 ] || fail "--script /dev/zero took $(tail -n 1 "$work/ok/rss") KB"
+fi
 (cd "$work/ok" && printf 'frames 61\nkey Enter\nms 300\nkey Esc\nframes 40\nkey Enter\n' > s.txt && run "$sim" --script=s.txt --report=eq.json); status=$?
 [ "$status" -eq 0 ] && [ "$(json_get "$work/ok/eq.json" exit_code)" = 0 ] || fail "--name=value forms give $status"
 set -e

@@ -17,6 +17,7 @@ mergeInto(LibraryManager.library, {
     Module['page']['show'](new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height, x, y, w, h);
   },
   WebBell: function (samples, count, rate) { Module['page']['bell'](HEAP16.slice(samples >> 1, (samples >> 1) + count), rate); },
+  WebNote: function (text) { Module['page']['note'](UTF8ToString(text)); },
   WebTextRow: function (row, text, length) { Module['page']['textRow'](row, UTF8ToString(text, length)); },
   WebEnd: function (exitCode, kind, text, length) {
     Module['page']['end'](exitCode, kind, UTF8ToString(text, length));

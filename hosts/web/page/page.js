@@ -11,22 +11,16 @@
   const endBox = document.getElementById('end');
   const hint = document.getElementById('hint');
 
-  // KeyboardEvent.code to the USB HID keyboard usage ID of the key.
-  const Usage = {
-    Enter: 0x28, Escape: 0x29, Backspace: 0x2A, Tab: 0x2B, Space: 0x2C, Minus: 0x2D, Equal: 0x2E,
-    BracketLeft: 0x2F, BracketRight: 0x30, Backslash: 0x31, IntlHash: 0x32, Semicolon: 0x33, Quote: 0x34,
-    Backquote: 0x35, Comma: 0x36, Period: 0x37, Slash: 0x38, CapsLock: 0x39, PrintScreen: 0x46,
-    ScrollLock: 0x47, Pause: 0x48, Insert: 0x49, Home: 0x4A, PageUp: 0x4B, Delete: 0x4C, End: 0x4D,
-    PageDown: 0x4E, ArrowRight: 0x4F, ArrowLeft: 0x50, ArrowDown: 0x51, ArrowUp: 0x52, NumLock: 0x53,
-    NumpadDivide: 0x54, NumpadMultiply: 0x55, NumpadSubtract: 0x56, NumpadAdd: 0x57, NumpadEnter: 0x58,
-    NumpadDecimal: 0x63, IntlBackslash: 0x64, ContextMenu: 0x65,
-  };
-  for (let i = 0; i < 26; ++i) Usage['Key' + String.fromCharCode(65 + i)] = 0x04 + i;
-  for (let i = 1; i <= 9; ++i) Usage['Digit' + i] = 0x1E + i - 1;
-  Usage.Digit0 = 0x27;
-  for (let i = 1; i <= 12; ++i) Usage['F' + i] = 0x3A + i - 1;
-  for (let i = 1; i <= 9; ++i) Usage['Numpad' + i] = 0x59 + i - 1;
-  Usage.Numpad0 = 0x62;
+  // KeyboardEvent.code to the USB HID keyboard usage ID of the key: the module's table, read once
+  // it is ready (keys before that go nowhere).
+  const Usage = {};
+  function readKeyCodes(module) {
+    if (Object.keys(Usage).length) return;
+    for (const pair of module.UTF8ToString(module._WebKeyCodeList()).split(' ')) {
+      const [code, usage] = pair.split('=');
+      Usage[code] = Number(usage);
+    }
+  }
 
   const status = window.pelvan37 = {
     state: 'loading',   // loading, running, waiting (for a key, nothing scheduled), ended
@@ -148,6 +142,8 @@
         if (status.mode === 19 && !status.firstBannerMs) status.firstBannerMs = performance.now();
       },
       bell(beep, beepRate) { if (self.live) bell(beep, beepRate); },
+      // A line about the run (the failure banner's reason) in the bar's note.
+      note(text) { if (self.live) document.getElementById('note').textContent = text; },
       textRow(row, text) { if (self.live) aids.textRow(row, text); },
       // The module could not be loaded or stopped short (out of memory, a fault): say so.
       fail(what) {
@@ -204,6 +200,7 @@
       module['FS_createDataFile']('/proc/self', 'exe', bytes, true, false, false);
       const fault = /^#fail-file-op=(\d+)$/.exec(location.hash);  // the DOS layer's test switch
       if (fault) module._WebFailFileOperation(Number(fault[1]));
+      readKeyCodes(module);
       aids.ready();
       status.state = 'running';
       canvas.focus();

@@ -1,7 +1,8 @@
 #!/bin/sh
 # pelvan37 in its window under Xvfb while the data file is cut and grown to 200 MB of one line
-# under the pager: a Down makes it read row after row in 128-byte reads. Ctrl+C (the break
-# key) or SIGTERM must end it at once, not after the minutes the reading would take.
+# under the pager, and a writer appends to it without a CR: the file is read as it was when it
+# was opened, so a Down reads no more than that, and ESC then a key, Ctrl+C (the break key) or
+# SIGTERM end the run at once.
 # usage: window_long_read.sh PELVAN37 DATAFILE
 set -eu
 bin=$1
@@ -15,13 +16,17 @@ pid=""
 at_exit '[ -n "$pid" ] && kill -s KILL "$pid" 2>/dev/null'  # a reader still reading must not outlive the test
 fail_detail() { xvfb_detail; }
 read_so_far() { awk '/^rchar/ { print $2 }' "/proc/$pid/io"; }
+writer=
+stop_writer() { [ -n "$writer" ] && kill "$writer" 2>/dev/null; writer=; }
+at_exit stop_writer
+size=$(wc -c <"$data")
 
 fail_context="ended by start"
 start_xvfb 1280x1024x24
 
-for how in SIGTERM Ctrl+C; do
+for how in ESC SIGTERM Ctrl+C; do
   fail_context="ended by $how"
-  rm -rf "$work/run" "$work/rc"
+  rm -rf "$work/run" "$work/rc" "$work/pid"  # a pid left from the last round would be taken for this one
   mkdir "$work/run"
   cp "$data" "$work/run/Pelvan37.Dat"
   (
@@ -45,22 +50,27 @@ for how in SIGTERM Ctrl+C; do
   [ ! -s "$work/rc" ] || fail "ended before the pager"
   : > "$work/run/Pelvan37.Dat"
   truncate -s 200M "$work/run/Pelvan37.Dat"
-  t xdotool key --clearmodifiers Down
+  ( while :; do head -c 1048576 /dev/zero | tr '\0' x; sleep 0.1; done >>"$work/run/Pelvan37.Dat" ) 2>/dev/null &
+  writer=$!
   first=$(read_so_far) || fail "ended before the Down (exit code $(cat "$work/rc" 2>/dev/null))"
-  sleep 0.3
-  [ $(( $(read_so_far) - first )) -gt 1000000 ] || fail "the pager is not reading the grown file"
+  t xdotool key --clearmodifiers End Down
+  sleep 0.5
+  read=$(( $(read_so_far) - first ))
+  [ "$read" -lt $((size * 50)) ] || fail "read $read bytes of the grown file for two pages"
   case $how in
+    ESC) t xdotool key --clearmodifiers Escape; sleep 0.5; t xdotool key --clearmodifiers Return ;;
     SIGTERM) kill -s TERM "$pid" ;;
     Ctrl+C) t xdotool key --clearmodifiers ctrl+c ;;
   esac
-  # At once: a bound far below the minute a row of 200 MB takes, and loose enough for a loaded machine.
+  # At once: a bound loose enough for a loaded machine.
   wait_until '[ -s "$work/rc" ]' 3
   rc=$(cat "$work/rc")
   # The break key ends with 255; SIGTERM with the break's 255 or by the signal itself (143).
   case $how:$rc in
-    SIGTERM:255|SIGTERM:143|Ctrl+C:255) ;;
+    ESC:0|SIGTERM:255|SIGTERM:143|Ctrl+C:255) ;;
     *) fail "exit code $rc" ;;
   esac
+  stop_writer
   pid=
 done
-echo "window long read: SIGTERM and Ctrl+C each ended a 200 MB read at once"
+echo "window long read: a file grown without end is read as it was; ESC, SIGTERM and Ctrl+C each ended the run at once"

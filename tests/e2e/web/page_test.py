@@ -305,7 +305,8 @@ def served(page, path):
 
 
 def module_self_check(page, path, work):
-    """One byte of the module changed (inside its copy of the issue): the failure banner."""
+    """One byte of the module changed (inside its copy of the issue): the failure banner; and the
+    unchanged module where the browser gives no SHA-256 (no SubtleCrypto): the failure banner too."""
     with open(path, encoding="utf-8") as f:
         html = f.read()
     start = html.index('window.Pelvan37Wasm = "') + len('window.Pelvan37Wasm = "')
@@ -318,6 +319,10 @@ def module_self_check(page, path, work):
         with open(altered, "w", encoding="utf-8") as f:
             f.write(html[:start] + base64.b64encode(gzip.compress(bytes(module))).decode() + html[end:])
         open_page(page, "file://" + altered, name)
+        if change:
+            # While the failure banner runs, its reason is already in the bar.
+            page.wait("document.getElementById('note').textContent.includes('has been altered since it was built')",
+                      "the failure's reason in the bar")
         page.press(Keys.ENTER)
         if change:
             page.wait("pelvan37.state === 'ended'", "the end of the failure banner")
@@ -328,6 +333,16 @@ def module_self_check(page, path, work):
                   "the end notice does not name the failure banner: %r" % text)
         else:
             page.wait("pelvan37.state === 'waiting' && pelvan37.mode === 3", "the pager of an unaltered copy")
+            hidden = page.d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+                "source": "Object.defineProperty(globalThis.crypto, 'subtle', {value: undefined});"})
+            try:
+                open_page(page, "file://" + altered, "no SubtleCrypto")
+                page.press(Keys.ENTER)
+                page.wait("pelvan37.state === 'ended'", "the end of the failure banner without SubtleCrypto")
+                check(page.status("exitCode") == 1 and page.status("idle") == 0,
+                      "without SubtleCrypto the module ended with %s after showing the pager" % page.status("exitCode"))
+            finally:
+                page.d.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": hidden["identifier"]})
 
 
 def main():

@@ -14,6 +14,8 @@ size=$3
 make_work faults
 . "$(dirname "$0")/../lib/xvfb.sh"
 fake=""
+sock=""
+at_exit '[ -n "$sock" ] && tmux -L "$sock" kill-server 2>/dev/null'
 at_exit '[ -n "$fake" ] && kill "$fake" 2>/dev/null'
 at_exit '[ -s "$work/pid" ] && kill -KILL "$(cat "$work/pid")" 2>/dev/null'
 fail_detail() { xvfb_detail; }
@@ -94,13 +96,43 @@ fake=$!
 for _ in $(seq 50); do [ -s "$work/fake" ] && break; sleep 0.1; done
 [ -s "$work/fake" ] || fail "the silent display did not start"
 n=$(cat "$work/fake")
-for forced in "" window; do
-  start "DISPLAY=:$n PELVAN37_HOST=$forced setsid" "</dev/null >/dev/null 2>'$work/stderr'"
-  ended_within 10 || fail "still waiting for the silent display :$n after 10 s (host '$forced')"
-  [ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") after the silent display, not 1"
-  grep -q "did not answer" "$work/stderr" || fail "no reason given for leaving the display :$n"
+# SDL tries X11 when SDL_VIDEODRIVER is unset, or when any entry of its list names it in any case.
+for drivers in "" X11 "wayland,x11"; do
+  for forced in "" window; do
+    start "DISPLAY=:$n SDL_VIDEODRIVER='$drivers' PELVAN37_HOST=$forced setsid" "</dev/null >/dev/null 2>'$work/stderr'"
+    ended_within 6 || fail "still waiting for the silent display :$n after 6 s (host '$forced', SDL_VIDEODRIVER '$drivers')"
+    [ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") after the silent display, not 1"
+    grep -q "did not answer" "$work/stderr" || fail "no reason given for leaving the display :$n"
+  done
 done
+# With a terminal to fall back on, the reader leaves the silent display for it within the bound.
+if command -v tmux >/dev/null; then
+  sock=pelvan37-faults-$$
+  for drivers in X11 "wayland,x11"; do
+    rm -f "$work/stderr"
+    tmux -L "$sock" -f /dev/null new-session -d -s t -x 80 -y 25 -c "$work/run" \
+      "DISPLAY=:$n SDL_VIDEODRIVER='$drivers' '$bin' 2>'$work/stderr'; sleep 60"
+    i=0
+    until tmux -L "$sock" capture-pane -p -t t | LC_ALL=C grep -q "$(printf '\342[\240\241\242\243]')"; do
+      i=$((i + 1)); [ $i -le 60 ] || { tmux -L "$sock" kill-server; fail "no banner in the terminal 6 s after the silent display (SDL_VIDEODRIVER '$drivers')"; }
+      sleep 0.1
+    done
+    tmux -L "$sock" kill-server
+    grep -q "did not answer" "$work/stderr" || fail "no reason given for leaving the display :$n for the terminal"
+    sleep 0.2  # a server told to end still listens for a moment
+    sock=$sock-x
+  done
+fi
 kill "$fake"; fake=""
+# The display gone, and no runtime folder for Wayland: one plain line, none of the Wayland
+# library's complaints.
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] || break; sleep 0.1; done
+start "-u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:$n PELVAN37_HOST=window setsid" "</dev/null >/dev/null 2>'$work/stderr'"
+ended_within 6 || fail "still starting 6 s after the display :$n went"
+[ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") without a display, not 1"
+grep -q XDG_RUNTIME_DIR "$work/stderr" && fail "the Wayland library's complaint reached standard error"
+grep -qx "pelvan37: no window on the display :$n: no X server takes connections there" "$work/stderr" ||
+  fail "no plain reason for the display :$n that went"
 
 start_xvfb 1024x768x24
 

@@ -1,0 +1,159 @@
+// The host core: the clock, the input queue and the wheel's keys, the banner's steps, the wake
+// pipe and the signal flags, done once for every host.
+#include "banner.h"
+#include "clock.h"
+#include "input.h"
+#include "wake.h"
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "../../platform/machine.h"
+#include "../../platform/pc_keys.h"
+
+namespace {
+HostClockSource Source = HostSystemClockNs;
+int64_t StartNs = 0;
+}  // namespace
+
+int64_t HostSystemClockNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void HostClockReplace(HostClockSource source) { Source = source ? source : HostSystemClockNs; }
+int64_t HostMonotonicNs() { return Source(); }
+void HostClockStart() { StartNs = Source(); }
+int64_t HostClockNow() { return Source() - StartNs; }
+
+bool HostLookDue(int64_t* lookedAt, int64_t now)
+{
+    if (now - *lookedAt < HostLookIntervalNs) return false;
+    *lookedAt = now;
+    return true;
+}
+
+void HostInputQueue::Deliver(HostEvent event)
+{
+    if (event.Kind == HostEventKind::Break) Events.clear();
+    Events.push_back(event);
+    ++ArrivalCount;
+}
+
+bool HostInputQueue::Poll(HostEvent* event)
+{
+    if (Events.empty()) return false;
+    *event = Events.front();
+    Events.pop_front();
+    return true;
+}
+
+int HostInputQueue::DeliverWheel(int notches, int inPc)
+{
+    HostEvent keys[KeyBufferSize + KeyHoldSize];
+    int count = HostWheelKeys(notches, inPc + static_cast<int>(Events.size()), keys, static_cast<int>(std::size(keys)));
+    for (int i = 0; i < count; ++i) Deliver(keys[i]);
+    return count;
+}
+
+int HostWheelKeys(int notches, int waiting, HostEvent* keys, int capacity)
+{
+    // Up away from the user, Down towards; none beyond what the PC can hold.
+    int room = std::min(KeyBufferSize + KeyHoldSize - waiting, capacity);
+    int count = std::max(0, std::min(notches < 0 ? -notches : notches, room));
+    for (int i = 0; i < count; ++i) keys[i] = {HostEventKind::Key, 0, notches > 0 ? ScanUp : ScanDown};
+    return count;
+}
+
+double HostBannerRun::StepsPerSecond() const
+{
+    if (Steps < 2 || LastWakeNs <= FirstWakeNs) return 0;
+    return double(Steps - 1) * 1e9 / double(LastWakeNs - FirstWakeNs);
+}
+
+void HostBannerSteps::SleepEnded(bool graphics, int64_t deadlineNs, int64_t wakeNs)
+{
+    if (!graphics) {
+        InBanner = false;
+        return;
+    }
+    if (!InBanner) Stretches.emplace_back();
+    InBanner = true;
+    int64_t index = RetraceIndexAt(deadlineNs);
+    HostBannerRun& run = Stretches.back();
+    // A sleep to anything but a retrace start, or to the retrace just counted, is no step.
+    if (index < 0 || RetraceStartNs(index) != deadlineNs || index == run.LastIndex) return;
+    if (run.Steps++ == 0) {
+        run.FirstIndex = index;
+        run.FirstWakeNs = wakeNs;
+    }
+    run.LastIndex = index;
+    run.LastWakeNs = wakeNs;
+}
+
+int64_t HostBannerSteps::Total() const
+{
+    int64_t total = 0;
+    for (const HostBannerRun& run : Stretches) total += run.Steps;
+    return total;
+}
+
+void HostBannerSteps::Clear()
+{
+    Stretches.clear();
+    InBanner = false;
+}
+
+volatile sig_atomic_t HostGotBreak = 0;
+volatile sig_atomic_t HostGotEnd = 0;
+
+namespace {
+int Pipe[2] = {-1, -1};
+}  // namespace
+
+bool HostWakeOpen()
+{
+    if (Pipe[0] >= 0) return true;
+    return pipe2(Pipe, O_CLOEXEC | O_NONBLOCK) == 0;
+}
+
+void HostWakeClose()
+{
+    if (Pipe[0] < 0) return;
+    close(Pipe[0]);
+    close(Pipe[1]);
+    Pipe[0] = Pipe[1] = -1;
+}
+
+int HostWakeFd() { return Pipe[0]; }
+
+void HostWake()
+{
+    if (Pipe[1] < 0) return;
+    int saved = errno;
+    ssize_t ignored = write(Pipe[1], "", 1);
+    (void)ignored;
+    errno = saved;
+}
+
+void HostWakeDrain()
+{
+    char drain[64];
+    if (Pipe[0] >= 0)
+        while (read(Pipe[0], drain, sizeof drain) > 0) {}
+}
+
+void HostNoteSignal(int sig)
+{
+    if (sig == SIGINT)
+        HostGotBreak = 1;
+    else if (!HostGotEnd)
+        HostGotEnd = sig;
+    HostWake();
+}

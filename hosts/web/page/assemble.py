@@ -28,6 +28,7 @@ def main():
     for name in ("html", "css", "glue", "module", "out"):
         parser.add_argument("--" + name, required=True)
     parser.add_argument("--page", required=True, nargs="+", help="the page's scripts, in order")
+    parser.add_argument("--minify", help="the closure compiler, to take the comments and spaces out of the page's scripts")
     args = parser.parse_args()
     with open(args.html, encoding="utf-8") as f:
         html = f.read()
@@ -39,6 +40,11 @@ def main():
     for name in args.page:
         with open(name, encoding="utf-8") as f:
             page += f.read()
+    if args.minify:
+        # Only comments and spaces go: the names stay as the glue and the tests know them.
+        page = subprocess.run([args.minify, "--compilation_level", "WHITESPACE_ONLY", "--language_in", "ECMASCRIPT_2021",
+                               "--language_out", "ECMASCRIPT_2021"], input=page, stdout=subprocess.PIPE, check=True,
+                              text=True).stdout
     module = base64.b64encode(packed(args.module)).decode("ascii")
     parts = {
         "/*@CSS@*/": css,

@@ -107,6 +107,10 @@ int main(int argc, char** argv)
         }
     }
     if (optind < argc) return Usage((std::string("unexpected argument ") + argv[optind]).c_str());
+    // Refused before the run, not after a minute of it, when its first snapshot has nowhere to go.
+    struct stat folder;
+    if (!options.SnapDir.empty() && (stat(options.SnapDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
+        return Usage(("--snap-dir " + options.SnapDir + " is not a folder that exists").c_str());
 
     // The script is read as the run goes, a line at a time. Standard input is the script only
     // when it is a pipe or a file, never a terminal.
@@ -129,6 +133,13 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     for (const std::string& why : {result.FailureReason, result.RuntimeErrorReason})
         if (!why.empty()) std::fprintf(stderr, "pelvan37-sim: %s\n", why.c_str());
+    // A stall is the usual end of a script without the keys that end the run: say so, not only 124.
+    if (result.End == "stalled")
+        std::fputs(options.ScriptStream ? "pelvan37-sim: the run stalled: the program had not ended when the script ran out "
+                                          "(a key ends each banner, Esc the pager)\n"
+                                        : "pelvan37-sim: the run stalled: there was no script (standard input is no pipe or file; "
+                                          "give --script FILE or pipe one in)\n",
+                   stderr);
     if (!reportPath.empty()) {
         std::ofstream out(reportPath, std::ios::binary);
         out << result.Report;

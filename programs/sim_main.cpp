@@ -109,15 +109,20 @@ int main(int argc, char** argv)
     if (optind < argc) return Usage((std::string("unexpected argument ") + argv[optind]).c_str());
     // Refused before the run, not after a minute of it, when its first snapshot has nowhere to go.
     struct stat folder;
-    if (!options.SnapDir.empty() && (stat(options.SnapDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
-        return Usage(("--snap-dir " + options.SnapDir + " is not a folder that exists").c_str());
+    if (!options.SnapDir.empty() && (stat(options.SnapDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+        std::fprintf(stderr, "pelvan37-sim: --snap-dir %s is not a folder that exists\n", options.SnapDir.c_str());
+        return SimOwnFailure;
+    }
 
     // The script is read as the run goes, a line at a time. Standard input is the script only
     // when it is a pipe or a file, never a terminal.
     options.ScriptName = scriptPath;
     if (!scriptPath.empty()) {
         options.ScriptStream = std::fopen(scriptPath.c_str(), "rb");
-        if (!options.ScriptStream) return Usage(("cannot read " + scriptPath + ": " + std::strerror(errno)).c_str());
+        if (!options.ScriptStream) {
+            std::fprintf(stderr, "pelvan37-sim: cannot read %s: %s\n", scriptPath.c_str(), std::strerror(errno));
+            return SimOwnFailure;
+        }
     } else {
         struct stat info;
         if (fstat(STDIN_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode))) options.ScriptStream = stdin;

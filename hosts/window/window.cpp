@@ -335,8 +335,8 @@ bool HostWindowStart()
     bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (invisible && !(chosen && *chosen)) {
         const char* display = std::getenv("DISPLAY");
-        SayWhy(display && *display ? display : "(none)",
-               DisplayUnreachable ? "no X server takes connections there" : "only a driver that shows nothing would start");
+        if (!(display && *display)) std::fprintf(stderr, "pelvan37: no window on any display: none is set (DISPLAY is empty)\n");
+        else SayWhy(display, DisplayUnreachable ? "no X server takes connections there" : "only a driver that shows nothing would start");
         WindowShutDown();
         return false;
     }

@@ -201,6 +201,16 @@ def desktop(page, url, expected):
     check(copied == text[4] + "\n" + text[5], "Ctrl+C with the rows selected copied %r" % copied)
     time.sleep(0.3)
     check(page.status("state") == "waiting" and page.status("idle") == idle, "Ctrl+C over a selection reached the PC")
+    # Tab leaves the screen for the bar (no keyboard trap), and the PC does not see it.
+    idle = page.status("idle")
+    page.d.find_element("id", "glass").click()
+    focused = page.d.execute_script("return document.activeElement.id")
+    ActionChains(page.d).send_keys(Keys.TAB).perform()
+    time.sleep(0.3)
+    left_to = page.d.execute_script("return document.activeElement.id")
+    check(left_to != focused, "Tab kept the focus on %r" % focused)
+    check(page.status("idle") == idle, "Tab reached the PC")
+    page.d.find_element("id", "glass").click()
     found = page.d.execute_script("getSelection().removeAllRanges(); return window.find('Home   End')"
                                   " && document.getElementById('text').contains(getSelection().anchorNode)")
     check(found, "the browser's find does not find the status row's text")

@@ -63,10 +63,20 @@ fuzz: deps
 # needs NODE_PATH to find its acorn module here) with the native build's font and seal tools.
 WEB_BUILD ?= build-web
 export NODE_PATH ?= /usr/share/nodejs
-$(WEB_BUILD)/CMakeCache.txt: | build
-	emcmake cmake -S hosts/web/page -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DPELVAN37_NATIVE_BUILD=$(abspath $(BUILD))
+# Emscripten's JavaScript minifier, at the version its 3.1.6 was made with, from npm (without
+# npm the page is built with its glue unminified, about 5 KB larger gzipped).
+CLOSURE = $(WEB_BUILD)/tools/node_modules/.bin/google-closure-compiler
+$(CLOSURE): hosts/web/page/package.json hosts/web/page/package-lock.json
+	mkdir -p $(WEB_BUILD)/tools
+	cp hosts/web/page/package.json hosts/web/page/package-lock.json $(WEB_BUILD)/tools/
+	if command -v npm >/dev/null; then npm ci --prefix $(WEB_BUILD)/tools --no-audit --no-fund --loglevel=error && touch $@; \
+	else echo "npm is not installed: the page's glue is not minified"; fi
 
-web: build $(WEB_BUILD)/CMakeCache.txt
+$(WEB_BUILD)/CMakeCache.txt: | build $(CLOSURE)
+	emcmake cmake -S hosts/web/page -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DPELVAN37_NATIVE_BUILD=$(abspath $(BUILD)) \
+	  -DPELVAN37_CLOSURE_COMPILER=$(abspath $(CLOSURE))
+
+web: build $(CLOSURE) $(WEB_BUILD)/CMakeCache.txt
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 bench: build

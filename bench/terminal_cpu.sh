@@ -17,6 +17,7 @@ done
 . "$here/../tests/e2e/lib/tmux.sh"
 make_work bench
 cp "$data" "$work/Pelvan37.Dat"
+load=$(cut -d ' ' -f 1-3 /proc/loadavg)
 # less shows the same document as the reader does: in UTF-8, CR LF as line ends, no Ctrl-Z.
 iconv -f CP437 -t UTF-8 "$work/Pelvan37.Dat" | tr -d '\r\032' > "$work/doc.txt"
 keys=20    # Down, then Up, keys from the top
@@ -156,7 +157,7 @@ m() { awk -v k="$1" '$1 == k { print $2 }' "$work/figures" | sort -g | awk '{ v[
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 > 0) printf "%.2f×", a / b; else printf "–" }'; }
 row() { printf '| %s | %s | %s | %s |\n' "$1" "$2" "$3" "$4"; }
 
-echo "Medians of $runs runs, 80×25 tmux pane, $(wc -c < "$work/Pelvan37.Dat" | tr -d ' ') byte document, CPU windows of $seconds s."
+echo "Medians of $runs runs, 80×25 tmux pane, $(wc -c < "$work/Pelvan37.Dat" | tr -d ' ') byte document, CPU windows of $seconds s, load $load at the start."
 echo
 row "measure" "less" "pelvan37" "pelvan37 / less"
 row "---" "---" "---" "---"

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Figures of the reader's page in headless Chromium: the page's weight (raw and gzip), the time
-from navigation to the first banner picture, the CPU used by the browser's processes during the
-title banner and while the pager waits for a key, and the banner's column steps per second.
-usage: bench/web_cpu.py [PAGE] [--loads N] [--seconds S]   (PAGE defaults to build-web/index.html;
-run `make web` first; uses Debian's chromium, chromium-driver and python3-selenium)"""
+from navigation to the first banner picture, the CPU used by all the browser's processes during
+the title banner beside its anchor (bench/canvas_anchor.html, a minimal page redrawing a 320x200
+canvas at 70 Hz), measured in turns in one browser, and while the pager waits for a key, and the
+banner's column steps per second.
+usage: bench/web_cpu.py [PAGE] [--loads N] [--rounds N] [--seconds S]   (PAGE defaults to
+build-web/index.html; run `make web` first; uses Debian's chromium, chromium-driver and
+python3-selenium)"""
 import argparse
 import gzip
 import os
@@ -94,10 +97,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("page", nargs="?", default="build-web/index.html")
     parser.add_argument("--loads", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=3, help="turns of the anchor and the page's banner")
     parser.add_argument("--seconds", type=float, default=5.0)
     parser.add_argument("--settle", type=float, default=3.0, help="seconds in the pager before measuring")
     args = parser.parse_args()
     page = os.path.abspath(args.page)
+    anchor = os.path.join(os.path.dirname(os.path.abspath(__file__)), "canvas_anchor.html")
     with open(page, "rb") as f:
         raw = f.read()
     print("page weight: %d bytes raw, %d bytes gzip -9" % (len(raw), len(gzip.compress(raw, 9))))
@@ -121,20 +126,35 @@ def main():
               % (statistics.median(loads), len(loads), ", ".join("%.0f" % t for t in loads)))
 
         root = service.process.pid
-        driver.get("file://" + page)
-        wait(driver, "pelvan37.mode === 19")
-        frames, steps = driver.execute_script("return [pelvan37.frames, pelvan37.bannerSteps()]")
-        banner = cpu_by_process(root, args.seconds)
-        frames2, steps2 = driver.execute_script("return [pelvan37.frames, pelvan37.bannerSteps()]")
-        frames, steps = frames2 - frames, steps2 - steps
+        with open("/proc/loadavg") as f:
+            load = " ".join(f.read().split()[:3])
+        anchors, pages, ratios = [], [], []
+        for _ in range(args.rounds):
+            driver.get("file://" + anchor)
+            time.sleep(args.settle)
+            anchor_figures = cpu_by_process(root, args.seconds)
+            anchors.append(sum(by_kind(anchor_figures).values()))
+            driver.get("file://" + page)
+            wait(driver, "pelvan37.mode === 19")
+            frames, steps = driver.execute_script("return [pelvan37.frames, pelvan37.bannerSteps()]")
+            banner = cpu_by_process(root, args.seconds)
+            frames2, steps2 = driver.execute_script("return [pelvan37.frames, pelvan37.bannerSteps()]")
+            frames, steps = frames2 - frames, steps2 - steps
+            pages.append(sum(by_kind(banner).values()))
+            ratios.append(pages[-1] / anchors[-1])
+        print("load %s; %d rounds of %.0f s each" % (load, args.rounds, args.seconds))
+        print("CPU of all processes: the anchor %.1f%%, the title banner %.1f%% (medians); %.2fx the anchor "
+              "(median of the rounds' ratios: %s)" % (100 * statistics.median(anchors), 100 * statistics.median(pages),
+                                                      statistics.median(ratios), ", ".join("%.2f" % r for r in ratios)))
         ActionChains(driver).send_keys(Keys.ENTER).perform()
         wait(driver, "pelvan37.state === 'waiting' && pelvan37.mode === 3")
         time.sleep(args.settle)  # the collection of the banner's garbage is not the pager's
         waiting = cpu_by_process(root, args.seconds)
-        # The page's renderer is the one that worked during the banner; the others are the browser's own.
-        page_pid = max((pid for pid, (kind, _) in banner.items() if kind == "renderer"), key=lambda pid: banner[pid][1])
-        for name, figures in (("during the title banner", banner), ("while the pager waits", waiting)):
-            print("CPU %s (%.0f s): the page's renderer %.1f%%; all processes by kind: " % (name, args.seconds, 100 * figures.get(page_pid, ("", 0.0))[1]) +
+        # A page's renderer is the renderer that worked most; the others are the browser's own.
+        for name, figures in (("of the anchor (last round)", anchor_figures), ("during the title banner (last round)", banner),
+                              ("while the pager waits", waiting)):
+            busiest = max((share for kind, share in figures.values() if kind == "renderer"), default=0.0)
+            print("CPU %s (%.0f s): the busiest renderer %.1f%%; all processes by kind: " % (name, args.seconds, 100 * busiest) +
                   ", ".join("%s %.1f%%" % (kind, 100 * used) for kind, used in sorted(by_kind(figures).items())))
         print("during the banner: %.1f column steps and %.1f pictures drawn per second" % (steps / args.seconds, frames / args.seconds))
     finally:

@@ -1,7 +1,10 @@
 #!/bin/sh
-# The window host's cost under Xvfb, medians of RUNS runs: CPU, wake-ups and threads during the
-# title banner, CPU while the pager waits for a key, peak memory, the banner's column steps per
-# second against the 70.086 Hz retrace; and the shared objects a terminal run maps.
+# The window host's cost under Xvfb beside its anchor, a plain SDL2 program animating 320x200 at
+# 70 Hz in a window of the same size (bench/sdl_anchor.c, built here) with SDL's default renderer
+# and with its software one, measured in turns in the same run: CPU of each during the title
+# banner (and of the X server), medians of RUNS rounds;
+# then the reader's wake-ups, threads, CPU while the pager waits, peak memory, the banner's
+# column steps per second against the 70.086 Hz retrace, and the shared objects a terminal run maps.
 # usage: bench/window_cpu.sh PELVAN37 DATAFILE [SECONDS] [SCREEN] [RUNS]
 #        (SCREEN default 1280x1024x24, RUNS default 3)
 set -eu
@@ -10,22 +13,35 @@ data=$(realpath "$2")
 seconds=${3:-10}
 screen=${4:-1280x1024x24}
 runs=${5:-3}
+here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d /tmp/pelvan37-bench-XXXXXX)
 xvfb=""
 sock=pelvan37-bench-$$
 cleanup() {
   set +e
   [ -s "$work/pid" ] && kill "$(cat "$work/pid")" 2>/dev/null
+  [ -s "$work/apid" ] && kill "$(cat "$work/apid")" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   command -v tmux >/dev/null && tmux -L "$sock" kill-server 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
+cc -O2 -o "$work/sdl_anchor" "$here/sdl_anchor.c" $(pkg-config --cflags --libs sdl2) -lm
 tick=$(getconf CLK_TCK)
 t() { timeout 10 "$@"; }
 die() { echo "window_cpu: $*" >&2; [ -s "$work/stats" ] && cat "$work/stats" >&2; exit 1; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# CPU time of every live thread of pid $1 in nanoseconds (finer than the ticks of /proc/PID/stat).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
+find_window() {
+  for _ in $(seq 100); do
+    found=$(t xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
 # Context switches of every thread of pid $1: each is a wake-up after a sleep or a preemption.
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
 threads() { awk '/^Threads:/ { print $2 }' "/proc/$1/status"; }
@@ -37,29 +53,42 @@ at_exit cleanup
 start_xvfb "$screen"
 cp "$data" "$work/Pelvan37.Dat"
 
-# One run: prints "banner% pager% wakeups/s threads VmHWM-kB" and leaves the stats in $work.
+# The anchor for SECONDS with SDL's render driver $1 (empty: its default): prints "anchor% xserver%".
+anchor_run() {
+  driver=${1-}
+  rm -f "$work/apid"
+  env ${driver:+SDL_RENDER_DRIVER=$driver} "$work/sdl_anchor" pelvan37-anchor 2>>"$work/anchor$driver.log" &
+  echo $! >"$work/apid"
+  find_window '^pelvan37-anchor$' >/dev/null || die "no anchor window"
+  apid=$(cat "$work/apid")
+  sleep 2
+  a=$(cpu_ns "$apid"); xa=$(cpu_ns "$xvfb")
+  sleep "$seconds"
+  b=$(cpu_ns "$apid"); xb=$(cpu_ns "$xvfb")
+  kill "$apid"
+  wait "$apid" 2>/dev/null || true
+  rm -f "$work/apid"
+  awk -v c=$((b - a)) -v x=$((xb - xa)) -v s="$seconds" 'BEGIN { printf "%.2f %.2f\n", c / s / 1e7, x / s / 1e7 }'
+}
+
+# One run: prints "banner% pager% wakeups/s threads VmHWM-kB xserver%" and leaves the stats in $work.
 one_run() {
   rm -f "$work/pid" "$work/stats"
   (cd "$work" && exec env PELVAN37_HOST=window PELVAN37_STATS=1 timeout 300 "$bin" >/dev/null 2>"$work/stats") &
   echo $! >"$work/pid"
-  wid=""
-  for _ in $(seq 100); do
-    wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) || true
-    [ -n "$wid" ] && break
-    sleep 0.1
-  done
-  [ -n "$wid" ] || die "no window"
+  wid=$(find_window '^Vosk Pelvane-Dorix #37$') || die "no window"
   # SDL does not set _NET_WM_PID without a window manager; the reader is timeout's only child.
   pid=$(pgrep -P "$(cat "$work/pid")" | head -n 1)
   [ -n "$pid" ] || die "no reader process"
   size=$(t xdotool getwindowgeometry "$wid" | awk '/Geometry/ { print $2 }')
+  echo "$size" >"$work/size"
   sleep 2
-  a=$(cpu_ticks "$pid"); w=$(switches "$pid"); most=$(threads "$pid")
+  a=$(cpu_ns "$pid"); w=$(switches "$pid"); most=$(threads "$pid"); xa=$(cpu_ns "$xvfb")
   for _ in $(seq "$seconds"); do
     sleep 1
     n=$(threads "$pid"); [ "$n" -gt "$most" ] && most=$n
   done
-  b=$(cpu_ticks "$pid"); x=$(switches "$pid")
+  b=$(cpu_ns "$pid"); x=$(switches "$pid"); xb=$(cpu_ns "$xvfb")
   t xdotool windowfocus "$wid" 2>/dev/null || true
   t xdotool key --clearmodifiers space
   sleep 2
@@ -72,15 +101,29 @@ one_run() {
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && die "the reader did not end"
   awk -v b=$((b - a)) -v p=$((d - c)) -v w=$((x - w)) -v hz="$tick" -v s="$seconds" -v th="$most" -v m="$hwm" \
-    'BEGIN { printf "%.2f %.2f %.0f %d %d\n", 100 * b / hz / s, 100 * p / hz / s, w / s, th, m }'
+    -v xs=$((xb - xa)) 'BEGIN { printf "%.2f %.2f %.0f %d %d %.2f\n", b / s / 1e7, 100 * p / hz / s, w / s, th, m, xs / s / 1e7 }'
 }
 
 : >"$work/runs"
-for _ in $(seq "$runs"); do one_run >>"$work/runs"; done
+: >"$work/anchors"
+: >"$work/anchorssoftware"
+load=$(cut -d ' ' -f 1-3 /proc/loadavg)
+for _ in $(seq "$runs"); do
+  anchor_run >>"$work/anchors"
+  one_run >>"$work/runs"
+  anchor_run software >>"$work/anchorssoftware"
+done
 col() { awk -v c="$1" '{ print $c }' "$work/runs" | median; }
+acol() { awk -v c="$1" '{ print $c }' "$work/anchors$2" | median; }
+ratio() { paste -d ' ' "$work/runs" "$work/anchors$1" | awk '{ print $1 / $7 }' | median; }
 
-echo "screen $screen, window $size, ${seconds} s a measurement, medians of $runs runs"
-echo "title banner: CPU $(col 1)% of one core, $(col 3) wake-ups/s, $(col 4) threads at most"
+echo "screen $screen, window $(cat "$work/size"), ${seconds} s a measurement, medians of $runs rounds, load $load"
+for driver in "" software; do
+  echo "anchor, $(sed -n 's/.*renderer: //p' "$work/anchor$driver.log" | head -n 1) renderer: CPU $(acol 1 "$driver")% of one core, X server $(acol 2 "$driver")%"
+done
+echo "title banner: CPU $(col 1)% of one core, X server $(col 6)%"
+echo "title banner beside the anchor (median of the rounds' ratios): $(printf '%.2f' "$(ratio "")")x its default renderer, $(printf '%.2f' "$(ratio software)")x its software renderer"
+echo "title banner: $(col 3) wake-ups/s, $(col 4) threads at most"
 echo "pager waiting for a key: CPU $(col 2)% of one core"
 echo "peak memory (VmHWM): $(col 5) kB"
 # The title is the first stretch of mode 13h the host reports (of the last run).

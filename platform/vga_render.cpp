@@ -57,9 +57,15 @@ bool VgaBlinkShows(const PcMachine& machine)
     return false;
 }
 
-void VgaRenderGraphics(const PcMachine& machine, const uint8_t* frameBuffer, uint32_t* pixels)
+void VgaRenderGraphicsRows(const PcMachine& machine, const uint8_t* frameBuffer, int firstRow, int rowCount, uint32_t* pixels)
 {
     uint32_t rgb[256];
     for (int i = 0; i < 256; ++i) rgb[i] = PaletteRgb(machine, static_cast<uint8_t>(i));
-    for (int i = 0; i < FrameBufferSize; ++i) pixels[i] = rgb[frameBuffer[i]];
+    int first = firstRow * GraphicsWidth, end = (firstRow + rowCount) * GraphicsWidth;
+    for (int i = first; i < end; ++i) pixels[i] = rgb[frameBuffer[i]];
+}
+
+void VgaRenderGraphics(const PcMachine& machine, const uint8_t* frameBuffer, uint32_t* pixels)
+{
+    VgaRenderGraphicsRows(machine, frameBuffer, 0, GraphicsHeight, pixels);
 }

@@ -37,3 +37,6 @@ bool VgaBlinkShows(const PcMachine& machine);
 void VgaRenderText(const PcMachine& machine, int64_t frame, uint32_t* dots /* 720 x 400 */);
 // Renders a mode-13h frame buffer through the machine's palette.
 void VgaRenderGraphics(const PcMachine& machine, const uint8_t* frameBuffer, uint32_t* pixels /* 320 x 200 */);
+// The same for rows firstRow .. firstRow + rowCount - 1 alone, into their place in `pixels`.
+void VgaRenderGraphicsRows(const PcMachine& machine, const uint8_t* frameBuffer, int firstRow, int rowCount,
+                           uint32_t* pixels /* 320 x 200 */);

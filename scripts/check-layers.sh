@@ -81,11 +81,12 @@ awk -v edges="$scratch/edges" '
         if (t !~ rule) print f ":" line[f, i] ": includes " t ", which " dir "/ may not reach (from " file ")"
         if (!(t in seen)) { seen[t] = 1; todo[++count] = t } } } }' "$scratch/rules" > "$scratch/report"
 
-# SDL stays in the window host, termios in the terminal host (and their tests).
+# SDL stays in the window host, termios in the terminal host (and their tests); the window
+# benchmark's anchor is a plain SDL2 program of its own, apart from the reader.
 # shellcheck disable=SC2086
 {
   grep -En '#[[:space:]]*include[[:space:]]*[<"]SDL|\bSDL_[A-Za-z]' $sources |
-    grep -Ev '^(hosts/window/|tests/window)' | sed 's/$/  (SDL outside the window host)/' || true
+    grep -Ev '^(hosts/window/|tests/window|bench/sdl_anchor\.c:)' | sed 's/$/  (SDL outside the window host)/' || true
   grep -En '#[[:space:]]*include[[:space:]]*<termios\.h>|\b(tcgetattr|tcsetattr|cfmakeraw)\b|struct termios' $sources |
     grep -Ev '^(hosts/terminal/|tests/terminal|tests/reliability)' | sed 's/$/  (termios outside the terminal host)/' || true
 } >> "$scratch/report"

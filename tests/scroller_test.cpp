@@ -1,6 +1,7 @@
 // The wave table, the glyph source and the wave scroller, run on the headless host.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,8 @@ TEST(WaveTable, ListedValuesExtremesAndSymmetry)
         EXPECT_EQ(WaveTable[i] == 70, i >= 185 && i <= 197) << i;
         EXPECT_EQ(WaveTable[255 - i], 220 - WaveTable[i]) << i;
     }
+    // Every entry as the maths library's sine gives it.
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(WaveTable[i], std::lround(40.0 * std::sin(2.0 * i * M_PI / 255.0)) + 110) << i;
     int16_t first[256];
     std::memcpy(first, WaveTable, sizeof first);
     BuildWaveTable();

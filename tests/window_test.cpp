@@ -362,6 +362,34 @@ TEST(WindowScale, RescalesOnlyTheRowsThatChanged)
     EXPECT_EQ(out[960], 0xDEADu) << "nothing written past the box's width";
 }
 
+// A few pixels changed here and there, as the banner's dots do, in layouts with and without
+// blended columns: each step rewrites only what they reach, and gives the fresh picture.
+TEST(WindowScale, SparseChangesGiveTheFreshPicture)
+{
+    std::mt19937 random(7);
+    struct Case {
+        int SrcW, SrcH, OutW, OutH;
+    };
+    for (Case c : {Case{320, 200, 960, 720}, Case{320, 200, 1100, 700}, Case{37, 23, 333, 250}}) {
+        SCOPED_TRACE(std::to_string(c.OutW) + "x" + std::to_string(c.OutH));
+        WindowLayout layout = WindowLayoutFor(c.OutW, c.OutH, c.SrcW, c.SrcH);
+        std::vector<uint32_t> source(static_cast<size_t>(c.SrcW) * c.SrcH, 0);
+        std::vector<uint32_t> out(static_cast<size_t>(layout.Box.w) * layout.Box.h), fresh = out;
+        int first = 0, last = 0;
+        WindowScaleForget();
+        WindowSharpScale(source.data(), c.SrcW, c.SrcH, layout, out.data(), layout.Box.w, &first, &last);
+        for (int step = 0; step < 6; ++step) {
+            // The first and last column and the first of a block, then anywhere.
+            for (int x : {0, c.SrcW - 1, WindowScaleBlock * (step + 1)}) source[static_cast<size_t>(step % c.SrcH) * c.SrcW + std::min(x, c.SrcW - 1)] ^= 0xFFFFFF;
+            for (int i = 0; i < 20; ++i) source[random() % source.size()] = random() & 0xFFFFFF;
+            ASSERT_TRUE(WindowSharpScale(source.data(), c.SrcW, c.SrcH, layout, out.data(), layout.Box.w, &first, &last));
+            WindowScaleForget();
+            WindowSharpScale(source.data(), c.SrcW, c.SrcH, layout, fresh.data(), layout.Box.w, &first, &last);
+            ASSERT_TRUE(out == fresh) << "step " << step;
+        }
+    }
+}
+
 TEST_F(WindowHost, TextCellGlyphInItsColours)
 {
     Machine.Text[2][3] = {0x41, 0x1E};  // 'A', yellow on blue
@@ -466,6 +494,49 @@ TEST_F(WindowHost, GraphicsThroughThePaletteShownFourThree)
                 for (int x = 900; x < 903; ++x) EXPECT_EQ(scaled.At(x, y), 0xFF007Du) << "a 3x3 block";
             EXPECT_EQ(scaled.At(903, 450), 0x000000u);
         }
+    }
+}
+
+// Mode 13h is rendered and scaled again only where the frame buffer or the palette changed:
+// after each change the window must show what a window drawn afresh shows.
+TEST_F(WindowHost, GraphicsDrawnInPartsMatchAFreshDrawing)
+{
+    struct Change {
+        const char* What;
+        void (*Apply)();
+    };
+    const Change changes[] = {
+        {"one pixel of one row", [] { FrameBuffer[77 * 320 + 5] = 40; }},
+        {"the first and the last row", [] {
+             for (int x = 0; x < 320; ++x) FrameBuffer[x] = FrameBuffer[199 * 320 + x] = uint8_t(x);
+         }},
+        {"a palette entry in use, no pixel", [] { Machine.Palette[40][1] = 63; }},
+        {"a text picture in between", [] {
+             BiosSetVideoMode(VideoModeText);
+             WindowDraw(0);
+             BiosSetVideoMode(VideoModeGraphics);
+             for (int i = 0; i < FrameBufferSize; ++i) FrameBuffer[i] = uint8_t(i / 320 + i % 7);
+         }},
+        {"nothing", [] {}},
+    };
+    Resize(960, 720);
+    WindowUseScaling(WindowScaling::Cpu);
+    BiosSetVideoMode(VideoModeGraphics);
+    for (int i = 0; i < FrameBufferSize; ++i) FrameBuffer[i] = uint8_t(i % 13);
+    WindowDraw(0);
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.What);
+        change.Apply();
+        WindowDraw(0);
+        Picture parts = ReadBack(nullptr);
+        WindowShutDown();
+        ASSERT_TRUE(HostWindowStart());
+        Resize(960, 720);
+        WindowUseScaling(WindowScaling::Cpu);
+        WindowDraw(0);
+        Picture fresh = ReadBack(nullptr);
+        ASSERT_EQ(parts.Pixels.size(), fresh.Pixels.size());
+        EXPECT_TRUE(parts.Pixels == fresh.Pixels);
     }
 }
 

@@ -27,7 +27,8 @@
 extern "C" {
 int WebWait(double milliseconds);  // -1: until input or a frame
 void WebRequestFrame();
-void WebShow(const uint8_t* rgba, int width, int height);
+// The picture (width x height, whole) of which the rectangle at x, y of w x h changed.
+void WebShow(const uint8_t* rgba, int width, int height, int x, int y, int w, int h);
 void WebBell(const int16_t* samples, int count, int sampleRate);
 void WebEnd(int exitCode, int kind, const char* utf8, int length);
 void WebNote(const char* utf8);
@@ -58,24 +59,51 @@ constexpr uint32_t ToRgba(uint32_t rgb)  // 0xRRGGBB to the bytes R, G, B, 255 i
     return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
 }
 
-// Draws what the VGA sends to the monitor in retrace `frame`: text as 720x400 dots, mode 13h
-// with each pixel doubled both ways to 640x400, as the simulator's pictures are.
+// The part of mode 13h that changed since the canvas was drawn, in frame-buffer pixels: false
+// when the canvas holds another mode or palette and must be drawn whole.
+struct Rect {
+    int X, Y, W, H;
+};
+bool GraphicsChange(Rect* change)
+{
+    if (!Shown.Valid || Shown.Mode != VideoModeGraphics || std::memcmp(Shown.Palette, Machine.Palette, sizeof Shown.Palette) != 0)
+        return false;
+    int left = GraphicsWidth, right = -1, top = GraphicsHeight, bottom = -1;
+    for (int y = 0; y < GraphicsHeight; ++y) {
+        const uint8_t* now = FrameBuffer + y * GraphicsWidth;
+        const uint8_t* before = Shown.Frame + y * GraphicsWidth;
+        if (std::memcmp(now, before, GraphicsWidth) == 0) continue;
+        top = std::min(top, y);
+        bottom = y;
+        int x0 = 0, x1 = GraphicsWidth - 1;
+        while (now[x0] == before[x0]) ++x0;
+        while (now[x1] == before[x1]) --x1;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+    }
+    *change = bottom < 0 ? Rect{0, 0, 0, 0} : Rect{left, top, right - left + 1, bottom - top + 1};
+    return true;
+}
+
+// Draws what the VGA sends to the monitor in retrace `frame`: text as 720x400 dots, mode 13h as
+// its 320x200 pixels (the page scales both to its 4:3 box, the pixels kept sharp). In mode 13h
+// only the rectangle that changed is rendered and handed to the canvas.
 void Draw(int64_t frame)
 {
-    int width = TextDotsWide;
+    int width = TextDotsWide, height = TextDotsHigh;
+    Rect dirty{0, 0, TextDotsWide, TextDotsHigh};
     if (Machine.VideoMode == VideoModeGraphics) {
-        width = 2 * GraphicsWidth;
-        VgaRenderGraphics(Machine, FrameBuffer, Dots.data());
-        for (int y = 0; y < GraphicsHeight; ++y) {
-            uint32_t* out = Rgba.data() + 2 * y * width;
-            for (int x = 0; x < GraphicsWidth; ++x) out[2 * x] = out[2 * x + 1] = ToRgba(Dots[y * GraphicsWidth + x]);
-            std::memcpy(out + width, out, sizeof(uint32_t) * width);
-        }
+        width = GraphicsWidth;
+        height = GraphicsHeight;
+        if (!GraphicsChange(&dirty)) dirty = {0, 0, GraphicsWidth, GraphicsHeight};
+        VgaRenderGraphicsRows(Machine, FrameBuffer, dirty.Y, dirty.H, Dots.data());
+        for (int y = dirty.Y; y < dirty.Y + dirty.H; ++y)
+            for (int x = dirty.X; x < dirty.X + dirty.W; ++x) Rgba[y * width + x] = ToRgba(Dots[y * width + x]);
     } else {
         VgaRenderText(Machine, frame, Dots.data());
         std::transform(Dots.begin(), Dots.end(), Rgba.begin(), ToRgba);
     }
-    WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, TextDotsHigh);
+    WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, height, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebMirrorText();
     ScreenCopyTake(Shown);
     ShownBlinkOn = VgaBlinkOn(frame);

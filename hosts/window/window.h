@@ -32,10 +32,14 @@ struct WindowLayout {
 };
 WindowLayout WindowLayoutFor(int outputW, int outputH, int sourceW, int sourceH);
 // Both steps at once on the CPU into the box at `out` (0xRRGGBB, rows outPitchPixels apart),
-// rewriting only the rows whose source changed since the last call, so `out` must still hold
-// that call's result. False when no row changed; else the rows of the box that did.
+// rewriting only the pixels whose source changed since the last call, so `out` must still hold
+// that call's result. False when no row changed; else the rows of the box that did. The caller
+// may say which blocks of WindowScaleBlock source pixels changed (`changedBlocks`, one flag a
+// block, WindowScaleBlocks(sourceW) a row); else the source is compared with the last call's.
+constexpr int WindowScaleBlock = 16;
+constexpr int WindowScaleBlocks(int sourceW) { return (sourceW + WindowScaleBlock - 1) / WindowScaleBlock; }
 bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const WindowLayout& layout, uint32_t* out,
-                      int outPitchPixels, int* firstRow, int* lastRow);
+                      int outPitchPixels, int* firstRow, int* lastRow, const uint8_t* changedBlocks = nullptr);
 void WindowScaleForget();  // the next call scales the whole picture
 
 // Copy: a drag with the left button over the text screen selects cells in reading order.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ std::vector<uint32_t> Box;  // the CPU path's picture, for a window whose pixels
 SDL_Surface* Surface = nullptr;  // as last drawn on; a new one after a resize
 bool SurfaceWhole = false;       // the surface shows the whole current picture
 SDL_Rect Damage{};               // drawn since the last present
+
+// Mode 13h as Dots holds it: the frame buffer and palette it was rendered from, so that only
+// what changed is rendered and scaled again.
+uint8_t RenderedFrame[FrameBufferSize];
+uint8_t RenderedPalette[256][3];
+bool RenderedValid = false;
+constexpr int GraphicsBlocks = WindowScaleBlocks(GraphicsWidth);
+uint8_t BlockChanged[GraphicsHeight * GraphicsBlocks];  // as the scaler takes them
 
 void DestroyTextures()
 {
@@ -111,6 +120,47 @@ SDL_Window* CreateWindow()
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
 }
 
+// Flags the blocks of a frame-buffer row that differ from the last rendering, and keeps the row.
+bool CompareGraphicsRow(const uint8_t* now, uint8_t* before, uint8_t* flags)
+{
+    if (std::memcmp(now, before, GraphicsWidth) == 0) {
+        std::fill(flags, flags + GraphicsBlocks, 0);
+        return false;
+    }
+    for (int k = 0; k < GraphicsBlocks; ++k) {
+        int x = k * WindowScaleBlock, n = std::min(WindowScaleBlock, GraphicsWidth - x);
+        flags[k] = std::memcmp(now + x, before + x, static_cast<size_t>(n)) != 0;
+    }
+    std::memcpy(before, now, GraphicsWidth);
+    return true;
+}
+
+// Renders into Dots the rows of the frame buffer that differ from the last rendering (all of
+// them after a text picture or with a new palette); BlockChanged says where they differ.
+void RenderGraphicsChanges()
+{
+    const uint8_t* frame = Pc->FrameBuffer;
+    bool all = !RenderedValid || std::memcmp(RenderedPalette, Pc->Machine->Palette, sizeof RenderedPalette) != 0;
+    if (all) {
+        std::memcpy(RenderedPalette, Pc->Machine->Palette, sizeof RenderedPalette);
+        std::memcpy(RenderedFrame, frame, sizeof RenderedFrame);
+        std::fill(std::begin(BlockChanged), std::end(BlockChanged), 1);
+        Pc->RenderGraphicsRows(*Pc->Machine, frame, 0, GraphicsHeight, Dots.data());
+        RenderedValid = true;
+        return;
+    }
+    int run = -1;  // the first row of the run of changed rows being gathered
+    for (int y = 0; y <= GraphicsHeight; ++y) {
+        bool changed = y < GraphicsHeight && CompareGraphicsRow(frame + y * GraphicsWidth, RenderedFrame + y * GraphicsWidth,
+                                                                BlockChanged + y * GraphicsBlocks);
+        if (changed && run < 0) run = y;
+        if (!changed && run >= 0) {
+            Pc->RenderGraphicsRows(*Pc->Machine, frame, run, y - run, Dots.data());
+            run = -1;
+        }
+    }
+}
+
 // Without a window manager nobody acts on SDL's request for full screen, while SDL already
 // draws for it: the window itself covers its display then, and goes back where it was.
 struct {
@@ -148,7 +198,7 @@ void Include(const SDL_Rect& rect)
 }
 
 // The CPU path on X11: straight into the pixels the server shares with us.
-bool DrawOnCanvas(int w, int h)
+bool DrawOnCanvas(int w, int h, const uint8_t* changed)
 {
     int outW = 0, outH = 0;
     SDL_GetWindowSize(Window, &outW, &outH);
@@ -164,14 +214,15 @@ bool DrawOnCanvas(int w, int h)
     }
     uint32_t* out = pixels + size_t(layout.Box.y) * outW + layout.Box.x;
     int first = 0, last = 0;
-    if (WindowSharpScale(Dots.data(), w, h, layout, out, outW, &first, &last))
+    if (WindowSharpScale(Dots.data(), w, h, layout, out, outW, &first, &last, changed))
         Include({layout.Box.x, layout.Box.y + first, layout.Box.w, last - first + 1});
     return true;
 }
 
-void DrawOnSurface(int w, int h)
+// `changed`: the blocks of the source that changed, if known (else the scaler compares them).
+void DrawOnSurface(int w, int h, const uint8_t* changed)
 {
-    if (WindowX11Draws() && DrawOnCanvas(w, h)) return;
+    if (WindowX11Draws() && DrawOnCanvas(w, h, changed)) return;
     SDL_Surface* surface = SDL_GetWindowSurface(Window);
     if (!surface) return;
     WindowLayout layout = WindowLayoutFor(surface->w, surface->h, w, h);
@@ -194,7 +245,7 @@ void DrawOnSurface(int w, int h)
         out = Box.data();
     }
     int first = 0, last = 0;
-    if (!WindowSharpScale(Dots.data(), w, h, layout, out, pitch, &first, &last)) return;
+    if (!WindowSharpScale(Dots.data(), w, h, layout, out, pitch, &first, &last, changed)) return;
     SDL_Rect rows{layout.Box.x, layout.Box.y + first, layout.Box.w, last - first + 1};
     if (!direct)
         SDL_ConvertPixels(rows.w, rows.h, SDL_PIXELFORMAT_RGB888, Box.data() + size_t(first) * layout.Box.w,
@@ -264,6 +315,7 @@ bool WindowOpen()
         return false;
     }
     Dots.assign(TextDotsWide * TextDotsHigh, 0);
+    RenderedValid = false;
     Surface = nullptr;
     SurfaceWhole = false;
     Damage = {};
@@ -291,14 +343,15 @@ void WindowDraw(int64_t frame)
 {
     bool graphics = Pc->Machine->VideoMode == VideoModeGraphics;
     int w = graphics ? GraphicsWidth : TextDotsWide, h = graphics ? GraphicsHeight : TextDotsHigh;
-    if (graphics)
-        Pc->RenderGraphics(*Pc->Machine, Pc->FrameBuffer, Dots.data());
-    else {
+    if (graphics) {
+        RenderGraphicsChanges();
+    } else {
         Pc->RenderText(*Pc->Machine, frame, Dots.data());
         WindowSelectOverlay(Dots.data());
+        RenderedValid = false;
     }
     if (Scaling == WindowScaling::Cpu)
-        DrawOnSurface(w, h);
+        DrawOnSurface(w, h, graphics ? BlockChanged : nullptr);
     else
         DrawWithRenderer(graphics ? GraphicsTexture : TextTexture, w, h);
 }

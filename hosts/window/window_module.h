@@ -11,7 +11,7 @@
 #include "../../platform/screen_copy.h"
 #include "../../platform/vga_render.h"
 
-constexpr uint32_t WindowModuleVersion = 4;
+constexpr uint32_t WindowModuleVersion = 5;
 constexpr char WindowModuleFile[] = "pelvan37-window.so";
 constexpr char WindowModuleEntry[] = "Pelvan37WindowHost";
 
@@ -24,7 +24,7 @@ struct WindowPc {
     bool (*ScreenMatches)(const ScreenCopy& copy);
     void (*ScreenTake)(ScreenCopy& copy);
     void (*RenderText)(const PcMachine& machine, int64_t frame, uint32_t* dots);
-    void (*RenderGraphics)(const PcMachine& machine, const uint8_t* frameBuffer, uint32_t* pixels);
+    void (*RenderGraphicsRows)(const PcMachine& machine, const uint8_t* frameBuffer, int firstRow, int rowCount, uint32_t* pixels);
     bool (*BlinkShows)(const PcMachine& machine);
     // The PC keyboard's tables and the code page, for keys pressed and text typed.
     PcPress (*KeyPress)(uint16_t usage, char letter, bool ctrl, bool alt, bool shift, bool numLock, HostEvent* key);
@@ -43,5 +43,5 @@ using WindowModuleEntryFunction = const HostFunctions* (*)(const WindowPc* pc);
 inline WindowPc WindowPcOfProgram()
 {
     return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, ScreenCopyMatches, ScreenCopyTake, VgaRenderText,
-            VgaRenderGraphics, VgaBlinkShows, PcKeyPress, PcScanOfUsage, Cp437FromUnicode, Cp437ShownAs};
+            VgaRenderGraphicsRows, VgaBlinkShows, PcKeyPress, PcScanOfUsage, Cp437FromUnicode, Cp437ShownAs};
 }

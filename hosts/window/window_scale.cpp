@@ -1,6 +1,7 @@
 // Sharp scaling on the CPU, for renderers without a graphics processor: the same two steps the
 // GPU path takes (nearest neighbour to an integer multiple, then linear into the 4:3 box), done
-// as separable column and row blends, and only for the source rows that changed.
+// as separable column and row blends, and only where the source changed: the banner's dots
+// change a few pixels of a third of the rows each step.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -45,20 +46,74 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight)
     return redBlue | green;
 }
 
+// Blend over a whole row, byte by byte: each channel's sum stays below 65,536, so 16-bit lanes
+// give Blend's result exactly (the unused top byte of 0xRRGGBB stays 0), and they vectorise well.
+void BlendRow(const uint32_t* top, const uint32_t* bottom, uint32_t weight, uint32_t* out, int pixels)
+{
+    const auto* a = reinterpret_cast<const uint8_t*>(top);
+    const auto* b = reinterpret_cast<const uint8_t*>(bottom);
+    auto* o = reinterpret_cast<uint8_t*>(out);
+    auto w = static_cast<uint16_t>(weight), keep = static_cast<uint16_t>(256 - weight);
+    for (int i = 0; i < 4 * pixels; ++i) o[i] = static_cast<uint8_t>((a[i] * keep + b[i] * w) >> 8);
+}
+
 Taps Columns, Rows;
 std::vector<uint32_t> Previous;  // the source as last scaled
 std::vector<uint32_t> Widened;   // every source row, already scaled across to the box width
-std::vector<uint8_t> Changed;    // per source row, in this call
+std::vector<uint8_t> Changed;    // per block of each source row, in this call
+std::vector<uint8_t> RowChanged; // per source row: some block of it changed
+std::vector<int> BlockFirst, BlockEnd;  // the box columns a block of source pixels reaches
 WindowLayout LastLayout{};
-int LastW = 0, LastH = 0;
+int LastW = 0, LastH = 0, Blocks = 0;
 bool Valid = false;
+
+// The box columns each block of source columns takes part in, through either tap.
+void MapBlocks(int boxW)
+{
+    BlockFirst.assign(static_cast<size_t>(Blocks), boxW);
+    BlockEnd.assign(static_cast<size_t>(Blocks), 0);
+    for (int x = 0; x < boxW; ++x)
+        for (int tap : {Columns.First[static_cast<size_t>(x)], Columns.Second[static_cast<size_t>(x)]}) {
+            auto block = static_cast<size_t>(tap / WindowScaleBlock);
+            BlockFirst[block] = std::min(BlockFirst[block], x);
+            BlockEnd[block] = std::max(BlockEnd[block], x + 1);
+        }
+}
+
+// Calls each(first, end) for every run of box columns reached by changed blocks of the rows
+// whose flags are `a` and `b`.
+template <typename Each>
+void ForChangedColumns(const uint8_t* a, const uint8_t* b, Each each)
+{
+    for (int k = 0; k < Blocks; ++k) {
+        if (!a[k] && !b[k]) continue;
+        int first = BlockFirst[static_cast<size_t>(k)];
+        while (k + 1 < Blocks && (a[k + 1] || b[k + 1])) ++k;
+        if (BlockEnd[static_cast<size_t>(k)] > first) each(first, BlockEnd[static_cast<size_t>(k)]);
+    }
+}
+
+// Flags the blocks of source row y that differ from the last call's, and keeps the new row.
+bool CompareRow(const uint32_t* now, uint32_t* before, int sourceW, uint8_t* flags)
+{
+    if (std::memcmp(before, now, sizeof(uint32_t) * static_cast<size_t>(sourceW)) == 0) {
+        std::fill(flags, flags + Blocks, 0);
+        return false;
+    }
+    for (int k = 0; k < Blocks; ++k) {
+        int x = k * WindowScaleBlock, n = std::min(WindowScaleBlock, sourceW - x);
+        flags[k] = std::memcmp(before + x, now + x, sizeof(uint32_t) * static_cast<size_t>(n)) != 0;
+    }
+    std::memcpy(before, now, sizeof(uint32_t) * static_cast<size_t>(sourceW));
+    return true;
+}
 
 }  // namespace
 
 void WindowScaleForget() { Valid = false; }
 
 bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const WindowLayout& layout, uint32_t* out,
-                      int outPitchPixels, int* firstRow, int* lastRow)
+                      int outPitchPixels, int* firstRow, int* lastRow, const uint8_t* changedBlocks)
 {
     int boxW = layout.Box.w, boxH = layout.Box.h;
     if (boxW <= 0 || boxH <= 0) return false;
@@ -66,10 +121,13 @@ bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const Wi
         LastLayout.ScaledW != layout.ScaledW || LastLayout.ScaledH != layout.ScaledH) {
         MakeTaps(boxW, layout.ScaledW, layout.ScaledW / sourceW, &Columns);
         MakeTaps(boxH, layout.ScaledH, layout.ScaledH / sourceH, &Rows);
+        Blocks = WindowScaleBlocks(sourceW);
+        MapBlocks(boxW);
         size_t sourcePixels = static_cast<size_t>(sourceW) * sourceH;
         Previous.assign(source, source + sourcePixels);
         Widened.resize(static_cast<size_t>(sourceH) * boxW);
-        Changed.assign(static_cast<size_t>(sourceH), 1);
+        Changed.assign(static_cast<size_t>(sourceH) * Blocks, 1);
+        RowChanged.assign(static_cast<size_t>(sourceH), 1);
         LastLayout = layout;
         LastW = sourceW;
         LastH = sourceH;
@@ -78,38 +136,50 @@ bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const Wi
         for (int y = 0; y < sourceH; ++y) {
             uint32_t* before = Previous.data() + static_cast<size_t>(y) * sourceW;
             const uint32_t* now = source + static_cast<size_t>(y) * sourceW;
-            bool changed = std::memcmp(before, now, sizeof(uint32_t) * static_cast<size_t>(sourceW)) != 0;
-            if (changed) std::memcpy(before, now, sizeof(uint32_t) * static_cast<size_t>(sourceW));
-            Changed[static_cast<size_t>(y)] = changed;
+            uint8_t* flags = Changed.data() + static_cast<size_t>(y) * Blocks;
+            if (!changedBlocks) {
+                RowChanged[static_cast<size_t>(y)] = CompareRow(now, before, sourceW, flags);
+                continue;
+            }
+            const uint8_t* given = changedBlocks + static_cast<size_t>(y) * Blocks;
+            std::copy(given, given + Blocks, flags);
+            bool any = std::find(flags, flags + Blocks, 1) != flags + Blocks;
+            RowChanged[static_cast<size_t>(y)] = any;
+            if (any) std::memcpy(before, now, sizeof(uint32_t) * static_cast<size_t>(sourceW));
         }
     }
     const int* first = Columns.First.data();
     const int* second = Columns.Second.data();
     const uint32_t* weight = Columns.Weight.data();
     for (int y = 0; y < sourceH; ++y) {
-        if (!Changed[static_cast<size_t>(y)]) continue;
+        if (!RowChanged[static_cast<size_t>(y)]) continue;
         const uint32_t* in = source + static_cast<size_t>(y) * sourceW;
         uint32_t* wide = Widened.data() + static_cast<size_t>(y) * boxW;
-        if (Columns.Blends)
-            for (int x = 0; x < boxW; ++x) wide[x] = Blend(in[first[x]], in[second[x]], weight[x]);
-        else
-            for (int x = 0; x < boxW; ++x) wide[x] = in[first[x]];
+        const uint8_t* flags = Changed.data() + static_cast<size_t>(y) * Blocks;
+        ForChangedColumns(flags, flags, [&](int x0, int x1) {
+            if (Columns.Blends)
+                for (int x = x0; x < x1; ++x) wide[x] = Blend(in[first[x]], in[second[x]], weight[x]);
+            else
+                for (int x = x0; x < x1; ++x) wide[x] = in[first[x]];
+        });
     }
     *firstRow = boxH;
     *lastRow = -1;
     for (int y = 0; y < boxH; ++y) {
-        int a = Rows.First[static_cast<size_t>(y)], b = Rows.Second[static_cast<size_t>(y)];
-        if (!Changed[static_cast<size_t>(a)] && !Changed[static_cast<size_t>(b)]) continue;
+        auto a = static_cast<size_t>(Rows.First[static_cast<size_t>(y)]), b = static_cast<size_t>(Rows.Second[static_cast<size_t>(y)]);
+        if (!RowChanged[a] && !RowChanged[b]) continue;
         *firstRow = std::min(*firstRow, y);
         *lastRow = y;
-        const uint32_t* top = Widened.data() + static_cast<size_t>(a) * boxW;
-        const uint32_t* bottom = Widened.data() + static_cast<size_t>(b) * boxW;
+        const uint32_t* top = Widened.data() + a * boxW;
+        const uint32_t* bottom = Widened.data() + b * boxW;
         uint32_t* row = out + static_cast<size_t>(y) * outPitchPixels;
         uint32_t w = Rows.Weight[static_cast<size_t>(y)];
-        if (w == 0)
-            std::memcpy(row, top, sizeof(uint32_t) * static_cast<size_t>(boxW));
-        else
-            for (int x = 0; x < boxW; ++x) row[x] = Blend(top[x], bottom[x], w);
+        ForChangedColumns(Changed.data() + a * Blocks, Changed.data() + b * Blocks, [&](int x0, int x1) {
+            if (w == 0)
+                std::memcpy(row + x0, top + x0, sizeof(uint32_t) * static_cast<size_t>(x1 - x0));
+            else
+                BlendRow(top + x0, bottom + x0, w, row + x0, x1 - x0);
+        });
     }
     return *lastRow >= 0;
 }

@@ -1,8 +1,21 @@
 #!/usr/bin/env python3
 """Writes the reader's page: index.html with its style, Emscripten's glue, the sealed module
-(base64) and the page's script inside, so the one file runs from the disk or any server."""
+(gzip, then base64) and the page's script inside, so the one file runs from the disk or any server."""
 import argparse
 import base64
+import gzip
+import shutil
+import subprocess
+
+
+def packed(path):
+    """The module in gzip's format: most of it is the issue's text. zopfli packs it tighter than
+    zlib can, and base64 of either costs little under a server's own gzip."""
+    zopfli = shutil.which("zopfli")
+    if zopfli:
+        return subprocess.run([zopfli, "--gzip", "-c", path], stdout=subprocess.PIPE, check=True).stdout
+    with open(path, "rb") as f:
+        return gzip.compress(f.read(), 9, mtime=0)
 
 
 def inline_script(text):
@@ -15,6 +28,7 @@ def main():
     for name in ("html", "css", "glue", "module", "out"):
         parser.add_argument("--" + name, required=True)
     parser.add_argument("--page", required=True, nargs="+", help="the page's scripts, in order")
+    parser.add_argument("--minify", help="the closure compiler, to take the comments and spaces out of the page's scripts")
     args = parser.parse_args()
     with open(args.html, encoding="utf-8") as f:
         html = f.read()
@@ -26,8 +40,12 @@ def main():
     for name in args.page:
         with open(name, encoding="utf-8") as f:
             page += f.read()
-    with open(args.module, "rb") as f:
-        module = base64.b64encode(f.read()).decode("ascii")
+    if args.minify:
+        # Only comments and spaces go: the names stay as the glue and the tests know them.
+        page = subprocess.run([args.minify, "--compilation_level", "WHITESPACE_ONLY", "--language_in", "ECMASCRIPT_2021",
+                               "--language_out", "ECMASCRIPT_2021"], input=page, stdout=subprocess.PIPE, check=True,
+                              text=True).stdout
+    module = base64.b64encode(packed(args.module)).decode("ascii")
     parts = {
         "/*@CSS@*/": css,
         "/*@GLUE@*/": inline_script(glue),

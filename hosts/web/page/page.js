@@ -51,13 +51,18 @@
     bannerText: (which) => run.module.UTF8ToString(run.module._WebBannerText(which)),
   });
 
+  // The module as sealed, inflated once from the page's gzip text by the browser's own inflater.
   function decodeModule() {
-    if (moduleBytes) return moduleBytes;
-    const text = atob(window.Pelvan37Wasm);
-    moduleBytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) moduleBytes[i] = text.charCodeAt(i);
+    if (!moduleBytes) {
+      const text = atob(window.Pelvan37Wasm);
+      const packed = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) packed[i] = text.charCodeAt(i);
+      const inflated = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+      moduleBytes = new Response(inflated).arrayBuffer().then((buffer) => new Uint8Array(buffer));
+    }
     return moduleBytes;
   }
+
 
   // The bell: the PC speaker's beep, its samples as the program made them. A page may sound
   // only after the user has pressed a key or clicked; between beeps the audio is suspended, so
@@ -122,14 +127,16 @@
           else self.frameDue = true;
         });
       },
-      show(rgba, width, height) {
+      // The whole picture, of which only the rectangle x, y, w, h changed since the last one.
+      show(rgba, width, height, x, y, w, h) {
         if (!self.live) return;
         if (canvas.width !== width || canvas.height !== height) {
           canvas.width = width;
           canvas.height = height;
+          [x, y, w, h] = [0, 0, width, height];
         }
-        context.putImageData(new ImageData(rgba, width, height), 0, 0);
-        status.mode = width === 640 ? 19 : 3;
+        context.putImageData(new ImageData(rgba, width, height), 0, 0, x, y, w, h);
+        status.mode = width === 320 ? 19 : 3;
         aids.mode(status.mode);
         ++status.frames;
         if (status.mode === 19 && !status.firstBannerMs) status.firstBannerMs = performance.now();
@@ -170,23 +177,27 @@
 
   function start() {
     if (run) run.live = false;
-    const bytes = decodeModule();
     const current = run = makeRun();
     Object.assign(status, { state: 'loading', exitCode: null, endKind: '', stdout: '' });
     hint.hidden = false;
     endBox.hidden = true;
     aids.started();
-    window.Pelvan37Module({
-      page: current,
-      wasmBinary: bytes,
-      print: (line) => console.log(line),
-      printErr: (line) => console.warn(line),
-      onAbort: (what) => current.fail(String(what)),
+    let bytes = null;
+    decodeModule().then((inflated) => {
+      bytes = inflated;
+      if (current !== run) return null;
+      return window.Pelvan37Module({
+        page: current,
+        wasmBinary: bytes,
+        print: (line) => console.log(line),
+        printErr: (line) => console.warn(line),
+        onAbort: (what) => current.fail(String(what)),
+      });
     }).then((module) => {
-      if (current !== run) return;
+      if (!module || current !== run) return;
       current.module = module;
       // The program checks its own module: the very bytes this page compiled.
-      module.FS.writeFile('/proc/self/exe', bytes);
+      module['FS_createDataFile']('/proc/self', 'exe', bytes, true, false, false);
       const fault = /^#fail-file-op=(\d+)$/.exec(location.hash);  // the DOS layer's test switch
       if (fault) module._WebFailFileOperation(Number(fault[1]));
       readKeyCodes(module);

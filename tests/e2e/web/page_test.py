@@ -6,6 +6,7 @@ self-check, and the console stays clean.
 usage: page_test.py PAGE SIMULATOR DATAFILE"""
 import base64
 import functools
+import gzip
 import http.server
 import os
 import shutil
@@ -166,7 +167,7 @@ def banner_moves(page, what):
     first = page.canvas()
     time.sleep(0.3)
     second = page.canvas()
-    check(first[:2] == (640, 400), what + ": the banner's canvas is %dx%d, not 640x400" % first[:2])
+    check(first[:2] == (320, 200), what + ": the banner's canvas is %dx%d, not 320x200" % first[:2])
     check(first[2] != second[2], what + ": the banner's picture did not move in 0.3 s")
 
 
@@ -310,13 +311,13 @@ def module_self_check(page, path, work):
         html = f.read()
     start = html.index('window.Pelvan37Wasm = "') + len('window.Pelvan37Wasm = "')
     end = html.index('"', start)
-    module = bytearray(base64.b64decode(html[start:end]))
+    module = bytearray(gzip.decompress(base64.b64decode(html[start:end])))
     for name, change in (("copy", False), ("altered", True)):
         if change:
             module[len(module) // 2] ^= 0x20
         altered = os.path.join(work, name + ".html")
         with open(altered, "w", encoding="utf-8") as f:
-            f.write(html[:start] + base64.b64encode(bytes(module)).decode() + html[end:])
+            f.write(html[:start] + base64.b64encode(gzip.compress(bytes(module))).decode() + html[end:])
         open_page(page, "file://" + altered, name)
         if change:
             # While the failure banner runs, its reason is already in the bar.

@@ -358,7 +358,7 @@ bool HostWindowStart()
     HeldStdout.clear();
     const char* stats = std::getenv("PELVAN37_STATS");
     StatsWanted = stats && std::strcmp(stats, "1") == 0;
-    // The PC has no mouse here: its wheel pages, and the left button selects text to copy.
+    // The PC has no mouse here: its wheel moves a line a notch, and the left button selects text to copy.
     SDL_StartTextInput();
     return true;
 }

@@ -212,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     const int32_t highest = LineCount > PageRows ? LineCount - PageRows : 0;
     if (TopLine < 0 || TopLine > highest) Fail("TopLine out of bounds");
-    CheckScreen(file);
+    // The reader reads the file as its open found it: bytes appended since lie past its end.
+    CheckScreen(file.substr(0, std::min(file.size(), doc.size())));
     return 0;
 }

@@ -61,9 +61,10 @@ clipboard_is() {
   fi
 }
 
-wait_until '[ "$(white)" -gt 0 ]' 5 "the first page's status row"
-sleep 0.3
-page_white=$(white)
+# The first page as it stays: on a loaded machine a shot can still catch it being drawn, and a
+# count taken then never comes back.
+settled_page() { page_white=$(white); sleep 0.3; [ "$page_white" -gt 0 ] && [ "$(white)" -eq "$page_white" ]; }
+wait_until settled_page 10 "the first page's status row, settled"
 sed -n 3,4p "$work/page" > "$work/want"
 drag 1 3 80 4
 clipboard_is clipboard "$work/want"

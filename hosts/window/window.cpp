@@ -203,6 +203,12 @@ void WaitFor(int64_t ns)
         return;
     }
     WindowX11Flush();  // what SDL asked of the display goes out before the sleep
+    // Events the X library has already read (a flush may read them) never wake a poll on the
+    // connection: a selection request among them would wait for the next key.
+    if (WindowX11Queued() > 0) {
+        Stirred = true;
+        return;
+    }
     // The server's answer to a put comes within the step: a short sleep does not wake for it,
     // and what the display sends meanwhile is read when the sleep ends.
     bool watchDisplay = !(WindowX11PutInFlight() && ns <= ShortSleepNs);

@@ -21,11 +21,16 @@ int main(int argc, char** argv)
     if (SDL_GetRendererInfo(renderer, &info) == 0) SDL_Log("renderer: %s", info.name);
     static uint32_t pixels[Width * Height];
     const double period = 1000.0 / 70.086;
-    double next = (double)SDL_GetTicks();
+    const Uint32 start = SDL_GetTicks();
+    double next = (double)start;
     for (unsigned step = 0;; ++step) {
         SDL_Event event;
         while (SDL_PollEvent(&event))
-            if (event.type == SDL_QUIT) return 0;
+            if (event.type == SDL_QUIT) {
+                /* Whether it kept up: behind the 70 Hz it draws without sleeping. */
+                SDL_Log("frames per second: %.1f", step * 1000.0 / (double)(SDL_GetTicks() - start + 1));
+                return 0;
+            }
         /* A band of coloured dots riding a moving sine wave on black. */
         for (int i = 0; i < Width * Height; ++i) pixels[i] = 0xFF000000u;
         for (int x = 0; x < Width; ++x) {

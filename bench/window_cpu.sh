@@ -119,7 +119,8 @@ ratio() { paste -d ' ' "$work/runs" "$work/anchors$1" | awk '{ print $1 / $7 }' 
 
 echo "screen $screen, window $(cat "$work/size"), ${seconds} s a measurement, medians of $runs rounds, load $load"
 for driver in "" software; do
-  echo "anchor, $(sed -n 's/.*renderer: //p' "$work/anchor$driver.log" | head -n 1) renderer: CPU $(acol 1 "$driver")% of one core, X server $(acol 2 "$driver")%"
+  fps=$(sed -n 's/.*frames per second: //p' "$work/anchor$driver.log" | median)
+  echo "anchor, $(sed -n 's/.*renderer: //p' "$work/anchor$driver.log" | head -n 1) renderer: CPU $(acol 1 "$driver")% of one core, X server $(acol 2 "$driver")%, $fps frames/s"
 done
 echo "title banner: CPU $(col 1)% of one core, X server $(col 6)%"
 echo "title banner beside the anchor (median of the rounds' ratios): $(printf '%.2f' "$(ratio "")")x its default renderer, $(printf '%.2f' "$(ratio software)")x its software renderer"

@@ -6,6 +6,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PREFIX ?= /usr/local
 
+# `make` alone builds the two programs, as `make programs` does.
+.DEFAULT_GOAL := programs
+
 .PHONY: run programs test test-fast build deps build-deps asan test-asan fuzz bench clean web install install-strip uninstall deb deps-deb fresh-debian
 
 build-deps:

@@ -69,14 +69,16 @@ int PrintText()
 }
 
 // The value of option `name` at argv[i]: "--name VALUE" or "--name=VALUE"; null when argv[i]
-// is not that option. A missing value reads as "".
+// is not that option. A missing value reads as "", and so does a next option ("--line
+// --article 8"), which is left to be read as itself.
 const char* OptionValue(int argc, char** argv, int& i, const char* name)
 {
     std::size_t length = std::strlen(name);
     if (std::strncmp(argv[i], name, length) != 0) return nullptr;
     if (argv[i][length] == '=') return argv[i] + length + 1;
     if (argv[i][length] != '\0') return nullptr;
-    return i + 1 < argc ? argv[++i] : "";
+    if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0) return "";
+    return argv[++i];
 }
 
 }  // namespace

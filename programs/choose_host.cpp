@@ -75,11 +75,17 @@ bool ProgramHostStart()
 #else
     const bool refused = false;
 #endif
-    if (known)
+    // One line: what was missing, and, when no terminal was found at all, why.
+    const char* missing = HostTerminalMissing();
+    std::string why = missing ? std::string(" (") + missing + ")" : std::string();
+    if (known && std::strcmp(forced, "terminal") == 0 && missing)
+        std::fprintf(stderr, "pelvan37: no terminal to draw on%s: start it from a terminal\n", why.c_str());
+    else if (known)
         std::fprintf(stderr, "pelvan37: the %s host cannot start here\n", forced);
     else if (refused)
-        std::fprintf(stderr, "pelvan37: no window (said above), and no terminal to draw on\n");
+        std::fprintf(stderr, "pelvan37: no window (said above), and no terminal to draw on%s\n", why.c_str());
     else
-        std::fprintf(stderr, "pelvan37: no display for a window, and no terminal to draw on\n");
+        std::fprintf(stderr, "pelvan37: no display for a window, and no terminal to draw on%s: start it from a terminal or a desktop session\n",
+                     why.c_str());
     return false;
 }

@@ -38,7 +38,7 @@ constexpr char Usage[] =
     "draws in the terminal otherwise (80x24 or larger).\n"
     "\n"
     "Keys:\n"
-    "  Up Down PgUp PgDn Home End   move through the issue (H P I Q G O do the same)\n"
+    "  Up Down PgUp PgDn Home End   move through the issue (capital H P I Q G O too)\n"
     "  ESC                          the farewell banner; then any key ends\n"
     "  Ctrl+C                       ends at once, at any time (exit status 255)\n"
     "  Ctrl+Z                       suspends, in a terminal with job control\n"

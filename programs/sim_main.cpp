@@ -107,13 +107,22 @@ int main(int argc, char** argv)
         }
     }
     if (optind < argc) return Usage((std::string("unexpected argument ") + argv[optind]).c_str());
+    // Refused before the run, not after a minute of it, when its first snapshot has nowhere to go.
+    struct stat folder;
+    if (!options.SnapDir.empty() && (stat(options.SnapDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+        std::fprintf(stderr, "pelvan37-sim: --snap-dir %s is not a folder that exists\n", options.SnapDir.c_str());
+        return SimOwnFailure;
+    }
 
     // The script is read as the run goes, a line at a time. Standard input is the script only
     // when it is a pipe or a file, never a terminal.
     options.ScriptName = scriptPath;
     if (!scriptPath.empty()) {
         options.ScriptStream = std::fopen(scriptPath.c_str(), "rb");
-        if (!options.ScriptStream) return Usage(("cannot read " + scriptPath + ": " + std::strerror(errno)).c_str());
+        if (!options.ScriptStream) {
+            std::fprintf(stderr, "pelvan37-sim: cannot read %s: %s\n", scriptPath.c_str(), std::strerror(errno));
+            return SimOwnFailure;
+        }
     } else {
         struct stat info;
         if (fstat(STDIN_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode))) options.ScriptStream = stdin;
@@ -129,6 +138,13 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     for (const std::string& why : {result.FailureReason, result.RuntimeErrorReason})
         if (!why.empty()) std::fprintf(stderr, "pelvan37-sim: %s\n", why.c_str());
+    // A stall is the usual end of a script without the keys that end the run: say so, not only 124.
+    if (result.End == "stalled")
+        std::fputs(options.ScriptStream ? "pelvan37-sim: the run stalled: the program had not ended when the script ran out "
+                                          "(a key ends each banner, Esc the pager)\n"
+                                        : "pelvan37-sim: the run stalled: there was no script (standard input is no pipe or file; "
+                                          "give --script FILE or pipe one in)\n",
+                   stderr);
     if (!reportPath.empty()) {
         std::ofstream out(reportPath, std::ios::binary);
         out << result.Report;

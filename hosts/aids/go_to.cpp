@@ -73,19 +73,20 @@ int32_t ArticleStatusLine(int article)
 GoToRequest ParseGoTo(GoToKind kind, const char* text)
 {
     const std::string given = text ? text : "";
-    const std::string lines = "lines 0 to " + Grouped(LastStatusLine());
+    const bool article = kind == GoToKind::Article;
+    const std::string range = article ? "articles 1 to " + std::to_string(ContentsCount) : "lines 0 to " + Grouped(LastStatusLine());
+    const std::string number = article ? "an article number" : "a line number";
     int64_t value = 0;
-    if (kind == GoToKind::Article) {
-        const std::string articles = "articles 1 to " + std::to_string(ContentsCount);
-        if (!ParseWhole(text, &value)) return {false, 0, "'" + given + "' is not an article number (" + articles + "); ignored"};
-        if (value < 1 || value > ContentsCount)
-            return {false, 0, "there is no article " + given + " (" + articles + "); ignored"};
+    // An option given last, with nothing after it, is told what it lacks rather than shown ''.
+    if (given.empty()) return {false, 0, "needs " + number + " (" + range + "); ignored"};
+    if (!ParseWhole(text, &value)) return {false, 0, "'" + given + "' is not " + number + " (" + range + "); ignored"};
+    if (article) {
+        if (value < 1 || value > ContentsCount) return {false, 0, "there is no article " + given + " (" + range + "); ignored"};
         return {true, ArticleStatusLine(static_cast<int>(value)), ""};
     }
-    if (!ParseWhole(text, &value)) return {false, 0, "'" + given + "' is not a line number (" + lines + "); ignored"};
-    if (value < 0) return {true, FirstStatusLine, "line " + given + " is before the first line (" + lines + "); going to the first page"};
+    if (value < 0) return {true, FirstStatusLine, "line " + given + " is before the first line (" + range + "); going to the first page"};
     if (value > LastStatusLine())
-        return {true, LastStatusLine(), "line " + given + " is past the last line (" + lines + "); going to the last page"};
+        return {true, LastStatusLine(), "line " + given + " is past the last line (" + range + "); going to the last page"};
     // A line of the first page is on it already: the status row cannot read less than 23.
     return {true, ClampStatusLine(static_cast<int32_t>(value)), ""};
 }

@@ -34,6 +34,7 @@ namespace {
 
 constexpr int64_t AwayCheckNs = 100000000;  // how often the background looks for the foreground
 bool Unfit = false;  // the last start refused the terminal's type
+std::string Missing;  // why the last start found no terminal; empty when it found one
 
 bool Foreground()
 {
@@ -294,6 +295,8 @@ void TtyDeliver(const HostEvent& event)
 
 bool HostTerminalUnfit() { return Unfit; }
 
+const char* HostTerminalMissing() { return Missing.empty() ? nullptr : Missing.c_str(); }
+
 // In the title, when the terminal has one: printable ASCII only (a path may hold any byte), so
 // nothing in it can end the title's sequence.
 void HostTerminalNote(const char* text)
@@ -306,6 +309,7 @@ void HostTerminalNote(const char* text)
 bool HostTerminalStart()
 {
     Unfit = false;
+    Missing.clear();
     const char* term = std::getenv("TERM");
     if (term && std::strcmp(term, "dumb") == 0) {
         Unfit = true;
@@ -315,7 +319,7 @@ bool HostTerminalStart()
     }
     Tty.Fd = TerminalCalls.Open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (Tty.Fd < 0 || !TerminalCalls.IsTerminal(Tty.Fd)) {
-        std::fprintf(stderr, "pelvan37: no terminal to draw on (%s)\n", std::strerror(errno));
+        Missing = std::string("/dev/tty: ") + std::strerror(errno);
         return false;
     }
     if (!HostWakeOpen()) return false;

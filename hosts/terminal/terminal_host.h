@@ -8,6 +8,9 @@ extern const HostFunctions TerminalHost;
 bool HostTerminalStart();
 // The last start found a terminal that cannot show the reader and said so on standard error.
 bool HostTerminalUnfit();
+// Why the last start found no terminal at all (/dev/tty would not open as one), or null: the
+// binding puts it into its one line, beside what it found of a display.
+const char* HostTerminalMissing();
 void HostTerminalNote(const char* text);
 void HostTerminalPresent();
 bool HostTerminalPollInput(HostEvent* event);

@@ -203,6 +203,12 @@ void WaitFor(int64_t ns)
         return;
     }
     WindowX11Flush();  // what SDL asked of the display goes out before the sleep
+    // Events the X library has already read (a flush may read them) never wake a poll on the
+    // connection: a selection request among them would wait for the next key.
+    if (WindowX11Queued() > 0) {
+        Stirred = true;
+        return;
+    }
     // The server's answer to a put comes within the step: a short sleep does not wake for it,
     // and what the display sends meanwhile is read when the sleep ends.
     bool watchDisplay = !(WindowX11PutInFlight() && ns <= ShortSleepNs);
@@ -335,8 +341,8 @@ bool HostWindowStart()
     bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (invisible && !(chosen && *chosen)) {
         const char* display = std::getenv("DISPLAY");
-        SayWhy(display && *display ? display : "(none)",
-               DisplayUnreachable ? "no X server takes connections there" : "only a driver that shows nothing would start");
+        if (!(display && *display)) std::fprintf(stderr, "pelvan37: no window on any display: none is set (DISPLAY is empty)\n");
+        else SayWhy(display, DisplayUnreachable ? "no X server takes connections there" : "only a driver that shows nothing would start");
         WindowShutDown();
         return false;
     }
@@ -358,7 +364,7 @@ bool HostWindowStart()
     HeldStdout.clear();
     const char* stats = std::getenv("PELVAN37_STATS");
     StatsWanted = stats && std::strcmp(stats, "1") == 0;
-    // The PC has no mouse here: its wheel pages, and the left button selects text to copy.
+    // The PC has no mouse here: its wheel moves a line a notch, and the left button selects text to copy.
     SDL_StartTextInput();
     return true;
 }

@@ -36,7 +36,8 @@ detached --bogus --version  # the first it knows of wins; the rest are ignored
 # Any other argument starts the reader, which here has nothing to draw on.
 detached --bogus
 [ "$status" -eq 1 ] && [ -z "$out" ] || fail "--bogus: $status, $out"
-printf '%s\n' "$err" | grep -q '^pelvan37: no display for a window, and no terminal to draw on$' || fail "--bogus: $err"
+printf '%s\n' "$err" | grep -qx 'pelvan37: no display for a window, and no terminal to draw on (/dev/tty: No such device or address): start it from a terminal or a desktop session' || fail "--bogus: $err"
+[ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "--bogus: more than one line for one failure: $err"
 
 # A setting the reader cannot use: one line that says what is wrong and what to use instead.
 detached_env() {

@@ -65,8 +65,13 @@ fi
 
 # Exit statuses of the simulator itself: a stall, and a script that does not parse.
 set +e
-(cd "$work/ok" && printf 'frames 10\n' | run "$sim" >/dev/null); status=$?
+(cd "$work/ok" && printf 'frames 10\n' | run "$sim" >/dev/null 2>err); status=$?
 [ "$status" -eq 124 ] || fail "a stalled run gives $status, not 124"
+grep -q '^pelvan37-sim: the run stalled: the program had not ended when the script ran out' "$work/ok/err" ||
+  fail "a stalled run says: $(cat "$work/ok/err")"
+(cd "$work/ok" && run "$sim" </dev/null 2>err); status=$?
+[ "$status" -eq 124 ] && grep -q '^pelvan37-sim: the run stalled: there was no script' "$work/ok/err" ||
+  fail "a run with no script gives $status and says: $(cat "$work/ok/err")"
 (cd "$work/ok" && printf 'jump 3\n' | run "$sim" 2>/dev/null); status=$?
 [ "$status" -eq 125 ] || fail "a bad script gives $status, not 125"
 # Bad arguments: each refused with 125 and a message naming it, before anything runs.
@@ -76,6 +81,13 @@ for args in "--bogus" "--script" "stray" "--expected-size 12x" "--fail-file-op 0
   [ "$status" -eq 125 ] || fail "'$args' gives $status, not 125"
   printf '%s' "$message" | grep -q '^pelvan37-sim: .*' || fail "'$args' says: $message"
   printf '%s' "$message" | grep -q 'usage: pelvan37-sim' || fail "'$args' shows no usage"
+done
+# A file or folder that is not there is named, without the usage: the words were right.
+for args in "--script nowhere" "--snap-dir nowhere" "--snap-dir Pelvan37.Dat"; do
+  # shellcheck disable=SC2086
+  message=$(cd "$work/ok" && run "$sim" $args 2>&1 </dev/null); status=$?
+  [ "$status" -eq 125 ] && [ "$(printf '%s\n' "$message" | wc -l)" -eq 1 ] || fail "'$args' gives $status: $message"
+  printf '%s' "$message" | grep -q "^pelvan37-sim: .*${args#* }" || fail "'$args' says: $message"
 done
 # The script is read as the run goes, a line at a time: an endless one without a line end is
 # refused at its first line, naming it, and takes no memory to speak of.

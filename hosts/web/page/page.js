@@ -211,6 +211,9 @@
   canvas.addEventListener('keydown', (event) => {
     if (!run || !run.module || !run.live) return;
     if (event.code === 'KeyC' && (event.ctrlKey || event.metaKey) && aids.copying()) return;  // copies the selected text
+    // Tab and Shift+Tab move the page's focus, as everywhere on the web, so that a keyboard alone
+    // can reach the bar: the pager has no use for Tab, and any other key ends a banner.
+    if (event.code === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) return;
     const usage = Usage[event.code] || 0;
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     const modifiers = (event.ctrlKey && !altGraph ? 1 : 0) | (event.altKey && !altGraph ? 2 : 0) |

@@ -70,6 +70,11 @@ for value in abc -3 999999 ''; do
 done
 detached issue --line=2327 --article 19
 head -1 "$work/err" | grep -qx "pelvan37: --article: there is no article 19 (articles 1 to 18); ignored" || fail "--article 19: $(cat "$work/err")"
+# An option where --line's value should be is read as itself, not swallowed as a bad number.
+detached issue --line --article 19
+head -1 "$work/err" | grep -qx "pelvan37: --line: needs a line number (lines 0 to [0-9,]*); ignored" &&
+  sed -n 2p "$work/err" | grep -qx "pelvan37: --article: there is no article 19 (articles 1 to 18); ignored" ||
+  fail "--line --article 19: $(cat "$work/err")"
 detached issue --line 2327
 grep -q -- --line "$work/err" && fail "--line 2327 told something: $(cat "$work/err")"
 echo "aids cli: ok"

@@ -48,12 +48,14 @@ set -g set-clipboard on
 set -g allow-rename on
 set -g automatic-rename off
 CONF
-tmux_session 80 25 "exec '$jobshell' '$work' env PELVAN37_HOST=terminal '$bin'"
-tmux -L "$sock" select-pane -t t -T 'the pane before'
+# The pane's title is set in its own output, ahead of the reader: set from outside, it could land
+# after the reader has saved the title it gives back at the end.
+tmux_session 80 25 "printf '\\033]2;the pane before\\007'; exec '$jobshell' '$work' env PELVAN37_HOST=terminal '$bin'"
 state() {
   tmux -L "$sock" display-message -p -t t '#{pane_title}|#{window_name}|#{insert_flag}|#{keypad_cursor_flag}|#{keypad_flag}|#{mouse_any_flag}|#{mouse_sgr_flag}|#{mouse_all_flag}|#{origin_flag}|#{pane_in_mode}'
   tmux -L "$sock" list-buffers
 }
+wait_until '[ "$(title)" = "the pane before" ]'
 before=$(state)
 wait_until '[ -s "$work/pid" ]'
 wait_until 'screen | LC_ALL=C grep -q "$braille"'

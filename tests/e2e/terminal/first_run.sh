@@ -38,6 +38,12 @@ as=""
 if [ "$(id -u)" = 0 ]; then
   command -v setpriv >/dev/null && as="setpriv --reuid=nobody --regid=nogroup --clear-groups" || as=none
 fi
+chmod 755 "$work"
+# nobody must reach the program and the folder: a tree below root's own home is closed to it.
+if [ -n "$as" ] && [ "$as" != none ] && ! $as sh -c 'test -x "$1" && test -x "$2"' sh "$bin" "$work"; then
+  echo "nobody cannot reach $bin or $work: the unreadable data file is not tried"
+  as=none
+fi
 if [ "$as" != none ]; then
   new_server
   cp "$data" "$work/Pelvan37.Dat"

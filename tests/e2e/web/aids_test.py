@@ -8,16 +8,16 @@ viewport where the browser has no Fullscreen API; each article of the contents l
 heading on screen, the go-to field and the #line= / #article= address go to their place (a
 reload resumes there) and bad values are ignored or clamped with a note.
 usage: aids_test.py PAGE SIMULATOR DATAFILE"""
+import functools
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import json
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from page_test import Page, check, decode_png, failures, same_picture, start_browser  # noqa: E402
+from page_test import check, decode_png, run_page_tests, same_picture  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -201,6 +201,16 @@ def desktop(page, url, expected):
     check(copied == text[4] + "\n" + text[5], "Ctrl+C with the rows selected copied %r" % copied)
     time.sleep(0.3)
     check(page.status("state") == "waiting" and page.status("idle") == idle, "Ctrl+C over a selection reached the PC")
+    # Tab leaves the screen for the bar (no keyboard trap), and the PC does not see it.
+    idle = page.status("idle")
+    page.d.find_element("id", "glass").click()
+    focused = page.d.execute_script("return document.activeElement.id")
+    ActionChains(page.d).send_keys(Keys.TAB).perform()
+    time.sleep(0.3)
+    left_to = page.d.execute_script("return document.activeElement.id")
+    check(left_to != focused, "Tab kept the focus on %r" % focused)
+    check(page.status("idle") == idle, "Tab reached the PC")
+    page.d.find_element("id", "glass").click()
     found = page.d.execute_script("getSelection().removeAllRanges(); return window.find('Home   End')"
                                   " && document.getElementById('text').contains(getSelection().anchorNode)")
     check(found, "the browser's find does not find the status row's text")
@@ -279,32 +289,10 @@ def links(page, url, expected):
 
 
 def main():
-    if len(sys.argv) != 4:
-        raise SystemExit(__doc__)
-    path, sim, data = (os.path.abspath(a) for a in sys.argv[1:])
-    if not os.path.exists(path):
-        print("skipped: %s is not built (make web, with Emscripten installed)" % path)
-        sys.exit(77)
-    work = tempfile.mkdtemp(prefix="pelvan37-aids-")
-    driver = None
-    try:
-        expected = simulator(sim, data, work)
-        driver = start_browser(work)
-        page = Page(driver)
+    def scenarios(path, url, work, expected):
         for scenario in (phone, desktop, links):
-            try:
-                scenario(page, "file://" + path, expected)
-            except AssertionError as error:
-                check(False, "%s: %s" % (scenario.__name__, error))
-            errors = page.console_errors()
-            check(not errors, "%s: errors in the console: %s" % (scenario.__name__, errors))
-    finally:
-        if driver:
-            driver.quit()
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        raise SystemExit("%d check(s) failed" % len(failures))
-    print("the page's reading aids passed every check")
+            yield scenario.__name__, functools.partial(scenario, url=url, expected=expected)
+    run_page_tests(__doc__, "pelvan37-aids-", simulator, scenarios, "the page's reading aids passed every check")
 
 
 if __name__ == "__main__":

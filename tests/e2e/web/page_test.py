@@ -345,30 +345,25 @@ def module_self_check(page, path, work):
                 page.d.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": hidden["identifier"]})
 
 
-def main():
+def run_page_tests(usage, prefix, simulate, scenarios, passed):
+    """The frame every page test shares: the arguments, a skip when the page is not built, one
+    browser, each scenario's failed checks and console errors counted, and the verdict.
+    `scenarios(path, url, work, expected)` gives (name, call) pairs to run in order."""
     if len(sys.argv) != 4:
-        raise SystemExit(__doc__)
+        raise SystemExit(usage)
     path, sim, data = (os.path.abspath(a) for a in sys.argv[1:])
     if not os.path.exists(path):
         print("skipped: %s is not built (make web, with Emscripten installed)" % path)
         sys.exit(77)
-    work = tempfile.mkdtemp(prefix="pelvan37-web-")
+    work = tempfile.mkdtemp(prefix=prefix)
     driver = None
     try:
-        expected = simulator_pictures(sim, data, work)
+        expected = simulate(sim, data, work)
         driver = start_browser(work)
         page = Page(driver)
-        url = "file://" + path
-        for scenario in (walk, break_and_again, runtime_error):
+        for name, call in scenarios(path, "file://" + path, work, expected):
             try:
-                scenario(page, url, expected)
-            except AssertionError as error:
-                check(False, "%s: %s" % (scenario.__name__, error))
-            errors = page.console_errors()
-            check(not errors, "%s: errors in the console: %s" % (scenario.__name__, errors))
-        for name, scenario in (("served", lambda: served(page, path)), ("self-check", lambda: module_self_check(page, path, work))):
-            try:
-                scenario()
+                call(page)
             except AssertionError as error:
                 check(False, "%s: %s" % (name, error))
             errors = page.console_errors()
@@ -379,7 +374,16 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     if failures:
         raise SystemExit("%d check(s) failed" % len(failures))
-    print("the page passed every check")
+    print(passed)
+
+
+def main():
+    def scenarios(path, url, work, expected):
+        for scenario in (walk, break_and_again, runtime_error):
+            yield scenario.__name__, functools.partial(scenario, url=url, expected=expected)
+        yield "served", functools.partial(served, path=path)
+        yield "self-check", functools.partial(module_self_check, path=path, work=work)
+    run_page_tests(__doc__, "pelvan37-web-", simulator_pictures, scenarios, "the page passed every check")
 
 
 if __name__ == "__main__":

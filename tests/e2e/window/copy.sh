@@ -61,9 +61,18 @@ clipboard_is() {
   fi
 }
 
-wait_until '[ "$(white)" -gt 0 ]' 5 "the first page's status row"
-sleep 0.3
-page_white=$(white)
+# The first page, as it stays: the banner has white dots too, and on a loaded machine a shot can
+# still catch the page being drawn, or the key may not have reached the window yet (sent again:
+# the pager ignores Return).
+green() {
+  t import -window "$wid" "$work/shot.png" 2>/dev/null || { echo 0; return; }
+  t convert "$work/shot.png" -fill black +opaque '#00AA00' -fill white -opaque '#00AA00' -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+settled_page() {
+  [ "$(green)" -ge 2000 ] || { t xdotool key --clearmodifiers Return; return 1; }
+  page_white=$(white); sleep 0.3; [ "$page_white" -gt 0 ] && [ "$(white)" -eq "$page_white" ]
+}
+wait_until settled_page 15 "the first page, settled"
 sed -n 3,4p "$work/page" > "$work/want"
 drag 1 3 80 4
 clipboard_is clipboard "$work/want"

@@ -1,9 +1,8 @@
 #!/bin/sh
 # The window host's cost under Xvfb beside its anchor, a plain SDL2 program animating 320x200 at
 # 70 Hz in a window of the same size (bench/sdl_anchor.c, built here) with SDL's default renderer
-# and with its software one, measured in turns in the same run: CPU of each during the title
-# banner (and of the X server), medians of RUNS rounds;
-# then the reader's wake-ups, threads, CPU while the pager waits, peak memory, the banner's
+# and with its software one into the window's pixels, measured in turns in the same run: CPU of
+# each during the title banner (and of the X server), medians of RUNS rounds; then the reader's wake-ups, threads, CPU while the pager waits, peak memory, the banner's
 # column steps per second against the 70.086 Hz retrace, and the shared objects a terminal run maps.
 # usage: bench/window_cpu.sh PELVAN37 DATAFILE [SECONDS] [SCREEN] [RUNS]
 #        (SCREEN default 1280x1024x24, RUNS default 3)
@@ -57,7 +56,10 @@ cp "$data" "$work/Pelvan37.Dat"
 anchor_run() {
   driver=${1-}
   rm -f "$work/apid"
-  env ${driver:+SDL_RENDER_DRIVER=$driver} "$work/sdl_anchor" pelvan37-anchor 2>>"$work/anchor$driver.log" &
+  # The software renderer into the window's own pixels: SDL would otherwise present its picture
+  # through a GL texture, on a CPU rasteriser here.
+  env ${driver:+SDL_RENDER_DRIVER=$driver SDL_FRAMEBUFFER_ACCELERATION=0} "$work/sdl_anchor" pelvan37-anchor \
+    2>>"$work/anchor$driver.log" &
   echo $! >"$work/apid"
   find_window '^pelvan37-anchor$' >/dev/null || die "no anchor window"
   apid=$(cat "$work/apid")

@@ -27,3 +27,16 @@ start_xvfb() {
   # machine a reader started at once has been seen to fall back to a driver that shows nothing.
   wait_until 'timeout 5 xdotool getdisplaygeometry >/dev/null' 10 "Xvfb on $DISPLAY to answer"
 }
+
+# wait_for_window sets $wid to the reader's window once it shows, at most 10 s; fails when the
+# reader ended first (the script writes its exit status to $work/rc when it does).
+wait_for_window() {
+  wid=""
+  i=0
+  while [ -z "$wid" ]; do
+    i=$((i + 1)); [ $i -le 100 ] || fail "no window titled 'Vosk Pelvane-Dorix #37'"
+    [ -s "$work/rc" ] && fail "pelvan37 ended before its window opened"
+    sleep 0.1
+    wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) || true
+  done
+}

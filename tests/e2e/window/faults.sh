@@ -41,16 +41,6 @@ ended_within() {
     sleep 0.1
   done
 }
-window() {
-  wid=""
-  i=0
-  while [ -z "$wid" ]; do
-    i=$((i + 1)); [ $i -le 100 ] || fail "no window titled 'Vosk Pelvane-Dorix #37'"
-    [ -s "$work/rc" ] && fail "pelvan37 ended before its window opened"
-    sleep 0.1
-    wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) || true
-  done
-}
 press() { t xdotool windowfocus "$wid" 2>/dev/null || true; t xdotool key --clearmodifiers "$1"; }
 # A digest of what the window shows.
 shot() { t import -window "$wid" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
@@ -139,7 +129,7 @@ start_xvfb 1024x768x24
 # 2. The X server stops mid-run: SIGTERM ends the run within a few seconds, as SIGTERM does;
 # and on a live display SIGTERM, SIGHUP and SIGALRM end it at once.
 start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
-window
+wait_for_window
 sleep 0.5
 kill -STOP "$xvfb"
 sleep 0.5
@@ -150,7 +140,7 @@ kill -CONT "$xvfb"
 # On a display that answers, the signals that end a program end it at once, as they would.
 for sig in TERM:143 HUP:129 ALRM:142; do
   start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
-  window
+  wait_for_window
   kill -s "${sig%:*}" "$(cat "$work/pid")"
   ended_within 2 || fail "SIG${sig%:*} did not end the run within 2 s"
   [ "$(cat "$work/rc")" = "${sig#*:}" ] || fail "exit status $(cat "$work/rc") after SIG${sig%:*}, not ${sig#*:}"
@@ -159,7 +149,7 @@ done
 # 3. Standard error closed: it is /dev/null while the run goes, the BEL on the first page
 # rings, and ESC then a key end the run with 0.
 start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>&-"
-window
+wait_for_window
 err=$(readlink "/proc/$(cat "$work/pid")/fd/2" || true)
 [ "$err" = /dev/null ] || fail "standard error of the run is '$err', not /dev/null"
 press space
@@ -172,7 +162,7 @@ ended_within 5 || fail "the run with standard error closed did not end after ESC
 
 # 4. The wheel: each notch down is one Down, each notch up one Up.
 start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
-window
+wait_for_window
 press space
 await_pager
 top=$(settled)
@@ -198,7 +188,7 @@ mkdir "$work/copy"
 cp "$bin" "$(dirname "$bin")/pelvan37-window.so" "$work/copy/"
 bin=$work/copy/pelvan37
 start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
-window
+wait_for_window
 kill -TERM "$(cat "$work/pid")"
 ended_within 5 || fail "the copied program did not end on SIGTERM"
 module=$work/copy/pelvan37-window.so

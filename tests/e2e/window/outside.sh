@@ -30,14 +30,7 @@ start() {
     echo $rc >"$work/rc"
   ) &
   for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.1; done
-  wid=""
-  i=0
-  while [ -z "$wid" ]; do
-    i=$((i + 1)); [ $i -le 100 ] || fail "no window titled 'Vosk Pelvane-Dorix #37'"
-    [ -s "$work/rc" ] && fail "pelvan37 ended before its window opened"
-    sleep 0.1
-    wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) || true
-  done
+  wait_for_window
 }
 ended_within() {
   i=0

@@ -26,14 +26,7 @@ launch() {
     rc=0; wait $! || rc=$?
     echo $rc >"$work/rc"
   ) </dev/null >/dev/null 2>&1 &
-  wid=""
-  i=0
-  while [ -z "$wid" ]; do
-    i=$((i + 1)); [ $i -le 100 ] || fail "no window titled 'Vosk Pelvane-Dorix #37'"
-    [ -s "$work/rc" ] && fail "pelvan37 ended before its window opened"
-    sleep 0.1
-    wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) || true
-  done
+  wait_for_window
 }
 
 # Waits up to 2 seconds for pelvan37 to end and checks its exit code.

@@ -124,10 +124,12 @@ def main():
             medians[name] = {m: statistics.median(r[m] for r in runs) for m in METRICS + ("rows",)}
             print("%-22s per present: task %.3f ms (script %.3f, style %.3f, layout %.3f; writing the rows %.3f)" % (
                 name, *(medians[name][m] for m in METRICS + ("rows",))))
-        with_layer, without = medians["with the text layer"], medians["layer out of layout"]
+        # Each round's two runs are paired, so the machine's load drifting between rounds cancels out.
+        paired = zip(results["with the text layer"], results["layer out of layout"])
+        extra = statistics.median(a["TaskDuration"] - b["TaskDuration"] for a, b in paired)
+        rows = medians["with the text layer"]["rows"]
         print("the text layer costs %.3f ms per present that changes the text (its layout and style %.3f, "
-              "writing its rows %.3f)" % (with_layer["TaskDuration"] - without["TaskDuration"] + with_layer["rows"],
-                                          with_layer["TaskDuration"] - without["TaskDuration"], with_layer["rows"]))
+              "writing its rows %.3f)" % (extra + rows, extra, rows))
     finally:
         driver.quit()
         shutil.rmtree(work, ignore_errors=True)

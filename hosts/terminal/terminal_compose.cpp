@@ -78,6 +78,17 @@ uint8_t BlockColour(const uint8_t* frame, int x, int y, int w, int h)
     return count ? Majority(lit, count) : 0;
 }
 
+// Whether the cell's 4x8 pixels at (x, y) are all 0: most of the banner's screen is, and such a cell is a blank.
+bool CellUnlit(const uint8_t* frame, int x, int y)
+{
+    for (int dy = 0; dy < 8; ++dy) {
+        uint32_t four;
+        std::memcpy(&four, frame + (y + dy) * GraphicsWidth + x, sizeof four);
+        if (four) return false;
+    }
+    return true;
+}
+
 void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const TerminalCaps& caps, TerminalPicture* picture)
 {
     // A cell is 4x8 pixels: 80x25 cells hold the 320x200 screen exactly.
@@ -88,6 +99,10 @@ void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const Termi
     for (int row = 0; row < TextRows; ++row)
         for (int col = 0; col < TextColumns; ++col) {
             int x = col * 4, y = row * 8;
+            if (CellUnlit(frame, x, y)) {
+                picture->Cells[row][col] = {Space, TerminalAnyFg, background, false};
+                continue;
+            }
             uint8_t colours[8];
             int lit = 0;
             uint32_t glyph = Space;

@@ -40,3 +40,15 @@ wait_for_window() {
     wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) || true
   done
 }
+
+# ended_within SECONDS: true once the reader has ended ($work/rc written), false if it is still
+# going after SECONDS.
+ended_within() {
+  i=0
+  while [ ! -s "$work/rc" ]; do
+    i=$((i + 1)); [ $i -le $(($1 * 10)) ] || return 1
+    sleep 0.1
+  done
+}
+# press KEY: the key, as xdotool names it, to the reader's window $wid.
+press() { t xdotool windowfocus "$wid" 2>/dev/null || true; t xdotool key --clearmodifiers "$1"; }

@@ -33,15 +33,6 @@ start() {
   ) </dev/null >/dev/null 2>&1 &
   for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.1; done
 }
-# Waits up to $1 seconds for the run to end; false if it is still going.
-ended_within() {
-  i=0
-  while [ ! -s "$work/rc" ]; do
-    i=$((i + 1)); [ $i -le $(($1 * 10)) ] || return 1
-    sleep 0.1
-  done
-}
-press() { t xdotool windowfocus "$wid" 2>/dev/null || true; t xdotool key --clearmodifiers "$1"; }
 # A digest of what the window shows.
 shot() { t import -window "$wid" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
 # Waits up to 10 seconds for the pager's green 00AA00 text to cover 2,000 pixels.

@@ -32,14 +32,6 @@ start() {
   for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.1; done
   wait_for_window
 }
-ended_within() {
-  i=0
-  while [ ! -s "$work/rc" ]; do
-    i=$((i + 1)); [ $i -le $(($1 * 10)) ] || return 1
-    sleep 0.1
-  done
-}
-press() { t xdotool windowfocus "$wid" 2>/dev/null || true; t xdotool key --clearmodifiers "$1"; }
 # The window's place and size: "X Y W H".
 geometry() {
   t xwininfo -id "$wid" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }

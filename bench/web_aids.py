@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Figures of the page's reading aids in headless Chromium: what the page schedules and how much
 its main thread works while the pager waits (the text layer included), and what a present that
-changes the text costs with the text layer against the same presents with the layer taken out
-of the page's layout (the browser's own task, script, style and layout times, from DevTools'
-Performance domain), plus the time spent writing the layer's rows.
-usage: bench/web_aids.py [PAGE] [--presents N]   (PAGE defaults to build-web/index.html; run
+changes the text costs with the text layer against the same presents without it (its rows
+neither written nor laid out, the line number's live region out of the layout too): the
+browser's own task, script, style and layout times from DevTools' Performance domain, the two
+measured in turns, each round a pair, the figure the median of the pairs' differences.
+usage: bench/web_aids.py [PAGE] [--presents N] [--rounds N]   (PAGE defaults to build-web/index.html; run
 `make web` first; uses Debian's chromium, chromium-driver and python3-selenium)"""
 import argparse
 import os
@@ -24,12 +25,18 @@ for (const name of ['setTimeout', 'setInterval']) {
 }
 const originalFrame = window.requestAnimationFrame;
 window.requestAnimationFrame = function () { ++window.__calls.frames; return originalFrame.apply(this, arguments); };
-// The time the page spends writing the text layer's rows.
+// The time the page spends writing the text layer's rows; with the layer out, they are not written.
 window.__rowsMs = 0;
+window.__layerOut = false;
 const rowData = Object.getOwnPropertyDescriptor(CharacterData.prototype, 'data');
 Object.defineProperty(CharacterData.prototype, 'data', {
   get() { return rowData.get.call(this); },
-  set(value) { const t = performance.now(); rowData.set.call(this, value); window.__rowsMs += performance.now() - t; },
+  set(value) {
+    if (window.__layerOut) return;
+    const t = performance.now();
+    rowData.set.call(this, value);
+    window.__rowsMs += performance.now() - t;
+  },
 });
 """
 # The keys go in as the on-screen keys give them; each waits for the program to wait again and
@@ -80,6 +87,14 @@ def wait_for(driver, script, seconds=20):
         time.sleep(0.05)
 
 
+def layer_out(driver, out):
+    """Takes the text layer and the live region out of the page's layout and stops writing the rows, or
+    puts them back."""
+    driver.execute_script("window.__layerOut = arguments[0];"
+                          "for (const id of ['text', 'live']) document.getElementById(id).style.display = arguments[0] ? 'none' : ''",
+                          out)
+
+
 def presents(driver, count):
     """Main-thread ms per present over `count` PgDn and PgUp, by kind of work."""
     before = metrics(driver)
@@ -94,8 +109,8 @@ def presents(driver, count):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("page", nargs="?", default="build-web/index.html")
-    parser.add_argument("--presents", type=int, default=200)
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--presents", type=int, default=100)
+    parser.add_argument("--rounds", type=int, default=11)
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="pelvan37-aids-bench-")
     driver = browser(work)
@@ -113,23 +128,25 @@ def main():
         print("pager waiting 2 s: %d timers, %d animation frames, main thread busy %.2f ms"
               % (calls["timers"], calls["frames"], (after["TaskDuration"] - before["TaskDuration"]) * 1000))
 
-        results = {"with the text layer": [], "layer out of layout": []}
-        for _ in range(args.rounds):
-            for name, hidden in (("with the text layer", False), ("layer out of layout", True)):
-                driver.execute_script("document.getElementById('text').style.display = arguments[0]", "none" if hidden else "")
+        results = {"with the text layer": [], "without it": []}
+        runs = (("with the text layer", False), ("without it", True))
+        for round in range(args.rounds):
+            for name, out in runs[::-1] if round % 2 else runs:  # each goes first in turn
+                layer_out(driver, out)
+                driver.execute_async_script(PRESSES, 2)  # the rows hold the text again before the count
                 results[name].append(presents(driver, args.presents))
-        driver.execute_script("document.getElementById('text').style.display = ''")
+        layer_out(driver, False)
         medians = {}
         for name, runs in results.items():
             medians[name] = {m: statistics.median(r[m] for r in runs) for m in METRICS + ("rows",)}
-            print("%-22s per present: task %.3f ms (script %.3f, style %.3f, layout %.3f; writing the rows %.3f)" % (
-                name, *(medians[name][m] for m in METRICS + ("rows",))))
+            print("%-20s per present: task %.3f ms (script %.3f, style %.3f, layout %.3f)" % (
+                name, *(medians[name][m] for m in METRICS)))
         # Each round's two runs are paired, so the machine's load drifting between rounds cancels out.
-        paired = zip(results["with the text layer"], results["layer out of layout"])
-        extra = statistics.median(a["TaskDuration"] - b["TaskDuration"] for a, b in paired)
-        rows = medians["with the text layer"]["rows"]
-        print("the text layer costs %.3f ms per present that changes the text (its layout and style %.3f, "
-              "writing its rows %.3f)" % (extra + rows, extra, rows))
+        extra = sorted(a["TaskDuration"] - b["TaskDuration"]
+                       for a, b in zip(results["with the text layer"], results["without it"]))
+        print("the text layer costs %.3f ms per present that changes the text (median of %d pairs; the pairs "
+              "%.3f to %.3f), of which writing its rows %.3f" % (statistics.median(extra), len(extra), extra[0],
+                                                              extra[-1], medians["with the text layer"]["rows"]))
     finally:
         driver.quit()
         shutil.rmtree(work, ignore_errors=True)

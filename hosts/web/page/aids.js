@@ -29,8 +29,84 @@ window.Pelvan37Aids = function (host) {
   let lastLine = 0;     // the last line the status row can read
   let noteMoves = 0;    // the bar's note goes after this many moves
 
+  // The layer's font: one blank glyph for every character, 5/12 em wide (a cell of the 4:3
+  // screen when the em is the cell's height), so that each character is one cell whatever fonts
+  // the reader's system has, and the browser has no outline to draw and no kerning or ligature
+  // to shape. Made here: it is 720 bytes.
+  function cellFont() {
+    const em = 1200, advance = 500, ascent = 960, descent = 240;
+    function pack(fields) {  // big-endian [bytes, value] pairs
+      const out = new Uint8Array(fields.reduce((n, f) => n + f[0], 0));
+      const view = new DataView(out.buffer);
+      let at = 0;
+      for (const [size, value] of fields) {
+        if (size === 1) view.setUint8(at, value);
+        else if (size === 2) view.setUint16(at, value & 0xffff);
+        else view.setUint32(at, value >>> 0);
+        at += size;
+      }
+      return out;
+    }
+    const family = 'Pelvan37 Cells';
+    const names = [[1, family], [2, 'Regular'], [3, family], [4, family], [6, 'Pelvan37-Cells']];
+    let nameAt = 0;
+    const nameRecords = names.flatMap(([id, text]) => {
+      nameAt += 2 * text.length;
+      return [[2, 3], [2, 1], [2, 0x409], [2, id], [2, 2 * text.length], [2, nameAt - 2 * text.length]];
+    });
+    const groups = [[0x20, 0xd7ff], [0xe000, 0x10ffff]];  // every character but the controls, to glyph 1
+    const tables = {
+      'OS/2': pack([[2, 4], [2, advance], [2, 400], [2, 5], [2, 0], [2, 650], [2, 600], [2, 0], [2, 75], [2, 650], [2, 600],
+        [2, 0], [2, 350], [2, 60], [2, 300], [2, 0], [4, 0x02000309], [4, 0x03000000], [2, 0], [4, 0], [4, 0], [4, 0], [4, 0],
+        [4, 0x20202020], [2, 0xc0], [2, 0x20], [2, 0xffff], [2, ascent], [2, -descent], [2, 0], [2, ascent], [2, descent],
+        [4, 1], [4, 0], [2, 500], [2, 700], [2, 0], [2, 0x20], [2, 1]]),
+      cmap: pack([[2, 0], [2, 1], [2, 3], [2, 10], [4, 12], [2, 13], [2, 0], [4, 16 + 12 * groups.length], [4, 0],
+        [4, groups.length], ...groups.flatMap(([first, last]) => [[4, first], [4, last], [4, 1]])]),
+      // Glyph 0, the missing glyph, a box; glyph 1 has no outline.
+      glyf: pack([[2, 1], [2, 50], [2, 0], [2, 450], [2, 800], [2, 3], [2, 0], [1, 1], [1, 1], [1, 1], [1, 1],
+        [2, 50], [2, 0], [2, 400], [2, 0], [2, 0], [2, 800], [2, 0], [2, -800]]),
+      head: pack([[4, 0x10000], [4, 0x10000], [4, 0], [4, 0x5f0f3cf5], [2, 3], [2, em], [4, 0], [4, 0], [4, 0], [4, 0],
+        [2, 50], [2, 0], [2, 450], [2, 800], [2, 0], [2, 8], [2, 2], [2, 0], [2, 0]]),
+      hhea: pack([[4, 0x10000], [2, ascent], [2, -descent], [2, 0], [2, advance], [2, 50], [2, 50], [2, 450], [2, 1], [2, 0],
+        [2, 0], [2, 0], [2, 0], [2, 0], [2, 0], [2, 0], [2, 1]]),
+      hmtx: pack([[2, advance], [2, 50], [2, 0]]),
+      loca: pack([[2, 0], [2, 17], [2, 17]]),
+      maxp: pack([[4, 0x10000], [2, 2], [2, 4], [2, 1], [2, 0], [2, 0], [2, 2], [2, 0], [2, 0], [2, 0], [2, 0], [2, 0], [2, 0],
+        [2, 0], [2, 0]]),
+      name: pack([[2, 0], [2, names.length], [2, 6 + 12 * names.length], ...nameRecords,
+        ...names.flatMap(([, text]) => [...text].map((c) => [2, c.charCodeAt(0)]))]),
+      post: pack([[4, 0x30000], [4, 0], [2, -100], [2, 50], [4, 1], [4, 0], [4, 0], [4, 0], [4, 0]]),
+    };
+    const tags = Object.keys(tables).sort();
+    const padded = (n) => (n + 3) & ~3;
+    let size = 12 + 16 * tags.length;  // the table directory, then the tables, each on 4 bytes
+    const offsets = tags.map((tag) => {
+      const at = size;
+      size += padded(tables[tag].length);
+      return at;
+    });
+    const font = new Uint8Array(size);
+    const view = new DataView(font.buffer);
+    const sum = (at, length) => {
+      let total = 0;
+      for (let i = at; i < at + padded(length); i += 4) total = (total + view.getUint32(i)) >>> 0;
+      return total;
+    };
+    const log2 = Math.floor(Math.log2(tags.length));
+    font.set(pack([[4, 0x10000], [2, tags.length], [2, 16 << log2], [2, log2], [2, 16 * tags.length - (16 << log2)]]), 0);
+    tags.forEach((tag, i) => {
+      font.set(tables[tag], offsets[i]);
+      font.set(pack([...[...tag].map((c) => [1, c.charCodeAt(0)]), [4, sum(offsets[i], tables[tag].length)],
+        [4, offsets[i]], [4, tables[tag].length]]), 12 + 16 * i);
+    });
+    view.setUint32(offsets[tags.indexOf('head')] + 8, (0xb1b0afba - sum(0, size)) >>> 0);  // the whole font's checksum
+    return new FontFace(family, font);
+  }
+  const cells = cellFont();
+  document.fonts.add(cells);
+
   // The rows are laid over the canvas's cells: a row is one cell high, and 80 characters of the
-  // layer's font are stretched to the canvas's width.
+  // layer's font are stretched to the canvas's width (a fallback font should the cells' fail).
   // The font is measured outside the layer: a change inside it would end a selection being made.
   const probe = glass.appendChild(document.createElement('span'));
   probe.id = 'probe';
@@ -40,13 +116,15 @@ window.Pelvan37Aids = function (host) {
     const box = glass.getBoundingClientRect();
     if (!box.width) return;
     const cell = box.height / 25;
-    layer.style.fontSize = probe.style.fontSize = (cell * 0.8) + 'px';
+    // A fallback monospace font's glyphs reach above and below its em: a smaller one fits the row.
+    layer.style.fontSize = probe.style.fontSize = (cells.status === 'loaded' ? cell : cell * 0.8) + 'px';
     layer.style.lineHeight = cell + 'px';
     const width = probe.getBoundingClientRect().width;
     layer.style.width = width + 'px';
     layer.style.transform = 'scaleX(' + (box.width / width) + ')';
   }
   new ResizeObserver(fit).observe(glass);
+  cells.load().then(fit, () => {});
 
   function bannerLabel() {
     const text = (which) => '\u201c' + host.bannerText(which) + '\u201d';

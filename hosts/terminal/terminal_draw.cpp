@@ -1,7 +1,7 @@
 // The terminal host's frame encoder: the few ECMA-48 and xterm sequences that turn what the
 // terminal shows into the emulated screen, sending only the cells that changed.
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 #include "../../platform/utf8.h"
 #include "terminal.h"
@@ -94,11 +94,12 @@ void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wa
     w->Row[rows - 1] = w->Overlay;
 }
 
+// Every colour and move holds numbers: formatted without printf's parsing and locking.
 void AppendNumber(std::string* out, int n)
 {
     char digits[12];
-    int length = std::snprintf(digits, sizeof digits, "%d", n);
-    out->append(digits, static_cast<std::size_t>(length));
+    char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out->append(digits, static_cast<std::size_t>(end - digits));
 }
 
 int Utf8Length(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : 3; }

@@ -405,6 +405,34 @@ TEST_F(TerminalDraw, BrailleDotsAndTheirColours)
     EXPECT_EQ(picture.Cells[0][1].Fg, uint32_t(TerminalNearest256(PaletteRgb(Machine, 60))));
 }
 
+// A banner's step composes again only the cells whose pixels moved: the picture is the one
+// composed whole, whichever of a cell's 32 pixels changed.
+TEST_F(TerminalDraw, ComposingOnlyTheMovedCellsGivesTheWholePicture)
+{
+    Machine.VideoMode = 0x13;
+    std::mt19937 random(5);
+    for (const TerminalCaps* caps : {&TrueColour, &SixteenColours, &Blocks}) {
+        std::memset(FrameBuffer, 0, sizeof FrameBuffer);
+        TerminalPicture stepped, whole;
+        TerminalCompose(Machine, FrameBuffer, *caps, &stepped);
+        std::vector<uint8_t> before(FrameBuffer, FrameBuffer + FrameBufferSize);
+        for (int step = 0; step < 400; ++step) {
+            // One pixel at each place of a cell in turn, lit or put out, and a few anywhere.
+            int place = step % 32, cell = static_cast<int>(random() % 2000);
+            int x = cell % 80 * 4 + place % 4, y = cell / 80 * 8 + place / 4;
+            FrameBuffer[y * GraphicsWidth + x] = step % 3 ? static_cast<uint8_t>(32 + random() % 70) : 0;
+            for (int i = 0; i < step % 4; ++i)
+                FrameBuffer[random() % FrameBufferSize] = random() % 2 ? 0 : static_cast<uint8_t>(32 + random() % 70);
+            TerminalCompose(Machine, FrameBuffer, *caps, &stepped, before.data());
+            TerminalCompose(Machine, FrameBuffer, *caps, &whole);
+            for (int r = 0; r < 25; ++r)
+                for (int c = 0; c < 80; ++c)
+                    ASSERT_EQ(stepped.Cells[r][c], whole.Cells[r][c]) << "step " << step << ", cell " << r << "," << c;
+            before.assign(FrameBuffer, FrameBuffer + FrameBufferSize);
+        }
+    }
+}
+
 TEST_F(TerminalDraw, BannerFramesShowInTheTerminal)
 {
     Machine.VideoMode = 0x13;

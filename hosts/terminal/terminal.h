@@ -52,9 +52,11 @@ struct TerminalPicture {
 };
 
 // The emulated screen as the terminal should show it: text cells as their code-page-437
-// glyphs, mode 13h as braille (or half blocks) of 4x8 pixels a cell.
+// glyphs, mode 13h as braille (or half blocks) of 4x8 pixels a cell. composedFrom, in mode 13h
+// only: the pixels the picture already shows, in the same palette and caps; only the cells whose
+// pixels differ from them are composed again.
 void TerminalCompose(const PcMachine& machine, const uint8_t* frameBuffer, const TerminalCaps& caps,
-                     TerminalPicture* picture);
+                     TerminalPicture* picture, const uint8_t* composedFrom = nullptr);
 // The index of the 256-colour palette (16-255, the fixed cube and grey ramp) nearest to rgb.
 uint8_t TerminalNearest256(uint32_t rgb);
 

@@ -78,6 +78,8 @@ struct TerminalView {
     int CursorShown;           // -1 unknown, 0 hidden, 1 shown
     int ShapeShown;            // -1 unknown, else the DECSCUSR number sent last
     int RegionTop, RegionBottom;  // the scroll region last set, terminal rows; -1 unknown
+    bool HashesKnown;          // RowHashes holds the hash of each row of Shown
+    uint64_t RowHashes[TextRows];
     std::string Title;         // the title set, "" the terminal's own, "?" unknown; kept across resizes
     std::string Note;          // a line about the run for the title (printable ASCII), "" for none
 };

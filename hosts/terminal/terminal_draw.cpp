@@ -289,23 +289,31 @@ void Shift(TerminalView* v, std::string* out, int top, int bottom, int k)
     }
 }
 
+// The hash of each wanted row. A row that looks as the terminal shows it has the hash of what it
+// shows: after a frame the terminal shows every row as wanted, so the hashes are kept for the
+// next, and only the rows that change are hashed again.
+void WantHashes(const Wanted& want, const TerminalView* v, const int* differ, uint64_t* hash)
+{
+    for (int r = 0; r < want.Rows; ++r) hash[r] = v->HashesKnown && differ[r] == 0 ? v->RowHashes[r] : RowHash(want.Row[r]);
+}
+
 // Moves rows that the picture still holds, shifted, with a scroll region instead of redrawing
 // them: a pager's one-line step costs one new line, not a screen.
-// `differ` holds each row's cells that differ from what the terminal shows, `total` their sum.
-void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, const int* differ, int total)
+// `differ` holds each row's cells that differ from what the terminal shows, `total` their sum;
+// the rows a scroll moves or empties become -1, not counted.
+void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, int* differ, int total, const uint64_t* wantHash)
 {
     const int rows = want.Rows;
     if (total < ScrollOverheadCells) return;
-    uint64_t wantHash[TextRows], shownHash[TextRows];
-    for (int r = 0; r < rows; ++r) {
-        wantHash[r] = RowHash(want.Row[r]);
-        shownHash[r] = RowHash(v->Shown.Cells[r]);
-    }
+    uint64_t shownHash[TextRows];
+    for (int r = 0; r < rows; ++r) shownHash[r] = v->HashesKnown ? v->RowHashes[r] : RowHash(v->Shown.Cells[r]);
     // What each row would still need as the blank a scroll leaves (for the estimate, the
     // picture's first blank; the scroll itself takes that of the rows it empties).
     TerminalCell blank = ScrollBlank(want, v, 0, rows - 1);
+    // Counted when a candidate empties the row: most candidates never do.
     int afterBlank[TextRows];
-    for (int r = 0; r < rows; ++r) afterBlank[r] = DifferentFrom(want.Row[r], blank);
+    std::fill_n(afterBlank, rows, -1);
+    auto blanked = [&](int r) { return afterBlank[r] >= 0 ? afterBlank[r] : afterBlank[r] = DifferentFrom(want.Row[r], blank); };
     int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = 0;
     for (int k = -(rows - 1); k <= rows - 1; ++k) {
         if (k == 0) continue;
@@ -324,7 +332,7 @@ void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, const int
             int gain = -ScrollOverheadCells;
             for (int r = a; r <= b; ++r) gain += differ[r];
             int vacatedFirst = k > 0 ? b + 1 : a + k, vacatedLast = k > 0 ? b + k : a - 1;
-            for (int r = vacatedFirst; r <= vacatedLast; ++r) gain += differ[r] - afterBlank[r];
+            for (int r = vacatedFirst; r <= vacatedLast; ++r) gain += differ[r] - blanked(r);
             if (gain > bestGain) bestGain = gain, bestShift = k, bestFirst = a, bestLast = b;
             a = b + 1;
         }
@@ -344,6 +352,7 @@ void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, const int
         for (int r = b; r >= a; --r) std::copy_n(v->Shown.Cells[r + k], TextColumns, v->Shown.Cells[r]);
     }
     FillRows(v, vacatedFirst, vacatedLast, Erased(v));
+    std::fill(differ + std::min(a, a + k), differ + std::max(b, b + k) + 1, -1);
 }
 
 // The blank most of the picture wants: the colours a clear should leave.
@@ -417,11 +426,13 @@ int BlankTail(const TerminalCell* row, TerminalCell* blank)
 
 // Writes the cells that differ, row by row: short runs of right cells between changes are
 // rewritten when that is shorter than a move, and a row's blank end is erased in one go.
-void DrawCells(const Wanted& want, TerminalView* v, std::string* out, int firstRow = 0)
+// `differ`, when known, tells the rows that have nothing to write (0).
+void DrawCells(const Wanted& want, TerminalView* v, std::string* out, int firstRow = 0, const int* differ = nullptr)
 {
     for (int i = 0; i < want.Rows; ++i) {
         // Row firstRow first, then the others from the top.
         int row = i == 0 ? firstRow : i <= firstRow ? i - 1 : i;
+        if (differ && differ[row] == 0) continue;
         const TerminalCell* cells = want.Row[row];
         TerminalCell tailBlank;
         int tail = BlankTail(cells, &tailBlank);
@@ -483,18 +494,18 @@ int PenRow(const Wanted& want, const TerminalView* v)
 
 // A row below whose first change the pen already fits may be better drawn first: the pager's
 // new line and its number take turns, so each step changes the pen once, not twice.
-void DrawCellsPenFirst(const Wanted& want, TerminalView* v, std::string* out)
+void DrawCellsPenFirst(const Wanted& want, TerminalView* v, std::string* out, const int* differ = nullptr)
 {
     int penRow = want.Graphics ? -1 : PenRow(want, v);  // a banner's frame gains nothing by it
     if (penRow <= 0) {
-        DrawCells(want, v, out);
+        DrawCells(want, v, out, 0, differ);
         return;
     }
     TerminalView penFirst = *v;
     std::string bytes;
-    DrawCells(want, &penFirst, &bytes, penRow);
+    DrawCells(want, &penFirst, &bytes, penRow, differ);
     std::string plain;
-    DrawCells(want, v, &plain);
+    DrawCells(want, v, &plain, 0, differ);
     if (bytes.size() < plain.size()) {
         *v = std::move(penFirst);
         out->append(bytes);
@@ -571,16 +582,21 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
     if (!v->Valid || v->Notice) {
         Clear(want, v, out);
         DrawCells(want, v, out);
+        v->HashesKnown = false;
     } else {
         int differ[TextRows], total = 0;
         for (int r = 0; r < want.Rows; ++r) total += differ[r] = DifferentCells(want.Row[r], v->Shown.Cells[r]);
+        uint64_t wantHash[TextRows];
+        WantHashes(want, v, differ, wantHash);
         if (total >= ClearTrialCells) {
             // Most of the screen changes (a mode switch, a cleared screen, a new page): a
             // scroll, a clear or neither may be shortest, which counting cells cannot tell.
             // All three are tried; the shortest is sent.
             TerminalView views[3] = {*v, *v, *v};
             std::string bytes[3];
-            ScrollRows(want, &views[0], &bytes[0], differ, total);
+            int scrolled[TextRows];
+            std::copy_n(differ, want.Rows, scrolled);
+            ScrollRows(want, &views[0], &bytes[0], scrolled, total, wantHash);
             Clear(want, &views[1], &bytes[1]);
             int best = 0;
             for (int i = 0; i < 3; ++i) {
@@ -590,9 +606,11 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
             *v = std::move(views[best]);
             out->append(bytes[best]);
         } else if (total > 0) {
-            ScrollRows(want, v, out, differ, total);
-            DrawCellsPenFirst(want, v, out);
+            ScrollRows(want, v, out, differ, total, wantHash);
+            DrawCellsPenFirst(want, v, out, differ);
         }
+        std::copy_n(wantHash, want.Rows, v->RowHashes);
+        v->HashesKnown = true;
     }
     DrawCursor(want.Cursor, caps, v, out);
     DrawTitle(picture, caps, v, out);

@@ -406,17 +406,24 @@ TEST_F(TerminalDraw, BrailleDotsAndTheirColours)
 }
 
 // A banner's step composes again only the cells whose pixels moved: the picture is the one
-// composed whole, whichever of a cell's 32 pixels changed.
+// composed whole, whichever of a cell's 32 pixels changed, its changed rows are marked, and
+// the terminal that is sent only those rows shows it.
 TEST_F(TerminalDraw, ComposingOnlyTheMovedCellsGivesTheWholePicture)
 {
     Machine.VideoMode = 0x13;
     std::mt19937 random(5);
     for (const TerminalCaps* caps : {&TrueColour, &SixteenColours, &Blocks}) {
         std::memset(FrameBuffer, 0, sizeof FrameBuffer);
-        TerminalPicture stepped, whole;
+        TerminalPicture stepped, whole, last;
         TerminalCompose(Machine, FrameBuffer, *caps, &stepped);
+        VtScreen vt(25, 80);
+        TerminalView view;
+        TerminalViewReset(&view, 80, 25);
+        std::string out;
+        TerminalEncodeFrame(stepped, *caps, &view, &out);
         std::vector<uint8_t> before(FrameBuffer, FrameBuffer + FrameBufferSize);
         for (int step = 0; step < 400; ++step) {
+            last = stepped;
             // One pixel at each place of a cell in turn, lit or put out, and a few anywhere.
             int place = step % 32, cell = static_cast<int>(random() % 2000);
             int x = cell % 80 * 4 + place % 4, y = cell / 80 * 8 + place / 4;
@@ -426,9 +433,25 @@ TEST_F(TerminalDraw, ComposingOnlyTheMovedCellsGivesTheWholePicture)
             TerminalCompose(Machine, FrameBuffer, *caps, &stepped, before.data());
             TerminalCompose(Machine, FrameBuffer, *caps, &whole);
             for (int r = 0; r < 25; ++r)
-                for (int c = 0; c < 80; ++c)
+                for (int c = 0; c < 80; ++c) {
                     ASSERT_EQ(stepped.Cells[r][c], whole.Cells[r][c]) << "step " << step << ", cell " << r << "," << c;
+                    if (!(last.Cells[r][c] == stepped.Cells[r][c])) {
+                        ASSERT_TRUE(stepped.ChangedRows >> r & 1) << "step " << step << ", row " << r;
+                    }
+                }
+            TerminalEncodeFrame(stepped, *caps, &view, &out);
             before.assign(FrameBuffer, FrameBuffer + FrameBufferSize);
+            if (step % 50 != 49) continue;
+            vt.Feed(out);
+            out.clear();
+            for (int r = 0; r < 25; ++r)
+                for (int c = 0; c < 80; ++c) {
+                    ASSERT_EQ(vt.Cell(r, c).Glyph, whole.Cells[r][c].Glyph) << "step " << step << ", cell " << r << "," << c;
+                    ASSERT_EQ(vt.Cell(r, c).Bg, whole.Cells[r][c].Bg) << "step " << step << ", cell " << r << "," << c;
+                    if (whole.Cells[r][c].Fg != TerminalAnyFg) {
+                        ASSERT_EQ(vt.Cell(r, c).Fg, whole.Cells[r][c].Fg) << "step " << step << ", cell " << r << "," << c;
+                    }
+                }
         }
     }
 }

@@ -49,6 +49,7 @@ struct TerminalPicture {
     TerminalCell Cells[TextRows][TextColumns];
     TerminalCursor Cursor;
     bool Graphics;  // mode 13h: the rows are pixel rows, not text with a status row
+    uint32_t ChangedRows;  // bit r: row r may differ from the picture composed before (all when composed whole)
 };
 
 // The emulated screen as the terminal should show it: text cells as their code-page-437
@@ -78,7 +79,9 @@ struct TerminalView {
     int CursorShown;           // -1 unknown, 0 hidden, 1 shown
     int ShapeShown;            // -1 unknown, else the DECSCUSR number sent last
     int RegionTop, RegionBottom;  // the scroll region last set, terminal rows; -1 unknown
-    bool HashesKnown;          // RowHashes holds the hash of each row of Shown
+    // The last picture drawn is shown whole, every row as wanted, and RowHashes holds the rows'
+    // hashes: the next picture's unchanged rows need no look.
+    bool Settled;
     uint64_t RowHashes[TextRows];
     std::string Title;         // the title set, "" the terminal's own, "?" unknown; kept across resizes
     std::string Note;          // a line about the run for the title (printable ASCII), "" for none

@@ -12,6 +12,7 @@ namespace {
 // VGA colour numbers run blue-green-red; ANSI's run red-green-blue.
 constexpr uint8_t VgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr uint32_t Space = 0x20;
+constexpr uint32_t AllRows = (1u << TextRows) - 1;
 
 uint32_t TextColour(uint8_t colour, bool trueColour)
 {
@@ -129,6 +130,7 @@ void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const uint8
     // Braille dots 1-3 and 7 run down the left column, 4-6 and 8 down the right.
     static constexpr uint8_t DotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
     uint32_t background = GraphicsColour(machine, 0, caps.TrueColour);
+    picture->ChangedRows = before ? 0 : AllRows;
     constexpr int RowBytes = 8 * GraphicsWidth;
     uint8_t moved[GraphicsWidth];
     for (int row = 0; row < TextRows; ++row) {
@@ -136,6 +138,7 @@ void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const uint8
         if (before) {
             if (std::memcmp(frame + row * RowBytes, before + row * RowBytes, RowBytes) == 0) continue;
             CellsMoved(frame, before, row * 8, moved);
+            picture->ChangedRows |= 1u << row;
         }
         for (int col = 0; col < TextColumns; ++col) {
             int x = col * 4, y = row * 8;
@@ -214,6 +217,10 @@ void TerminalCompose(const PcMachine& machine, const uint8_t* frameBuffer, const
                      const uint8_t* composedFrom)
 {
     picture->Graphics = machine.VideoMode == VideoModeGraphics;
-    if (picture->Graphics) ComposeGraphics(machine, frameBuffer, composedFrom, caps, picture);
-    else ComposeText(machine, caps, picture);
+    if (picture->Graphics) {
+        ComposeGraphics(machine, frameBuffer, composedFrom, caps, picture);
+    } else {
+        ComposeText(machine, caps, picture);
+        picture->ChangedRows = AllRows;
+    }
 }

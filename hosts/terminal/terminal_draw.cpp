@@ -24,6 +24,7 @@ struct Wanted {
     bool Graphics;
     TerminalCell Overlay[TextColumns];
     TerminalCursor Cursor;
+    bool Changed[TextRows];  // the row may differ from the picture drawn before
 };
 
 // The terminal shows the wanted cell; a banner's blank takes any foreground.
@@ -81,7 +82,10 @@ void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wa
     int skip = rows < TextRows && picture.Graphics ? TextRows - rows : 0;
     w->Rows = rows;
     w->Graphics = picture.Graphics;
-    for (int r = 0; r < rows; ++r) w->Row[r] = picture.Cells[r + skip];
+    for (int r = 0; r < rows; ++r) {
+        w->Row[r] = picture.Cells[r + skip];
+        w->Changed[r] = picture.ChangedRows >> (r + skip) & 1;
+    }
     w->Cursor = picture.Cursor;
     w->Cursor.Row = static_cast<uint8_t>(w->Cursor.Row - skip);
     if (picture.Cursor.Row < skip || picture.Cursor.Row - skip >= rows) w->Cursor.Visible = false;
@@ -92,6 +96,7 @@ void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wa
     std::copy_n(w->Row[rows - 1], TextColumns, w->Overlay);
     std::copy_n(&picture.Cells[TextRows - 1][5 - n], n + 1, &w->Overlay[TextColumns - 1 - n]);
     w->Row[rows - 1] = w->Overlay;
+    w->Changed[rows - 1] |= picture.ChangedRows >> (TextRows - 1) & 1;
 }
 
 // Every colour and move holds numbers: formatted without printf's parsing and locking.
@@ -294,7 +299,7 @@ void Shift(TerminalView* v, std::string* out, int top, int bottom, int k)
 // next, and only the rows that change are hashed again.
 void WantHashes(const Wanted& want, const TerminalView* v, const int* differ, uint64_t* hash)
 {
-    for (int r = 0; r < want.Rows; ++r) hash[r] = v->HashesKnown && differ[r] == 0 ? v->RowHashes[r] : RowHash(want.Row[r]);
+    for (int r = 0; r < want.Rows; ++r) hash[r] = v->Settled && differ[r] == 0 ? v->RowHashes[r] : RowHash(want.Row[r]);
 }
 
 // Moves rows that the picture still holds, shifted, with a scroll region instead of redrawing
@@ -306,7 +311,7 @@ void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, int* diff
     const int rows = want.Rows;
     if (total < ScrollOverheadCells) return;
     uint64_t shownHash[TextRows];
-    for (int r = 0; r < rows; ++r) shownHash[r] = v->HashesKnown ? v->RowHashes[r] : RowHash(v->Shown.Cells[r]);
+    for (int r = 0; r < rows; ++r) shownHash[r] = v->Settled ? v->RowHashes[r] : RowHash(v->Shown.Cells[r]);
     // What each row would still need as the blank a scroll leaves (for the estimate, the
     // picture's first blank; the scroll itself takes that of the rows it empties).
     TerminalCell blank = ScrollBlank(want, v, 0, rows - 1);
@@ -582,10 +587,11 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
     if (!v->Valid || v->Notice) {
         Clear(want, v, out);
         DrawCells(want, v, out);
-        v->HashesKnown = false;
+        v->Settled = false;
     } else {
         int differ[TextRows], total = 0;
-        for (int r = 0; r < want.Rows; ++r) total += differ[r] = DifferentCells(want.Row[r], v->Shown.Cells[r]);
+        for (int r = 0; r < want.Rows; ++r)
+            total += differ[r] = v->Settled && !want.Changed[r] ? 0 : DifferentCells(want.Row[r], v->Shown.Cells[r]);
         uint64_t wantHash[TextRows];
         WantHashes(want, v, differ, wantHash);
         if (total >= ClearTrialCells) {
@@ -610,7 +616,7 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
             DrawCellsPenFirst(want, v, out, differ);
         }
         std::copy_n(wantHash, want.Rows, v->RowHashes);
-        v->HashesKnown = true;
+        v->Settled = true;
     }
     DrawCursor(want.Cursor, caps, v, out);
     DrawTitle(picture, caps, v, out);

@@ -83,6 +83,11 @@ struct TerminalView {
     // hashes: the next picture's unchanged rows need no look.
     bool Settled;
     uint64_t RowHashes[TextRows];
+    // The scroll search's count of a wanted row's cells that differ from the blank a scroll
+    // leaves, kept with the row's hash and that blank for the rows that stay as they are.
+    TerminalCell CountedBlank;
+    uint64_t CountedHash[TextRows];
+    int BlankCounts[TextRows];  // -1: none kept
     std::string Title;         // the title set, "" the terminal's own, "?" unknown; kept across resizes
     std::string Note;          // a line about the run for the title (printable ASCII), "" for none
 };

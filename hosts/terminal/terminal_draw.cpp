@@ -315,10 +315,22 @@ void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, int* diff
     // What each row would still need as the blank a scroll leaves (for the estimate, the
     // picture's first blank; the scroll itself takes that of the rows it empties).
     TerminalCell blank = ScrollBlank(want, v, 0, rows - 1);
-    // Counted when a candidate empties the row: most candidates never do.
-    int afterBlank[TextRows];
-    std::fill_n(afterBlank, rows, -1);
-    auto blanked = [&](int r) { return afterBlank[r] >= 0 ? afterBlank[r] : afterBlank[r] = DifferentFrom(want.Row[r], blank); };
+    // Counted when a candidate empties the row. In mode 13h every blank takes any foreground,
+    // so a row's hash tells all its count depends on, and the count is kept for the next frames
+    // while the hash stays (a collision could again cost bytes, never a wrong picture). On the
+    // text screen the blank under the cursor keeps its own foreground, which the hash leaves out.
+    TerminalCell key = want.Graphics ? blank : TerminalCell{0, 0, 0, false};  // never a blank
+    if (!want.Graphics || !(v->CountedBlank == key)) {
+        v->CountedBlank = key;
+        std::fill_n(v->BlankCounts, TextRows, -1);
+    }
+    auto blanked = [&](int r) {
+        if (v->BlankCounts[r] < 0 || v->CountedHash[r] != wantHash[r]) {
+            v->BlankCounts[r] = DifferentFrom(want.Row[r], blank);
+            v->CountedHash[r] = wantHash[r];
+        }
+        return v->BlankCounts[r];
+    };
     int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = 0;
     for (int k = -(rows - 1); k <= rows - 1; ++k) {
         if (k == 0) continue;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -439,6 +440,10 @@ TEST_F(TerminalDraw, ComposingOnlyTheMovedCellsGivesTheWholePicture)
                         ASSERT_TRUE(stepped.ChangedRows >> r & 1) << "step " << step << ", row " << r;
                     }
                 }
+            for (int r = 0; r < 25; ++r) {
+                bool blanks = std::all_of(whole.Cells[r], whole.Cells[r] + 80, [&](const TerminalCell& cell) { return cell == whole.Cells[r][0]; });
+                ASSERT_EQ(bool(stepped.BlankRows >> r & 1), blanks && whole.Cells[r][0].Glyph == 0x20u) << "step " << step << ", row " << r;
+            }
             TerminalEncodeFrame(stepped, *caps, &view, &out);
             before.assign(FrameBuffer, FrameBuffer + FrameBufferSize);
             if (step % 50 != 49) continue;
@@ -452,6 +457,44 @@ TEST_F(TerminalDraw, ComposingOnlyTheMovedCellsGivesTheWholePicture)
                         ASSERT_EQ(vt.Cell(r, c).Fg, whole.Cells[r][c].Fg) << "step " << step << ", cell " << r << "," << c;
                     }
                 }
+        }
+    }
+}
+
+// A band of dots that moves every step, as the title's wave does: the encoder may empty the
+// screen with a scroll and draw the band again, and the terminal still shows each picture.
+TEST_F(TerminalDraw, ABandOfDotsMovingEveryStepShowsInTheTerminal)
+{
+    Machine.VideoMode = 0x13;
+    for (const TerminalCaps* caps : {&TrueColour, &SixteenColours, &Blocks}) {
+        for (int rows : {25, 24}) {
+            VtScreen vt(rows, 80);
+            TerminalView view;
+            TerminalViewReset(&view, 80, rows);
+            TerminalPicture stepped, whole;
+            std::vector<uint8_t> before;
+            for (int step = 0; step < 120; ++step) {
+                std::memset(FrameBuffer, 0, sizeof FrameBuffer);
+                for (int x = 0; x < GraphicsWidth; x += 2) {
+                    int y = 110 + static_cast<int>(std::lround(40 * std::sin((x + 7 * step) / 23.0)));
+                    FrameBuffer[y * GraphicsWidth + x] = static_cast<uint8_t>(32 + (x / 2 + step) % 70);
+                }
+                TerminalCompose(Machine, FrameBuffer, *caps, &stepped, before.empty() ? nullptr : before.data());
+                before.assign(FrameBuffer, FrameBuffer + FrameBufferSize);
+                std::string out;
+                TerminalEncodeFrame(stepped, *caps, &view, &out);
+                vt.Feed(out);
+                TerminalCompose(Machine, FrameBuffer, *caps, &whole);
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < 80; ++c) {
+                        const TerminalCell& want = whole.Cells[r + 25 - rows][c];
+                        ASSERT_EQ(vt.Cell(r, c).Glyph, want.Glyph) << "step " << step << ", cell " << r << "," << c;
+                        ASSERT_EQ(vt.Cell(r, c).Bg, want.Bg) << "step " << step << ", cell " << r << "," << c;
+                        if (want.Fg != TerminalAnyFg) {
+                            ASSERT_EQ(vt.Cell(r, c).Fg, want.Fg) << "step " << step << ", cell " << r << "," << c;
+                        }
+                    }
+            }
         }
     }
 }

@@ -50,6 +50,7 @@ struct TerminalPicture {
     TerminalCursor Cursor;
     bool Graphics;  // mode 13h: the rows are pixel rows, not text with a status row
     uint32_t ChangedRows;  // bit r: row r may differ from the picture composed before (all when composed whole)
+    uint32_t BlankRows;    // bit r: mode 13h's row r is blanks alike (never set on the text screen)
 };
 
 // The emulated screen as the terminal should show it: text cells as their code-page-437

@@ -1,5 +1,6 @@
 // The emulated screen as terminal cells: text as code-page-437 glyphs in the VGA's colours,
 // mode 13h as braille or half blocks, and what the terminal's environment says it can show.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -170,6 +171,9 @@ void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const uint8
             uint32_t fg = lit ? GraphicsColour(machine, Majority(colours, lit), caps.TrueColour) : TerminalAnyFg;
             picture->Cells[row][col] = {glyph, fg, background, false};
         }
+        const TerminalCell* cells = picture->Cells[row];
+        bool blank = cells[0].Glyph == Space && std::all_of(cells, cells + TextColumns, [&](const TerminalCell& c) { return c == cells[0]; });
+        picture->BlankRows = blank ? picture->BlankRows | 1u << row : picture->BlankRows & ~(1u << row);
     }
     picture->Cursor = {false, false, 0, 0};  // mode 13h shows no cursor
 }
@@ -222,5 +226,6 @@ void TerminalCompose(const PcMachine& machine, const uint8_t* frameBuffer, const
     } else {
         ComposeText(machine, caps, picture);
         picture->ChangedRows = AllRows;
+        picture->BlankRows = 0;
     }
 }

@@ -25,6 +25,7 @@ struct Wanted {
     TerminalCell Overlay[TextColumns];
     TerminalCursor Cursor;
     bool Changed[TextRows];  // the row may differ from the picture drawn before
+    bool Blank[TextRows];    // the row is blanks alike
 };
 
 // The terminal shows the wanted cell; a banner's blank takes any foreground.
@@ -85,6 +86,7 @@ void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wa
     for (int r = 0; r < rows; ++r) {
         w->Row[r] = picture.Cells[r + skip];
         w->Changed[r] = picture.ChangedRows >> (r + skip) & 1;
+        w->Blank[r] = picture.BlankRows >> (r + skip) & 1;
     }
     w->Cursor = picture.Cursor;
     w->Cursor.Row = static_cast<uint8_t>(w->Cursor.Row - skip);
@@ -97,6 +99,7 @@ void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wa
     std::copy_n(&picture.Cells[TextRows - 1][5 - n], n + 1, &w->Overlay[TextColumns - 1 - n]);
     w->Row[rows - 1] = w->Overlay;
     w->Changed[rows - 1] |= picture.ChangedRows >> (TextRows - 1) & 1;
+    w->Blank[rows - 1] = false;
 }
 
 // Every colour and move holds numbers: formatted without printf's parsing and locking.
@@ -305,7 +308,8 @@ void WantHashes(const Wanted& want, const TerminalView* v, const int* differ, ui
 // Moves rows that the picture still holds, shifted, with a scroll region instead of redrawing
 // them: a pager's one-line step costs one new line, not a screen.
 // `differ` holds each row's cells that differ from what the terminal shows, `total` their sum;
-// the rows a scroll moves or empties become -1, not counted.
+// the rows a scroll moves or empties become -1, not counted, but for an emptied row that is
+// to be blanks alike in the erase's colours: 0.
 void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, int* differ, int total, const uint64_t* wantHash)
 {
     const int rows = want.Rows;
@@ -369,7 +373,10 @@ void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, int* diff
         for (int r = b; r >= a; --r) std::copy_n(v->Shown.Cells[r + k], TextColumns, v->Shown.Cells[r]);
     }
     FillRows(v, vacatedFirst, vacatedLast, Erased(v));
-    std::fill(differ + std::min(a, a + k), differ + std::max(b, b + k) + 1, -1);
+    for (int r = std::min(a, a + k); r <= std::max(b, b + k); ++r) {
+        bool emptied = r >= vacatedFirst && r <= vacatedLast;
+        differ[r] = emptied && want.Blank[r] && SameLook(want.Row[r][0], v->Shown.Cells[r][0]) ? 0 : -1;
+    }
 }
 
 // The blank most of the picture wants: the colours a clear should leave.

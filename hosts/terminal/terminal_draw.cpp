@@ -1,10 +1,10 @@
 // The terminal host's frame encoder: the few ECMA-48 and xterm sequences that turn what the
 // terminal shows into the emulated screen, sending only the cells that changed.
 #include <algorithm>
-#include <charconv>
 
 #include "../../platform/utf8.h"
 #include "terminal.h"
+#include "terminal_sequences.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ constexpr int ScrollOverheadCells = 12;        // a scroll's bytes, in cells' wo
 constexpr int ClearTrialCells = 400;           // a frame changing this many cells also tries a clear
 constexpr int EraseMinCells = 4;               // an erase (3-5 bytes) beats writing this many blanks
 constexpr int BlankRunCells = 12;              // an erase and a move (about 10 bytes) beat these
-constexpr uint32_t DefaultFg = 0xFFFFFFFE;     // the pen's colours after SGR 0: the terminal's own
-constexpr uint32_t DefaultBg = 0xFFFFFFFE;
+constexpr uint32_t DefaultFg = TerminalDefaultColour;
+constexpr uint32_t DefaultBg = TerminalDefaultColour;
 
 // The rows of the picture that the view shows, top first; where the terminal has no title the
 // status row's number is laid over the end of the last row.
@@ -102,57 +102,20 @@ void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wa
     w->Blank[rows - 1] = false;
 }
 
-// Every colour and move holds numbers: formatted without printf's parsing and locking.
-void AppendNumber(std::string* out, int n)
-{
-    char digits[12];
-    char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out->append(digits, static_cast<std::size_t>(end - digits));
-}
-
 int Utf8Length(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : 3; }
-
-void AppendColour(std::string* out, uint32_t colour, bool background)
-{
-    if (colour == DefaultFg) {
-        out->append(background ? "49" : "39");
-    } else if (colour & TerminalRgb) {
-        out->append(background ? "48;2;" : "38;2;");
-        AppendNumber(out, int(colour >> 16 & 255));
-        out->push_back(';');
-        AppendNumber(out, int(colour >> 8 & 255));
-        out->push_back(';');
-        AppendNumber(out, int(colour & 255));
-    } else if (colour < 8) {
-        AppendNumber(out, int(colour) + (background ? 40 : 30));
-    } else if (colour < 16) {
-        // Bright colours by their own numbers, never by bold.
-        AppendNumber(out, int(colour) - 8 + (background ? 100 : 90));
-    } else {
-        out->append(background ? "48;5;" : "38;5;");
-        AppendNumber(out, int(colour));
-    }
-}
-
-void Csi(std::string* out, int n, char final)
-{
-    out->append("\x1b[");
-    if (n != 1) AppendNumber(out, n);
-    out->push_back(final);
-}
 
 void MoveTo(TerminalView* v, std::string* out, int row, int col)
 {
     if (v->CursorRow == row && v->CursorCol == col) return;
     if (v->CursorRow == row && v->CursorCol >= 0) {
-        if (col > v->CursorCol) Csi(out, col - v->CursorCol, 'C');
-        else Csi(out, v->CursorCol - col, 'D');
+        if (col > v->CursorCol) TerminalCsi(out, col - v->CursorCol, 'C');
+        else TerminalCsi(out, v->CursorCol - col, 'D');
     } else {
         out->append("\x1b[");
-        if (row > 0 || col > 0) AppendNumber(out, row + 1);
+        if (row > 0 || col > 0) TerminalAppendNumber(out, row + 1);
         if (col > 0) {
             out->push_back(';');
-            AppendNumber(out, col + 1);
+            TerminalAppendNumber(out, col + 1);
         }
         out->push_back('H');
     }
@@ -174,10 +137,10 @@ void SetPen(TerminalView* v, std::string* out, const TerminalCell& cell)
     if (!v->PenKnown) {
         out->append("0;");
         if (cell.Fg != TerminalAnyFg) {
-            AppendColour(out, cell.Fg, false);
+            TerminalAppendColour(out, cell.Fg, false);
             out->push_back(';');
         }
-        AppendColour(out, cell.Bg, true);
+        TerminalAppendColour(out, cell.Bg, true);
         if (cell.Blink) out->append(";5");
         v->PenFg = cell.Fg != TerminalAnyFg ? cell.Fg : DefaultFg;
         v->PenBlink = cell.Blink;
@@ -189,12 +152,12 @@ void SetPen(TerminalView* v, std::string* out, const TerminalCell& cell)
         };
         if (cell.Fg != TerminalAnyFg && cell.Fg != v->PenFg) {
             part();
-            AppendColour(out, cell.Fg, false);
+            TerminalAppendColour(out, cell.Fg, false);
             v->PenFg = cell.Fg;
         }
         if (cell.Bg != v->PenBg) {
             part();
-            AppendColour(out, cell.Bg, true);
+            TerminalAppendColour(out, cell.Bg, true);
         }
         if (cell.Blink != v->PenBlink) {
             part();
@@ -268,9 +231,9 @@ void SetRegion(TerminalView* v, std::string* out, int top, int bottom)
 {
     if (v->RegionTop == top && v->RegionBottom == bottom) return;
     out->append("\x1b[");
-    AppendNumber(out, top + 1);
+    TerminalAppendNumber(out, top + 1);
     out->push_back(';');
-    AppendNumber(out, bottom + 1);
+    TerminalAppendNumber(out, bottom + 1);
     out->push_back('r');
     v->RegionTop = top;
     v->RegionBottom = bottom;
@@ -292,7 +255,7 @@ void Shift(TerminalView* v, std::string* out, int top, int bottom, int k)
         for (int i = 0; i < -k; ++i) out->append("\x1bM");  // reverse index at the top margin
     } else {
         MoveTo(v, out, v->OriginRow + top, v->OriginCol);
-        Csi(out, k > 0 ? k : -k, k > 0 ? 'M' : 'L');  // delete lines: up; insert lines: down
+        TerminalCsi(out, k > 0 ? k : -k, k > 0 ? 'M' : 'L');  // delete lines: up; insert lines: down
         v->CursorRow = v->CursorCol = -1;
     }
 }
@@ -422,7 +385,7 @@ void Clear(const Wanted& want, TerminalView* v, std::string* out)
             if (TextColumns - DifferentFrom(want.Row[r], blank) < 16) continue;
             MoveTo(v, out, v->OriginRow + r, v->OriginCol);
             SetPen(v, out, blank);
-            Csi(out, TextColumns, 'X');  // erase characters: the margins keep their colours
+            TerminalCsi(out, TextColumns, 'X');  // erase characters: the margins keep their colours
             FillRows(v, r, r, Erased(v));
         }
     }
@@ -469,7 +432,7 @@ void DrawCells(const Wanted& want, TerminalView* v, std::string* out, int firstR
                 SetPen(v, out, tailBlank);
                 // Erase to the line's end where the picture reaches it; else erase characters.
                 if (v->OriginCol + TextColumns == v->Cols) out->append("\x1b[K");
-                else Csi(out, TextColumns - col, 'X');
+                else TerminalCsi(out, TextColumns - col, 'X');
                 std::fill(v->Shown.Cells[row] + col, v->Shown.Cells[row] + TextColumns, Erased(v));
                 break;
             }
@@ -481,7 +444,7 @@ void DrawCells(const Wanted& want, TerminalView* v, std::string* out, int firstR
                 if (wrong >= BlankRunCells) {
                     MoveTo(v, out, v->OriginRow + row, v->OriginCol + col);
                     SetPen(v, out, cell);
-                    Csi(out, end - col, 'X');
+                    TerminalCsi(out, end - col, 'X');
                     std::fill(v->Shown.Cells[row] + col, v->Shown.Cells[row] + end, Erased(v));
                     col = end - 1;
                     continue;
@@ -545,7 +508,7 @@ void DrawCursor(const TerminalCursor& cursor, const TerminalCaps& caps, Terminal
         int shape = cursor.Block ? 1 : 3;  // blinking block, blinking underline
         if (caps.CursorShape && v->ShapeShown != shape) {
             out->append("\x1b[");
-            AppendNumber(out, shape);
+            TerminalAppendNumber(out, shape);
             out->append(" q");
             v->ShapeShown = shape;
         }
@@ -576,24 +539,6 @@ void DrawTitle(const TerminalPicture& picture, const TerminalCaps& caps, Termina
 }
 
 }  // namespace
-
-bool TerminalFits(int cols, int rows) { return cols >= TextColumns && rows >= TerminalMinRows; }
-
-void TerminalViewReset(TerminalView* view, int cols, int rows)
-{
-    std::string title = std::move(view->Title), note = std::move(view->Note);  // the terminal keeps its title across a resize
-    *view = TerminalView{};
-    view->Title = std::move(title);
-    view->Note = std::move(note);
-    view->Cols = cols;
-    view->Rows = rows;
-    view->ViewRows = rows >= TextRows ? TextRows : TerminalMinRows;
-    view->OriginCol = std::max(0, (cols - TextColumns) / 2);
-    view->OriginRow = std::max(0, (rows - view->ViewRows) / 2);
-    view->CursorCol = view->CursorRow = -1;
-    view->CursorShown = view->ShapeShown = -1;
-    view->RegionTop = view->RegionBottom = -1;
-}
 
 void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& caps, TerminalView* v, std::string* out)
 {

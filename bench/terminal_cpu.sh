@@ -1,6 +1,7 @@
 #!/bin/sh
 # The terminal host measured whole in an 80x25 tmux pane beside less over the same document:
-# peak memory, exec to first bytes, bytes per key, clear and banner frame, wake-ups, CPU.
+# peak memory, exec to first bytes, bytes per key, clear and banner frame, wake-ups, CPU; the
+# banner's CPU beside its floor: the same bytes replayed at 70 Hz (bench/tty_replay.c, built here).
 # usage: bench/terminal_cpu.sh PELVAN37 DATAFILE [SECONDS] [RUNS]
 #   (PELVAN37 built with the terminal host; SECONDS per CPU window, default 5; RUNS default 3)
 # Prints the median of RUNS runs of each figure as a table for the README.
@@ -10,13 +11,14 @@ data=$(realpath "$2")
 seconds=${3:-5}
 runs=${4:-3}
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in tmux less strace perl iconv; do
+for tool in tmux less strace perl iconv cc; do
   command -v "$tool" >/dev/null || { echo "terminal_cpu: $tool is not installed" >&2; exit 1; }
 done
 . "$here/../tests/e2e/lib/harness.sh"
 . "$here/../tests/e2e/lib/tmux.sh"
 make_work bench
 cp "$data" "$work/Pelvan37.Dat"
+cc -O2 -o "$work/tty_replay" "$here/tty_replay.c"
 load=$(cut -d ' ' -f 1-3 /proc/loadavg)
 # less shows the same document as the reader does: in UTF-8, CR LF as line ends, no Ctrl-Z.
 iconv -f CP437 -t UTF-8 "$work/Pelvan37.Dat" | tr -d '\r\032' > "$work/doc.txt"
@@ -141,6 +143,21 @@ for run in $(seq "$runs"); do
     end_pane "$pid"
     read -r _ frames _ total < "$work/stats"
     record "pel.banner_frame_$colours" $((total / frames))
+    # The floor: the banner's frames recorded (the terminal's set-up and the first second left
+    # out), then written again at 70 Hz by a program that does nothing else.
+    start_pane "env COLORTERM=$ct strace -f $seccomp -xx -s 1000000 -o trace -e trace=write $pel_cmd"
+    pid=$(cat "$work/pid")
+    sleep 4
+    end_pane "$pid"
+    perl -ne 'next unless /^\d+ +write\(\d+, "((?:\\x[0-9a-f]{2})*)", (\d+)\) += (\d+)$/ && $2 == $3;
+      (my $b = $1) =~ s/\\x(..)/chr hex $1/ge; print pack("N", length $b), $b unless $b =~ /\e\[\?1049/ || ++$n <= 70' \
+      "$work/trace" > "$work/frames"
+    start_pane "$work/tty_replay frames"
+    pid=$(cat "$work/pid")
+    sleep 1
+    set -- $(window "$pid")
+    record "replay.banner_cpu_$colours" "$1"
+    end_pane "$pid"
   done
 
   # The pager waiting, then its keys; memory and libraries at the end.
@@ -179,4 +196,4 @@ row "bytes per banner frame (truecolor / 256 colours)" "–" "$(m pel.banner_fra
 row "wake-ups/s while idle (pager waiting)" "$(m less.idle_wakeups)" "$(m pel.idle_wakeups)" ""
 row "wake-ups/s during the banner (truecolor / 256)" "–" "$(m pel.banner_wakeups_truecolor) / $(m pel.banner_wakeups_256)" ""
 row "CPU while idle (% of a core)" "$(m less.idle_cpu)" "$(m pel.idle_cpu)" ""
-row "CPU during the banner (truecolor / 256)" "–" "$(m pel.banner_cpu_truecolor) / $(m pel.banner_cpu_256)" ""
+row "CPU during the banner (truecolor / 256)" "the same bytes replayed at 70 Hz: $(m replay.banner_cpu_truecolor) / $(m replay.banner_cpu_256)" "$(m pel.banner_cpu_truecolor) / $(m pel.banner_cpu_256)" "$(ratio "$(m pel.banner_cpu_truecolor)" "$(m replay.banner_cpu_truecolor)") / $(ratio "$(m pel.banner_cpu_256)" "$(m replay.banner_cpu_256)") the replay"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -403,6 +404,99 @@ TEST_F(TerminalDraw, BrailleDotsAndTheirColours)
     EXPECT_EQ(picture.Cells[0][1].Glyph, 0x2580u);  // upper only
     EXPECT_EQ(picture.Cells[24][79].Glyph, 0x2584u);
     EXPECT_EQ(picture.Cells[0][1].Fg, uint32_t(TerminalNearest256(PaletteRgb(Machine, 60))));
+}
+
+// A banner's step composes again only the cells whose pixels moved: the picture is the one
+// composed whole, whichever of a cell's 32 pixels changed, its changed rows are marked, and
+// the terminal that is sent only those rows shows it.
+TEST_F(TerminalDraw, ComposingOnlyTheMovedCellsGivesTheWholePicture)
+{
+    Machine.VideoMode = 0x13;
+    std::mt19937 random(5);
+    for (const TerminalCaps* caps : {&TrueColour, &SixteenColours, &Blocks}) {
+        std::memset(FrameBuffer, 0, sizeof FrameBuffer);
+        TerminalPicture stepped, whole, last;
+        TerminalCompose(Machine, FrameBuffer, *caps, &stepped);
+        VtScreen vt(25, 80);
+        TerminalView view;
+        TerminalViewReset(&view, 80, 25);
+        std::string out;
+        TerminalEncodeFrame(stepped, *caps, &view, &out);
+        std::vector<uint8_t> before(FrameBuffer, FrameBuffer + FrameBufferSize);
+        for (int step = 0; step < 400; ++step) {
+            last = stepped;
+            // One pixel at each place of a cell in turn, lit or put out, and a few anywhere.
+            int place = step % 32, cell = static_cast<int>(random() % 2000);
+            int x = cell % 80 * 4 + place % 4, y = cell / 80 * 8 + place / 4;
+            FrameBuffer[y * GraphicsWidth + x] = step % 3 ? static_cast<uint8_t>(32 + random() % 70) : 0;
+            for (int i = 0; i < step % 4; ++i)
+                FrameBuffer[random() % FrameBufferSize] = random() % 2 ? 0 : static_cast<uint8_t>(32 + random() % 70);
+            TerminalCompose(Machine, FrameBuffer, *caps, &stepped, before.data());
+            TerminalCompose(Machine, FrameBuffer, *caps, &whole);
+            for (int r = 0; r < 25; ++r)
+                for (int c = 0; c < 80; ++c) {
+                    ASSERT_EQ(stepped.Cells[r][c], whole.Cells[r][c]) << "step " << step << ", cell " << r << "," << c;
+                    if (!(last.Cells[r][c] == stepped.Cells[r][c])) {
+                        ASSERT_TRUE(stepped.ChangedRows >> r & 1) << "step " << step << ", row " << r;
+                    }
+                }
+            for (int r = 0; r < 25; ++r) {
+                bool blanks = std::all_of(whole.Cells[r], whole.Cells[r] + 80, [&](const TerminalCell& cell) { return cell == whole.Cells[r][0]; });
+                ASSERT_EQ(bool(stepped.BlankRows >> r & 1), blanks && whole.Cells[r][0].Glyph == 0x20u) << "step " << step << ", row " << r;
+            }
+            TerminalEncodeFrame(stepped, *caps, &view, &out);
+            before.assign(FrameBuffer, FrameBuffer + FrameBufferSize);
+            if (step % 50 != 49) continue;
+            vt.Feed(out);
+            out.clear();
+            for (int r = 0; r < 25; ++r)
+                for (int c = 0; c < 80; ++c) {
+                    ASSERT_EQ(vt.Cell(r, c).Glyph, whole.Cells[r][c].Glyph) << "step " << step << ", cell " << r << "," << c;
+                    ASSERT_EQ(vt.Cell(r, c).Bg, whole.Cells[r][c].Bg) << "step " << step << ", cell " << r << "," << c;
+                    if (whole.Cells[r][c].Fg != TerminalAnyFg) {
+                        ASSERT_EQ(vt.Cell(r, c).Fg, whole.Cells[r][c].Fg) << "step " << step << ", cell " << r << "," << c;
+                    }
+                }
+        }
+    }
+}
+
+// A band of dots that moves every step, as the title's wave does: the encoder may empty the
+// screen with a scroll and draw the band again, and the terminal still shows each picture.
+TEST_F(TerminalDraw, ABandOfDotsMovingEveryStepShowsInTheTerminal)
+{
+    Machine.VideoMode = 0x13;
+    for (const TerminalCaps* caps : {&TrueColour, &SixteenColours, &Blocks}) {
+        for (int rows : {25, 24}) {
+            VtScreen vt(rows, 80);
+            TerminalView view;
+            TerminalViewReset(&view, 80, rows);
+            TerminalPicture stepped, whole;
+            std::vector<uint8_t> before;
+            for (int step = 0; step < 120; ++step) {
+                std::memset(FrameBuffer, 0, sizeof FrameBuffer);
+                for (int x = 0; x < GraphicsWidth; x += 2) {
+                    int y = 110 + static_cast<int>(std::lround(40 * std::sin((x + 7 * step) / 23.0)));
+                    FrameBuffer[y * GraphicsWidth + x] = static_cast<uint8_t>(32 + (x / 2 + step) % 70);
+                }
+                TerminalCompose(Machine, FrameBuffer, *caps, &stepped, before.empty() ? nullptr : before.data());
+                before.assign(FrameBuffer, FrameBuffer + FrameBufferSize);
+                std::string out;
+                TerminalEncodeFrame(stepped, *caps, &view, &out);
+                vt.Feed(out);
+                TerminalCompose(Machine, FrameBuffer, *caps, &whole);
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < 80; ++c) {
+                        const TerminalCell& want = whole.Cells[r + 25 - rows][c];
+                        ASSERT_EQ(vt.Cell(r, c).Glyph, want.Glyph) << "step " << step << ", cell " << r << "," << c;
+                        ASSERT_EQ(vt.Cell(r, c).Bg, want.Bg) << "step " << step << ", cell " << r << "," << c;
+                        if (want.Fg != TerminalAnyFg) {
+                            ASSERT_EQ(vt.Cell(r, c).Fg, want.Fg) << "step " << step << ", cell " << r << "," << c;
+                        }
+                    }
+            }
+        }
+    }
 }
 
 TEST_F(TerminalDraw, BannerFramesShowInTheTerminal)

@@ -198,9 +198,15 @@ bool Flush()
     return true;
 }
 
-bool MachineChanged()
+// Composes the picture again when the machine shows something new; false when it does not.
+bool ComposeChanged()
 {
     if (ScreenCopyMatches(Tty.Last)) return false;
+    // The picture was composed from the copy: in mode 13h in the same palette, only the cells
+    // whose pixels moved need composing again.
+    bool cellsOnly = Tty.Last.Valid && Tty.Last.Mode == VideoModeGraphics && Machine.VideoMode == VideoModeGraphics &&
+                     std::memcmp(Tty.Last.Palette, Machine.Palette, sizeof Tty.Last.Palette) == 0;
+    TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture, cellsOnly ? Tty.Last.Frame : nullptr);
     ScreenCopyTake(Tty.Last);
     return true;
 }
@@ -264,8 +270,7 @@ void TtyPresentNow()
         return;
     }
     Tty.FrameSkipped = false;
-    bool changed = MachineChanged();
-    if (changed) TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture);
+    bool changed = ComposeChanged();
     if (changed || !Tty.View.Valid) TerminalEncodeFrame(Tty.Picture, Tty.Caps, &Tty.View, &Tty.Out);
     if (Tty.BellDue) Tty.Out.push_back('\a');
     Tty.BellDue = false;

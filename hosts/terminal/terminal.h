@@ -49,12 +49,16 @@ struct TerminalPicture {
     TerminalCell Cells[TextRows][TextColumns];
     TerminalCursor Cursor;
     bool Graphics;  // mode 13h: the rows are pixel rows, not text with a status row
+    uint32_t ChangedRows;  // bit r: row r may differ from the picture composed before (all when composed whole)
+    uint32_t BlankRows;    // bit r: mode 13h's row r is blanks alike (never set on the text screen)
 };
 
 // The emulated screen as the terminal should show it: text cells as their code-page-437
-// glyphs, mode 13h as braille (or half blocks) of 4x8 pixels a cell.
+// glyphs, mode 13h as braille (or half blocks) of 4x8 pixels a cell. composedFrom, in mode 13h
+// only: the pixels the picture already shows, in the same palette and caps; only the cells whose
+// pixels differ from them are composed again.
 void TerminalCompose(const PcMachine& machine, const uint8_t* frameBuffer, const TerminalCaps& caps,
-                     TerminalPicture* picture);
+                     TerminalPicture* picture, const uint8_t* composedFrom = nullptr);
 // The index of the 256-colour palette (16-255, the fixed cube and grey ramp) nearest to rgb.
 uint8_t TerminalNearest256(uint32_t rgb);
 
@@ -76,6 +80,15 @@ struct TerminalView {
     int CursorShown;           // -1 unknown, 0 hidden, 1 shown
     int ShapeShown;            // -1 unknown, else the DECSCUSR number sent last
     int RegionTop, RegionBottom;  // the scroll region last set, terminal rows; -1 unknown
+    // The last picture drawn is shown whole, every row as wanted, and RowHashes holds the rows'
+    // hashes: the next picture's unchanged rows need no look.
+    bool Settled;
+    uint64_t RowHashes[TextRows];
+    // The scroll search's count of a wanted row's cells that differ from the blank a scroll
+    // leaves, kept with the row's hash and that blank for the rows that stay as they are.
+    TerminalCell CountedBlank;
+    uint64_t CountedHash[TextRows];
+    int BlankCounts[TextRows];  // -1: none kept
     std::string Title;         // the title set, "" the terminal's own, "?" unknown; kept across resizes
     std::string Note;          // a line about the run for the title (printable ASCII), "" for none
 };

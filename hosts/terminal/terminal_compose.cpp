@@ -1,5 +1,6 @@
 // The emulated screen as terminal cells: text as code-page-437 glyphs in the VGA's colours,
 // mode 13h as braille or half blocks, and what the terminal's environment says it can show.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,7 @@ namespace {
 // VGA colour numbers run blue-green-red; ANSI's run red-green-blue.
 constexpr uint8_t VgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr uint32_t Space = 0x20;
+constexpr uint32_t AllRows = (1u << TextRows) - 1;
 
 uint32_t TextColour(uint8_t colour, bool trueColour)
 {
@@ -78,27 +80,70 @@ uint8_t BlockColour(const uint8_t* frame, int x, int y, int w, int h)
     return count ? Majority(lit, count) : 0;
 }
 
+// A braille dot's 2x2 pixels: most of a lit cell's dots are unlit, told by two loads.
+uint8_t DotColour(const uint8_t* frame, int x, int y)
+{
+    uint16_t top, bottom;
+    std::memcpy(&top, frame + y * GraphicsWidth + x, sizeof top);
+    std::memcpy(&bottom, frame + (y + 1) * GraphicsWidth + x, sizeof bottom);
+    return top | bottom ? BlockColour(frame, x, y, 2, 2) : 0;
+}
+
+uint32_t FourPixels(const uint8_t* frame, int x, int y)
+{
+    uint32_t four;
+    std::memcpy(&four, frame + y * GraphicsWidth + x, sizeof four);
+    return four;
+}
+
 // Whether the cell's 4x8 pixels at (x, y) are all 0: most of the banner's screen is, and such a cell is a blank.
 bool CellUnlit(const uint8_t* frame, int x, int y)
 {
-    for (int dy = 0; dy < 8; ++dy) {
-        uint32_t four;
-        std::memcpy(&four, frame + (y + dy) * GraphicsWidth + x, sizeof four);
-        if (four) return false;
-    }
+    for (int dy = 0; dy < 8; ++dy)
+        if (FourPixels(frame, x, y + dy)) return false;
     return true;
 }
 
-void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const TerminalCaps& caps, TerminalPicture* picture)
+// For each cell of the row of cells at pixel row y, whether any of its 4x8 pixels differs between
+// the two frames: non-zero bytes at the cell's four in `moved`. Words of 8 pixels, two cells each.
+void CellsMoved(const uint8_t* frame, const uint8_t* before, int y, uint8_t moved[GraphicsWidth])
+{
+    constexpr int Words = GraphicsWidth / 8;
+    uint64_t differ[Words] = {};
+    for (int dy = 0; dy < 8; ++dy) {
+        const uint8_t* now = frame + (y + dy) * GraphicsWidth;
+        const uint8_t* then = before + (y + dy) * GraphicsWidth;
+        for (int w = 0; w < Words; ++w) {
+            uint64_t a, b;
+            std::memcpy(&a, now + 8 * w, sizeof a);
+            std::memcpy(&b, then + 8 * w, sizeof b);
+            differ[w] |= a ^ b;
+        }
+    }
+    std::memcpy(moved, differ, sizeof differ);
+}
+
+void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const uint8_t* before, const TerminalCaps& caps,
+                     TerminalPicture* picture)
 {
     // A cell is 4x8 pixels: 80x25 cells hold the 320x200 screen exactly.
     static_assert(TextColumns * 4 == GraphicsWidth && TextRows * 8 == GraphicsHeight, "cells of 4x8 pixels");
     // Braille dots 1-3 and 7 run down the left column, 4-6 and 8 down the right.
     static constexpr uint8_t DotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
     uint32_t background = GraphicsColour(machine, 0, caps.TrueColour);
-    for (int row = 0; row < TextRows; ++row)
+    picture->ChangedRows = before ? 0 : AllRows;
+    constexpr int RowBytes = 8 * GraphicsWidth;
+    uint8_t moved[GraphicsWidth];
+    for (int row = 0; row < TextRows; ++row) {
+        // A banner's step moves dots in a band of the screen: the rest keeps its cells.
+        if (before) {
+            if (std::memcmp(frame + row * RowBytes, before + row * RowBytes, RowBytes) == 0) continue;
+            CellsMoved(frame, before, row * 8, moved);
+            picture->ChangedRows |= 1u << row;
+        }
         for (int col = 0; col < TextColumns; ++col) {
             int x = col * 4, y = row * 8;
+            if (before && FourPixels(moved, x, 0) == 0) continue;
             if (CellUnlit(frame, x, y)) {
                 picture->Cells[row][col] = {Space, TerminalAnyFg, background, false};
                 continue;
@@ -112,7 +157,7 @@ void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const Termi
                 uint8_t bits = 0;
                 for (int dy = 0; dy < 4; ++dy)
                     for (int dx = 0; dx < 2; ++dx)
-                        if (uint8_t p = BlockColour(frame, x + 2 * dx, y + 2 * dy, 2, 2)) {
+                        if (uint8_t p = DotColour(frame, x + 2 * dx, y + 2 * dy)) {
                             bits |= DotBit[dy][dx];
                             colours[lit++] = p;
                         }
@@ -126,6 +171,10 @@ void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const Termi
             uint32_t fg = lit ? GraphicsColour(machine, Majority(colours, lit), caps.TrueColour) : TerminalAnyFg;
             picture->Cells[row][col] = {glyph, fg, background, false};
         }
+        const TerminalCell* cells = picture->Cells[row];
+        bool blank = cells[0].Glyph == Space && std::all_of(cells, cells + TextColumns, [&](const TerminalCell& c) { return c == cells[0]; });
+        picture->BlankRows = blank ? picture->BlankRows | 1u << row : picture->BlankRows & ~(1u << row);
+    }
     picture->Cursor = {false, false, 0, 0};  // mode 13h shows no cursor
 }
 
@@ -168,9 +217,15 @@ TerminalCaps TerminalCapsFrom(const char* term, const char* colorterm, const cha
             !linuxConsole};
 }
 
-void TerminalCompose(const PcMachine& machine, const uint8_t* frameBuffer, const TerminalCaps& caps, TerminalPicture* picture)
+void TerminalCompose(const PcMachine& machine, const uint8_t* frameBuffer, const TerminalCaps& caps, TerminalPicture* picture,
+                     const uint8_t* composedFrom)
 {
     picture->Graphics = machine.VideoMode == VideoModeGraphics;
-    if (picture->Graphics) ComposeGraphics(machine, frameBuffer, caps, picture);
-    else ComposeText(machine, caps, picture);
+    if (picture->Graphics) {
+        ComposeGraphics(machine, frameBuffer, composedFrom, caps, picture);
+    } else {
+        ComposeText(machine, caps, picture);
+        picture->ChangedRows = AllRows;
+        picture->BlankRows = 0;
+    }
 }

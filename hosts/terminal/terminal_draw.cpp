@@ -1,10 +1,10 @@
 // The terminal host's frame encoder: the few ECMA-48 and xterm sequences that turn what the
 // terminal shows into the emulated screen, sending only the cells that changed.
 #include <algorithm>
-#include <cstdio>
 
 #include "../../platform/utf8.h"
 #include "terminal.h"
+#include "terminal_sequences.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ constexpr int ScrollOverheadCells = 12;        // a scroll's bytes, in cells' wo
 constexpr int ClearTrialCells = 400;           // a frame changing this many cells also tries a clear
 constexpr int EraseMinCells = 4;               // an erase (3-5 bytes) beats writing this many blanks
 constexpr int BlankRunCells = 12;              // an erase and a move (about 10 bytes) beat these
-constexpr uint32_t DefaultFg = 0xFFFFFFFE;     // the pen's colours after SGR 0: the terminal's own
-constexpr uint32_t DefaultBg = 0xFFFFFFFE;
+constexpr uint32_t DefaultFg = TerminalDefaultColour;
+constexpr uint32_t DefaultBg = TerminalDefaultColour;
 
 // The rows of the picture that the view shows, top first; where the terminal has no title the
 // status row's number is laid over the end of the last row.
@@ -24,6 +24,8 @@ struct Wanted {
     bool Graphics;
     TerminalCell Overlay[TextColumns];
     TerminalCursor Cursor;
+    bool Changed[TextRows];  // the row may differ from the picture drawn before
+    bool Blank[TextRows];    // the row is blanks alike
 };
 
 // The terminal shows the wanted cell; a banner's blank takes any foreground.
@@ -81,7 +83,11 @@ void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wa
     int skip = rows < TextRows && picture.Graphics ? TextRows - rows : 0;
     w->Rows = rows;
     w->Graphics = picture.Graphics;
-    for (int r = 0; r < rows; ++r) w->Row[r] = picture.Cells[r + skip];
+    for (int r = 0; r < rows; ++r) {
+        w->Row[r] = picture.Cells[r + skip];
+        w->Changed[r] = picture.ChangedRows >> (r + skip) & 1;
+        w->Blank[r] = picture.BlankRows >> (r + skip) & 1;
+    }
     w->Cursor = picture.Cursor;
     w->Cursor.Row = static_cast<uint8_t>(w->Cursor.Row - skip);
     if (picture.Cursor.Row < skip || picture.Cursor.Row - skip >= rows) w->Cursor.Visible = false;
@@ -92,58 +98,24 @@ void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wa
     std::copy_n(w->Row[rows - 1], TextColumns, w->Overlay);
     std::copy_n(&picture.Cells[TextRows - 1][5 - n], n + 1, &w->Overlay[TextColumns - 1 - n]);
     w->Row[rows - 1] = w->Overlay;
-}
-
-void AppendNumber(std::string* out, int n)
-{
-    char digits[12];
-    int length = std::snprintf(digits, sizeof digits, "%d", n);
-    out->append(digits, static_cast<std::size_t>(length));
+    w->Changed[rows - 1] |= picture.ChangedRows >> (TextRows - 1) & 1;
+    w->Blank[rows - 1] = false;
 }
 
 int Utf8Length(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : 3; }
-
-void AppendColour(std::string* out, uint32_t colour, bool background)
-{
-    if (colour == DefaultFg) {
-        out->append(background ? "49" : "39");
-    } else if (colour & TerminalRgb) {
-        out->append(background ? "48;2;" : "38;2;");
-        AppendNumber(out, int(colour >> 16 & 255));
-        out->push_back(';');
-        AppendNumber(out, int(colour >> 8 & 255));
-        out->push_back(';');
-        AppendNumber(out, int(colour & 255));
-    } else if (colour < 8) {
-        AppendNumber(out, int(colour) + (background ? 40 : 30));
-    } else if (colour < 16) {
-        // Bright colours by their own numbers, never by bold.
-        AppendNumber(out, int(colour) - 8 + (background ? 100 : 90));
-    } else {
-        out->append(background ? "48;5;" : "38;5;");
-        AppendNumber(out, int(colour));
-    }
-}
-
-void Csi(std::string* out, int n, char final)
-{
-    out->append("\x1b[");
-    if (n != 1) AppendNumber(out, n);
-    out->push_back(final);
-}
 
 void MoveTo(TerminalView* v, std::string* out, int row, int col)
 {
     if (v->CursorRow == row && v->CursorCol == col) return;
     if (v->CursorRow == row && v->CursorCol >= 0) {
-        if (col > v->CursorCol) Csi(out, col - v->CursorCol, 'C');
-        else Csi(out, v->CursorCol - col, 'D');
+        if (col > v->CursorCol) TerminalCsi(out, col - v->CursorCol, 'C');
+        else TerminalCsi(out, v->CursorCol - col, 'D');
     } else {
         out->append("\x1b[");
-        if (row > 0 || col > 0) AppendNumber(out, row + 1);
+        if (row > 0 || col > 0) TerminalAppendNumber(out, row + 1);
         if (col > 0) {
             out->push_back(';');
-            AppendNumber(out, col + 1);
+            TerminalAppendNumber(out, col + 1);
         }
         out->push_back('H');
     }
@@ -165,10 +137,10 @@ void SetPen(TerminalView* v, std::string* out, const TerminalCell& cell)
     if (!v->PenKnown) {
         out->append("0;");
         if (cell.Fg != TerminalAnyFg) {
-            AppendColour(out, cell.Fg, false);
+            TerminalAppendColour(out, cell.Fg, false);
             out->push_back(';');
         }
-        AppendColour(out, cell.Bg, true);
+        TerminalAppendColour(out, cell.Bg, true);
         if (cell.Blink) out->append(";5");
         v->PenFg = cell.Fg != TerminalAnyFg ? cell.Fg : DefaultFg;
         v->PenBlink = cell.Blink;
@@ -180,12 +152,12 @@ void SetPen(TerminalView* v, std::string* out, const TerminalCell& cell)
         };
         if (cell.Fg != TerminalAnyFg && cell.Fg != v->PenFg) {
             part();
-            AppendColour(out, cell.Fg, false);
+            TerminalAppendColour(out, cell.Fg, false);
             v->PenFg = cell.Fg;
         }
         if (cell.Bg != v->PenBg) {
             part();
-            AppendColour(out, cell.Bg, true);
+            TerminalAppendColour(out, cell.Bg, true);
         }
         if (cell.Blink != v->PenBlink) {
             part();
@@ -259,9 +231,9 @@ void SetRegion(TerminalView* v, std::string* out, int top, int bottom)
 {
     if (v->RegionTop == top && v->RegionBottom == bottom) return;
     out->append("\x1b[");
-    AppendNumber(out, top + 1);
+    TerminalAppendNumber(out, top + 1);
     out->push_back(';');
-    AppendNumber(out, bottom + 1);
+    TerminalAppendNumber(out, bottom + 1);
     out->push_back('r');
     v->RegionTop = top;
     v->RegionBottom = bottom;
@@ -283,28 +255,49 @@ void Shift(TerminalView* v, std::string* out, int top, int bottom, int k)
         for (int i = 0; i < -k; ++i) out->append("\x1bM");  // reverse index at the top margin
     } else {
         MoveTo(v, out, v->OriginRow + top, v->OriginCol);
-        Csi(out, k > 0 ? k : -k, k > 0 ? 'M' : 'L');  // delete lines: up; insert lines: down
+        TerminalCsi(out, k > 0 ? k : -k, k > 0 ? 'M' : 'L');  // delete lines: up; insert lines: down
         v->CursorRow = v->CursorCol = -1;
     }
 }
 
+// The hash of each wanted row. A row that looks as the terminal shows it has the hash of what it
+// shows: after a frame the terminal shows every row as wanted, so the hashes are kept for the
+// next, and only the rows that change are hashed again.
+void WantHashes(const Wanted& want, const TerminalView* v, const int* differ, uint64_t* hash)
+{
+    for (int r = 0; r < want.Rows; ++r) hash[r] = v->Settled && differ[r] == 0 ? v->RowHashes[r] : RowHash(want.Row[r]);
+}
+
 // Moves rows that the picture still holds, shifted, with a scroll region instead of redrawing
 // them: a pager's one-line step costs one new line, not a screen.
-// `differ` holds each row's cells that differ from what the terminal shows, `total` their sum.
-void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, const int* differ, int total)
+// `differ` holds each row's cells that differ from what the terminal shows, `total` their sum;
+// the rows a scroll moves or empties become -1, not counted, but for an emptied row that is
+// to be blanks alike in the erase's colours: 0.
+void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, int* differ, int total, const uint64_t* wantHash)
 {
     const int rows = want.Rows;
     if (total < ScrollOverheadCells) return;
-    uint64_t wantHash[TextRows], shownHash[TextRows];
-    for (int r = 0; r < rows; ++r) {
-        wantHash[r] = RowHash(want.Row[r]);
-        shownHash[r] = RowHash(v->Shown.Cells[r]);
-    }
+    uint64_t shownHash[TextRows];
+    for (int r = 0; r < rows; ++r) shownHash[r] = v->Settled ? v->RowHashes[r] : RowHash(v->Shown.Cells[r]);
     // What each row would still need as the blank a scroll leaves (for the estimate, the
     // picture's first blank; the scroll itself takes that of the rows it empties).
     TerminalCell blank = ScrollBlank(want, v, 0, rows - 1);
-    int afterBlank[TextRows];
-    for (int r = 0; r < rows; ++r) afterBlank[r] = DifferentFrom(want.Row[r], blank);
+    // Counted when a candidate empties the row. In mode 13h every blank takes any foreground,
+    // so a row's hash tells all its count depends on, and the count is kept for the next frames
+    // while the hash stays (a collision could again cost bytes, never a wrong picture). On the
+    // text screen the blank under the cursor keeps its own foreground, which the hash leaves out.
+    TerminalCell key = want.Graphics ? blank : TerminalCell{0, 0, 0, false};  // never a blank
+    if (!want.Graphics || !(v->CountedBlank == key)) {
+        v->CountedBlank = key;
+        std::fill_n(v->BlankCounts, TextRows, -1);
+    }
+    auto blanked = [&](int r) {
+        if (v->BlankCounts[r] < 0 || v->CountedHash[r] != wantHash[r]) {
+            v->BlankCounts[r] = DifferentFrom(want.Row[r], blank);
+            v->CountedHash[r] = wantHash[r];
+        }
+        return v->BlankCounts[r];
+    };
     int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = 0;
     for (int k = -(rows - 1); k <= rows - 1; ++k) {
         if (k == 0) continue;
@@ -323,7 +316,7 @@ void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, const int
             int gain = -ScrollOverheadCells;
             for (int r = a; r <= b; ++r) gain += differ[r];
             int vacatedFirst = k > 0 ? b + 1 : a + k, vacatedLast = k > 0 ? b + k : a - 1;
-            for (int r = vacatedFirst; r <= vacatedLast; ++r) gain += differ[r] - afterBlank[r];
+            for (int r = vacatedFirst; r <= vacatedLast; ++r) gain += differ[r] - blanked(r);
             if (gain > bestGain) bestGain = gain, bestShift = k, bestFirst = a, bestLast = b;
             a = b + 1;
         }
@@ -343,6 +336,10 @@ void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, const int
         for (int r = b; r >= a; --r) std::copy_n(v->Shown.Cells[r + k], TextColumns, v->Shown.Cells[r]);
     }
     FillRows(v, vacatedFirst, vacatedLast, Erased(v));
+    for (int r = std::min(a, a + k); r <= std::max(b, b + k); ++r) {
+        bool emptied = r >= vacatedFirst && r <= vacatedLast;
+        differ[r] = emptied && want.Blank[r] && SameLook(want.Row[r][0], v->Shown.Cells[r][0]) ? 0 : -1;
+    }
 }
 
 // The blank most of the picture wants: the colours a clear should leave.
@@ -388,7 +385,7 @@ void Clear(const Wanted& want, TerminalView* v, std::string* out)
             if (TextColumns - DifferentFrom(want.Row[r], blank) < 16) continue;
             MoveTo(v, out, v->OriginRow + r, v->OriginCol);
             SetPen(v, out, blank);
-            Csi(out, TextColumns, 'X');  // erase characters: the margins keep their colours
+            TerminalCsi(out, TextColumns, 'X');  // erase characters: the margins keep their colours
             FillRows(v, r, r, Erased(v));
         }
     }
@@ -416,11 +413,13 @@ int BlankTail(const TerminalCell* row, TerminalCell* blank)
 
 // Writes the cells that differ, row by row: short runs of right cells between changes are
 // rewritten when that is shorter than a move, and a row's blank end is erased in one go.
-void DrawCells(const Wanted& want, TerminalView* v, std::string* out, int firstRow = 0)
+// `differ`, when known, tells the rows that have nothing to write (0).
+void DrawCells(const Wanted& want, TerminalView* v, std::string* out, int firstRow = 0, const int* differ = nullptr)
 {
     for (int i = 0; i < want.Rows; ++i) {
         // Row firstRow first, then the others from the top.
         int row = i == 0 ? firstRow : i <= firstRow ? i - 1 : i;
+        if (differ && differ[row] == 0) continue;
         const TerminalCell* cells = want.Row[row];
         TerminalCell tailBlank;
         int tail = BlankTail(cells, &tailBlank);
@@ -433,7 +432,7 @@ void DrawCells(const Wanted& want, TerminalView* v, std::string* out, int firstR
                 SetPen(v, out, tailBlank);
                 // Erase to the line's end where the picture reaches it; else erase characters.
                 if (v->OriginCol + TextColumns == v->Cols) out->append("\x1b[K");
-                else Csi(out, TextColumns - col, 'X');
+                else TerminalCsi(out, TextColumns - col, 'X');
                 std::fill(v->Shown.Cells[row] + col, v->Shown.Cells[row] + TextColumns, Erased(v));
                 break;
             }
@@ -445,7 +444,7 @@ void DrawCells(const Wanted& want, TerminalView* v, std::string* out, int firstR
                 if (wrong >= BlankRunCells) {
                     MoveTo(v, out, v->OriginRow + row, v->OriginCol + col);
                     SetPen(v, out, cell);
-                    Csi(out, end - col, 'X');
+                    TerminalCsi(out, end - col, 'X');
                     std::fill(v->Shown.Cells[row] + col, v->Shown.Cells[row] + end, Erased(v));
                     col = end - 1;
                     continue;
@@ -482,18 +481,18 @@ int PenRow(const Wanted& want, const TerminalView* v)
 
 // A row below whose first change the pen already fits may be better drawn first: the pager's
 // new line and its number take turns, so each step changes the pen once, not twice.
-void DrawCellsPenFirst(const Wanted& want, TerminalView* v, std::string* out)
+void DrawCellsPenFirst(const Wanted& want, TerminalView* v, std::string* out, const int* differ = nullptr)
 {
     int penRow = want.Graphics ? -1 : PenRow(want, v);  // a banner's frame gains nothing by it
     if (penRow <= 0) {
-        DrawCells(want, v, out);
+        DrawCells(want, v, out, 0, differ);
         return;
     }
     TerminalView penFirst = *v;
     std::string bytes;
-    DrawCells(want, &penFirst, &bytes, penRow);
+    DrawCells(want, &penFirst, &bytes, penRow, differ);
     std::string plain;
-    DrawCells(want, v, &plain);
+    DrawCells(want, v, &plain, 0, differ);
     if (bytes.size() < plain.size()) {
         *v = std::move(penFirst);
         out->append(bytes);
@@ -509,7 +508,7 @@ void DrawCursor(const TerminalCursor& cursor, const TerminalCaps& caps, Terminal
         int shape = cursor.Block ? 1 : 3;  // blinking block, blinking underline
         if (caps.CursorShape && v->ShapeShown != shape) {
             out->append("\x1b[");
-            AppendNumber(out, shape);
+            TerminalAppendNumber(out, shape);
             out->append(" q");
             v->ShapeShown = shape;
         }
@@ -541,24 +540,6 @@ void DrawTitle(const TerminalPicture& picture, const TerminalCaps& caps, Termina
 
 }  // namespace
 
-bool TerminalFits(int cols, int rows) { return cols >= TextColumns && rows >= TerminalMinRows; }
-
-void TerminalViewReset(TerminalView* view, int cols, int rows)
-{
-    std::string title = std::move(view->Title), note = std::move(view->Note);  // the terminal keeps its title across a resize
-    *view = TerminalView{};
-    view->Title = std::move(title);
-    view->Note = std::move(note);
-    view->Cols = cols;
-    view->Rows = rows;
-    view->ViewRows = rows >= TextRows ? TextRows : TerminalMinRows;
-    view->OriginCol = std::max(0, (cols - TextColumns) / 2);
-    view->OriginRow = std::max(0, (rows - view->ViewRows) / 2);
-    view->CursorCol = view->CursorRow = -1;
-    view->CursorShown = view->ShapeShown = -1;
-    view->RegionTop = view->RegionBottom = -1;
-}
-
 void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& caps, TerminalView* v, std::string* out)
 {
     if (!TerminalFits(v->Cols, v->Rows)) {
@@ -570,16 +551,22 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
     if (!v->Valid || v->Notice) {
         Clear(want, v, out);
         DrawCells(want, v, out);
+        v->Settled = false;
     } else {
         int differ[TextRows], total = 0;
-        for (int r = 0; r < want.Rows; ++r) total += differ[r] = DifferentCells(want.Row[r], v->Shown.Cells[r]);
+        for (int r = 0; r < want.Rows; ++r)
+            total += differ[r] = v->Settled && !want.Changed[r] ? 0 : DifferentCells(want.Row[r], v->Shown.Cells[r]);
+        uint64_t wantHash[TextRows];
+        WantHashes(want, v, differ, wantHash);
         if (total >= ClearTrialCells) {
             // Most of the screen changes (a mode switch, a cleared screen, a new page): a
             // scroll, a clear or neither may be shortest, which counting cells cannot tell.
             // All three are tried; the shortest is sent.
             TerminalView views[3] = {*v, *v, *v};
             std::string bytes[3];
-            ScrollRows(want, &views[0], &bytes[0], differ, total);
+            int scrolled[TextRows];
+            std::copy_n(differ, want.Rows, scrolled);
+            ScrollRows(want, &views[0], &bytes[0], scrolled, total, wantHash);
             Clear(want, &views[1], &bytes[1]);
             int best = 0;
             for (int i = 0; i < 3; ++i) {
@@ -589,9 +576,11 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
             *v = std::move(views[best]);
             out->append(bytes[best]);
         } else if (total > 0) {
-            ScrollRows(want, v, out, differ, total);
-            DrawCellsPenFirst(want, v, out);
+            ScrollRows(want, v, out, differ, total, wantHash);
+            DrawCellsPenFirst(want, v, out, differ);
         }
+        std::copy_n(wantHash, want.Rows, v->RowHashes);
+        v->Settled = true;
     }
     DrawCursor(want.Cursor, caps, v, out);
     DrawTitle(picture, caps, v, out);

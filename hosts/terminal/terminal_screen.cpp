@@ -1,9 +1,12 @@
-// What the terminal host sends besides frames: entering and leaving its screen, and the
-// notice shown while the terminal is too small for the picture.
+// The terminal's screen besides the frames: its size and the view of it, entering and leaving
+// it, the notice shown while it is too small for the picture; and the pieces of sequences that
+// frames are made of.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "terminal.h"
+#include "terminal_sequences.h"
 
 namespace {
 
@@ -38,6 +41,24 @@ std::string WrapNotice(const std::string& text, int width, int* lines)
 }
 
 }  // namespace
+
+bool TerminalFits(int cols, int rows) { return cols >= TextColumns && rows >= TerminalMinRows; }
+
+void TerminalViewReset(TerminalView* view, int cols, int rows)
+{
+    std::string title = std::move(view->Title), note = std::move(view->Note);  // the terminal keeps its title across a resize
+    *view = TerminalView{};
+    view->Title = std::move(title);
+    view->Note = std::move(note);
+    view->Cols = cols;
+    view->Rows = rows;
+    view->ViewRows = rows >= TextRows ? TextRows : TerminalMinRows;
+    view->OriginCol = std::max(0, (cols - TextColumns) / 2);
+    view->OriginRow = std::max(0, (rows - view->ViewRows) / 2);
+    view->CursorCol = view->CursorRow = -1;
+    view->CursorShown = view->ShapeShown = -1;
+    view->RegionTop = view->RegionBottom = -1;
+}
 
 void TerminalEncodeTooSmall(TerminalView* v, std::string* out)
 {
@@ -82,4 +103,41 @@ std::string TerminalLeaveSequence(const TerminalCaps& caps)
     s += "\x1b[?25h";
     if (caps.Title) s += "\x1b[23;0t";
     return s;
+}
+
+// Every colour and move holds numbers: formatted without printf's parsing and locking.
+void TerminalAppendNumber(std::string* out, int n)
+{
+    char digits[12];
+    char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out->append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void TerminalAppendColour(std::string* out, uint32_t colour, bool background)
+{
+    if (colour == TerminalDefaultColour) {
+        out->append(background ? "49" : "39");
+    } else if (colour & TerminalRgb) {
+        out->append(background ? "48;2;" : "38;2;");
+        TerminalAppendNumber(out, int(colour >> 16 & 255));
+        out->push_back(';');
+        TerminalAppendNumber(out, int(colour >> 8 & 255));
+        out->push_back(';');
+        TerminalAppendNumber(out, int(colour & 255));
+    } else if (colour < 8) {
+        TerminalAppendNumber(out, int(colour) + (background ? 40 : 30));
+    } else if (colour < 16) {
+        // Bright colours by their own numbers, never by bold.
+        TerminalAppendNumber(out, int(colour) - 8 + (background ? 100 : 90));
+    } else {
+        out->append(background ? "48;5;" : "38;5;");
+        TerminalAppendNumber(out, int(colour));
+    }
+}
+
+void TerminalCsi(std::string* out, int n, char final)
+{
+    out->append("\x1b[");
+    if (n != 1) TerminalAppendNumber(out, n);
+    out->push_back(final);
 }

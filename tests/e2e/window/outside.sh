@@ -19,17 +19,21 @@ fail_detail() { xvfb_detail; }
 mkdir "$work/run"
 cp "$data" "$work/run/Pelvan37.Dat"
 
-# pelvan37 in the background in $work/run: its pid in $work/pid, its status in $work/rc.
-start() {
+# pelvan37 in the background in folder $1: its pid in $work/pid, its status in $work/rc.
+launch() {
   rm -f "$work/rc" "$work/pid" "$work/stderr"
   (
-    cd "$work/run"
+    cd "$1"
     SDL_AUDIODRIVER=dummy PELVAN37_HOST=window "$bin" </dev/null >/dev/null 2>"$work/stderr" &
     echo $! >"$work/pid"
     rc=0; wait $! || rc=$?
     echo $rc >"$work/rc"
   ) &
   for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.1; done
+}
+# pelvan37 on the issue in $work/run, once its window is up.
+start() {
+  launch "$work/run"
   wait_for_window
 }
 # The window's place and size: "X Y W H".
@@ -88,14 +92,7 @@ ended_within 5 || fail "the run did not end after ESC and a key"
 fail_context="failure banner"
 mkdir "$work/empty"
 printf x >"$work/empty/Pelvan37.Dat"
-rm -f "$work/rc" "$work/pid"
-(
-  cd "$work/empty"
-  SDL_AUDIODRIVER=dummy PELVAN37_HOST=window "$bin" </dev/null >/dev/null 2>"$work/stderr" &
-  echo $! >"$work/pid"
-  rc=0; wait $! || rc=$?
-  echo $rc >"$work/rc"
-) &
+launch "$work/empty"
 i=0
 until wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37 - ' 2>/dev/null | head -n 1) && [ -n "$wid" ]; do
   i=$((i + 1)); [ $i -le 100 ] || fail "no window titled with the failure's reason"

@@ -4,7 +4,9 @@ its main thread works while the pager waits (the text layer included), and what 
 changes the text costs with the text layer against the same presents without it (its rows
 neither written nor laid out, the line number's live region out of the layout too): the
 browser's own task, script, style and layout times from DevTools' Performance domain, the two
-measured in turns, each round a pair, the figure the median of the pairs' differences.
+measured in turns, each round a pair, the figure the median of the pairs' differences. Beside
+it, the same pairs on bench/text_floor.html: the least any page can pay for the same 25 rows as
+real text over a redrawn canvas, in this browser on this machine.
 usage: bench/web_aids.py [PAGE] [--presents N] [--rounds N]   (PAGE defaults to build-web/index.html; run
 `make web` first; uses Debian's chromium, chromium-driver and python3-selenium)"""
 import argparse
@@ -40,19 +42,30 @@ Object.defineProperty(CharacterData.prototype, 'data', {
 });
 """
 # The keys go in as the on-screen keys give them; each waits for the program to wait again and
-# for the frame that shows its picture to be drawn.
+# for the frame that shows its picture to be drawn. The script is told when the program waits
+# rather than polling for it: polls would be counted as the page's work, and more of them the
+# longer a frame takes.
 PRESSES = """
 const done = arguments[arguments.length - 1];
 let left = arguments[0];
+const odd = arguments.length > 2 ? arguments[1] : 0;  // the last key is PgUp, or PgDn when odd
+if (!window.__idleWaiters) {  // told when the program begins waiting, instead of polling for it
+  let idle = pelvan37.idle;
+  window.__idleWaiters = [];
+  Object.defineProperty(pelvan37, 'idle', {
+    get() { return idle; },
+    set(value) { idle = value; for (const waiter of window.__idleWaiters.splice(0)) waiter(); },
+  });
+}
 function next() {
   if (left-- === 0) return done();
-  const button = document.querySelector("#keys button[data-key='" + (left % 2 ? 'PageDown' : 'PageUp') + "']");
-  const frames = pelvan37.frames, idle = pelvan37.idle;
-  button.click();
+  const button = document.querySelector("#keys button[data-key='" + ((left + odd) % 2 ? 'PageDown' : 'PageUp') + "']");
+  const frames = pelvan37.frames;
   (function settle() {
-    if (pelvan37.state === 'waiting' && pelvan37.idle > idle && pelvan37.frames > frames) requestAnimationFrame(() => requestAnimationFrame(next));
-    else setTimeout(settle, 1);
+    if (pelvan37.state === 'waiting' && pelvan37.frames > frames) requestAnimationFrame(() => requestAnimationFrame(next));
+    else window.__idleWaiters.push(settle);
   })();
+  button.click();
 }
 next();
 """
@@ -106,6 +119,28 @@ def presents(driver, count):
     return figures
 
 
+FLOOR_PRESENTS = "presents(arguments[0], arguments[1], arguments[arguments.length - 1])"
+
+
+def paired(driver, rounds, measure):
+    """Runs `measure(driver, with_text)` in `rounds` pairs, each side going first in turn; returns
+    both sides' figures and the sorted differences of the pairs' task times."""
+    results = {True: [], False: []}
+    for round in range(rounds):
+        for with_text in (False, True) if round % 2 else (True, False):
+            results[with_text].append(measure(driver, with_text))
+    extra = sorted(a["TaskDuration"] - b["TaskDuration"] for a, b in zip(results[True], results[False]))
+    return results, extra
+
+
+def floor_presents(driver, with_text, count):
+    driver.execute_async_script(FLOOR_PRESENTS, 2, with_text)
+    before = metrics(driver)
+    driver.execute_async_script(FLOOR_PRESENTS, count, with_text)
+    after = metrics(driver)
+    return {name: (after[name] - before[name]) * 1000 / count for name in METRICS}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("page", nargs="?", default="build-web/index.html")
@@ -128,25 +163,35 @@ def main():
         print("pager waiting 2 s: %d timers, %d animation frames, main thread busy %.2f ms"
               % (calls["timers"], calls["frames"], (after["TaskDuration"] - before["TaskDuration"]) * 1000))
 
-        results = {"with the text layer": [], "without it": []}
-        runs = (("with the text layer", False), ("without it", True))
-        for round in range(args.rounds):
-            for name, out in runs[::-1] if round % 2 else runs:  # each goes first in turn
-                layer_out(driver, out)
-                driver.execute_async_script(PRESSES, 2)  # the rows hold the text again before the count
-                results[name].append(presents(driver, args.presents))
+        def page_presents(driver, with_text):
+            layer_out(driver, not with_text)
+            driver.execute_async_script(PRESSES, 2)  # the rows hold the text again before the count
+            return presents(driver, args.presents)
+        results, extra = paired(driver, args.rounds, page_presents)
         layer_out(driver, False)
-        medians = {}
-        for name, runs in results.items():
-            medians[name] = {m: statistics.median(r[m] for r in runs) for m in METRICS + ("rows",)}
+        screens = []  # the two pages the layer showed, for the floor to write the same text
+        for odd in (1, 0):
+            driver.execute_async_script(PRESSES, 1, odd)
+            screens.append(driver.execute_script("return [...document.querySelectorAll('#text > div')].map((row) => row.textContent)"))
+        for name, runs in (("with the text layer", results[True]), ("without it", results[False])):
+            median = {m: statistics.median(r[m] for r in runs) for m in METRICS + ("rows",)}
             print("%-20s per present: task %.3f ms (script %.3f, style %.3f, layout %.3f)" % (
-                name, *(medians[name][m] for m in METRICS)))
+                name, *(median[m] for m in METRICS)))
+        rows = statistics.median(r["rows"] for r in results[True])
         # Each round's two runs are paired, so the machine's load drifting between rounds cancels out.
-        extra = sorted(a["TaskDuration"] - b["TaskDuration"]
-                       for a, b in zip(results["with the text layer"], results["without it"]))
         print("the text layer costs %.3f ms per present that changes the text (median of %d pairs; the pairs "
               "%.3f to %.3f), of which writing its rows %.3f" % (statistics.median(extra), len(extra), extra[0],
-                                                              extra[-1], medians["with the text layer"]["rows"]))
+                                                              extra[-1], rows))
+
+        driver.get("file://" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "text_floor.html"))
+        driver.execute_script("usePages(arguments[0])", screens)
+        assert screens[0] != screens[1], "PgDn and PgUp gave the same screen"
+        floor, floor_extra = paired(driver, args.rounds, lambda d, w: floor_presents(d, w, args.presents))
+        print("floor, the same 25 rows as plain text over a redrawn canvas on a bare page: %.3f ms per present "
+              "(median of %d pairs; the pairs %.3f to %.3f; layout %.3f)" % (
+                  statistics.median(floor_extra), len(floor_extra), floor_extra[0], floor_extra[-1],
+                  statistics.median(r["LayoutDuration"] for r in floor[True])))
+        print("the text layer beside its floor: %.2fx" % (statistics.median(extra) / statistics.median(floor_extra)))
     finally:
         driver.quit()
         shutil.rmtree(work, ignore_errors=True)

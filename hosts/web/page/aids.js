@@ -105,23 +105,31 @@ window.Pelvan37Aids = function (host) {
   const cells = cellFont();
   document.fonts.add(cells);
 
-  // The rows are laid over the canvas's cells: a row is one cell high, and 80 characters of the
-  // layer's font are stretched to the canvas's width (a fallback font should the cells' fail).
+  // The rows are laid over the canvas's cells: a row is one cell high, and the font's size makes
+  // 80 characters of it as wide as the canvas (the layer's font, or a fallback should it fail),
+  // any rest spread over them as letter spacing. The size is set, not stretched by a transform:
+  // the browser lays out and paints scaled text at each present for a millisecond more.
   // The font is measured outside the layer: a change inside it would end a selection being made.
   const probe = glass.appendChild(document.createElement('span'));
   probe.id = 'probe';
   probe.setAttribute('aria-hidden', 'true');
   probe.textContent = '\u2588'.repeat(80);
+  function measure(size) {
+    probe.style.fontSize = size + 'px';
+    return probe.getBoundingClientRect().width;
+  }
   function fit() {
     const box = glass.getBoundingClientRect();
     if (!box.width) return;
     const cell = box.height / 25;
     // A fallback monospace font's glyphs reach above and below its em: a smaller one fits the row.
-    layer.style.fontSize = probe.style.fontSize = (cells.status === 'loaded' ? cell : cell * 0.8) + 'px';
+    const first = cells.status === 'loaded' ? cell : cell * 0.8;
+    const size = first * box.width / measure(first);
+    const spacing = (box.width - measure(size)) / 80;  // advances the font rounds to whole pixels
+    layer.style.fontSize = size + 'px';
+    layer.style.letterSpacing = Math.abs(spacing) < 0.005 ? '' : spacing + 'px';
     layer.style.lineHeight = cell + 'px';
-    const width = probe.getBoundingClientRect().width;
-    layer.style.width = width + 'px';
-    layer.style.transform = 'scaleX(' + (box.width / width) + ')';
+    layer.style.width = box.width + 'px';
   }
   new ResizeObserver(fit).observe(glass);
   cells.load().then(fit, () => {});

@@ -89,6 +89,20 @@ def screen_box(page):
                                  "return [b.left, b.top, b.width, b.height]")
 
 
+# How far, in cells, the layer's characters 0, 39 and 79 of a row lie from the canvas's cells
+# under them, at most.
+CELLS_OFF = """
+const box = document.getElementById('glass').getBoundingClientRect(), cell = box.width / 80;
+const text = document.querySelector('#text > div:nth-child(3)').firstChild, range = document.createRange();
+return Math.max(...[0, 39, 79].map((i) => {
+  range.setStart(text, i);
+  range.setEnd(text, i + 1);
+  const r = range.getBoundingClientRect();
+  return Math.max(Math.abs(r.left - box.left - i * cell), Math.abs(r.width - cell)) / cell;
+}));
+"""
+
+
 def visible_keys(page):
     return page.d.execute_script("return [...document.querySelectorAll('#keys button')].filter((b) => b.offsetParent)"
                                  ".map((b) => [b.textContent, b.getBoundingClientRect().height, b.getBoundingClientRect().top])")
@@ -187,6 +201,8 @@ def desktop(page, url, expected):
                                   "return [b.left, b.top, b.width, b.height]")
     check(all(abs(a - b) < 1 for a, b in zip(layer, [left, top, width, height])),
           "the text layer lies at %s, the screen at %s" % (layer, [left, top, width, height]))
+    off = page.d.execute_script(CELLS_OFF)
+    check(off < 0.1, "a row's characters lie %.2f cells off the canvas's cells" % off)
     cell_w, cell_h = width / 80, height / 25
     # From the left edge of row 5 to the right edge of row 6 (0-based 4 and 5).
     start = (-width / 2 + 1, -height / 2 + cell_h * 4.5)
@@ -217,10 +233,16 @@ def desktop(page, url, expected):
 
     # Without the Fullscreen API the button fills the viewport, and gives it back.
     page.d.execute_script("delete Element.prototype.requestFullscreen; Element.prototype.requestFullscreen = undefined;")
+    # The layer keeps to the cells at the new size, in a system font as well as in its own.
+    page.d.execute_script("const s = document.head.appendChild(document.createElement('style'));"
+                          "s.textContent = '#text, #probe { font-family: \"DejaVu Sans Mono\", monospace !important }'")
     page.d.find_element("id", "full").click()
     box = page.d.execute_script("const b = document.getElementById('monitor').getBoundingClientRect();"
                                 "return [b.left, b.top, b.width, b.height, innerWidth, innerHeight]")
     check(box[:4] == [0, 0, box[4], box[5]], "without the Fullscreen API the monitor lies at %s" % box)
+    page.d.execute_async_script("requestAnimationFrame(() => requestAnimationFrame(arguments[0]))")
+    off = page.d.execute_script(CELLS_OFF)
+    check(off < 0.1, "in a monospace font filling the viewport, a row's characters lie %.2f cells off" % off)
     page.d.find_element("id", "unfill").click()
     check(not page.d.execute_script("return document.body.classList.contains('filled')"), "the monitor stays filled")
     page.settle(page.press(Keys.PAGE_UP), "the page after PgUp")

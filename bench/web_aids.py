@@ -48,7 +48,6 @@ Object.defineProperty(CharacterData.prototype, 'data', {
 PRESSES = """
 const done = arguments[arguments.length - 1];
 let left = arguments[0];
-const odd = arguments.length > 2 ? arguments[1] : 0;  // the last key is PgUp, or PgDn when odd
 if (!window.__idleWaiters) {  // told when the program begins waiting, instead of polling for it
   let idle = pelvan37.idle;
   window.__idleWaiters = [];
@@ -59,7 +58,8 @@ if (!window.__idleWaiters) {  // told when the program begins waiting, instead o
 }
 function next() {
   if (left-- === 0) return done();
-  const button = document.querySelector("#keys button[data-key='" + ((left + odd) % 2 ? 'PageDown' : 'PageUp') + "']");
+  window.__presses = (window.__presses || 0) + 1;  // PgDn and PgUp take turns, across calls too
+  const button = document.querySelector("#keys button[data-key='" + (window.__presses % 2 ? 'PageDown' : 'PageUp') + "']");
   const frames = pelvan37.frames;
   (function settle() {
     if (pelvan37.state === 'waiting' && pelvan37.frames > frames) requestAnimationFrame(() => requestAnimationFrame(next));
@@ -108,13 +108,18 @@ def layer_out(driver, out):
                           out)
 
 
-def presents(driver, count):
-    """Main-thread ms per present over `count` PgDn and PgUp, by kind of work."""
+def per_present(driver, count, script, *args):
+    """Main-thread ms per present, by kind of work, over the `count` presents that `script` makes."""
     before = metrics(driver)
-    driver.execute_script("window.__rowsMs = 0")
-    driver.execute_async_script(PRESSES, count)
+    driver.execute_async_script(script, count, *args)
     after = metrics(driver)
-    figures = {name: (after[name] - before[name]) * 1000 / count for name in METRICS}
+    return {name: (after[name] - before[name]) * 1000 / count for name in METRICS}
+
+
+def presents(driver, count):
+    """The figures of `count` PgDn and PgUp, and the time spent writing the rows."""
+    driver.execute_script("window.__rowsMs = 0")
+    figures = per_present(driver, count, PRESSES)
     figures["rows"] = driver.execute_script("return window.__rowsMs") / count
     return figures
 
@@ -135,10 +140,7 @@ def paired(driver, rounds, measure):
 
 def floor_presents(driver, with_text, count):
     driver.execute_async_script(FLOOR_PRESENTS, 2, with_text)
-    before = metrics(driver)
-    driver.execute_async_script(FLOOR_PRESENTS, count, with_text)
-    after = metrics(driver)
-    return {name: (after[name] - before[name]) * 1000 / count for name in METRICS}
+    return per_present(driver, count, FLOOR_PRESENTS, with_text)
 
 
 def main():
@@ -170,8 +172,8 @@ def main():
         results, extra = paired(driver, args.rounds, page_presents)
         layer_out(driver, False)
         screens = []  # the two pages the layer showed, for the floor to write the same text
-        for odd in (1, 0):
-            driver.execute_async_script(PRESSES, 1, odd)
+        for _ in range(2):  # PgDn, then PgUp
+            driver.execute_async_script(PRESSES, 1)
             screens.append(driver.execute_script("return [...document.querySelectorAll('#text > div')].map((row) => row.textContent)"))
         for name, runs in (("with the text layer", results[True]), ("without it", results[False])):
             median = {m: statistics.median(r[m] for r in runs) for m in METRICS + ("rows",)}
@@ -183,9 +185,10 @@ def main():
               "%.3f to %.3f), of which writing its rows %.3f" % (statistics.median(extra), len(extra), extra[0],
                                                               extra[-1], rows))
 
+        if screens[0] == screens[1]:
+            raise SystemExit("web_aids: PgDn and PgUp gave the same screen")
         driver.get("file://" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "text_floor.html"))
         driver.execute_script("usePages(arguments[0])", screens)
-        assert screens[0] != screens[1], "PgDn and PgUp gave the same screen"
         floor, floor_extra = paired(driver, args.rounds, lambda d, w: floor_presents(d, w, args.presents))
         print("floor, the same 25 rows as plain text over a redrawn canvas on a bare page: %.3f ms per present "
               "(median of %d pairs; the pairs %.3f to %.3f; layout %.3f)" % (

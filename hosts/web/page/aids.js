@@ -122,9 +122,7 @@ window.Pelvan37Aids = function (host) {
     const box = glass.getBoundingClientRect();
     if (!box.width) return;
     const cell = box.height / 25;
-    // A fallback monospace font's glyphs reach above and below its em: a smaller one fits the row.
-    const first = cells.status === 'loaded' ? cell : cell * 0.8;
-    const size = first * box.width / measure(first);
+    const size = cell * box.width / measure(cell);
     const spacing = (box.width - measure(size)) / 80;  // advances the font rounds to whole pixels
     layer.style.fontSize = size + 'px';
     layer.style.letterSpacing = Math.abs(spacing) < 0.005 ? '' : spacing + 'px';

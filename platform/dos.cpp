@@ -76,12 +76,6 @@ std::string PathOfHandle(uint16_t handle)
     return handle >= FirstFileHandle && handle < HandleCount ? HandlePath[handle] : std::string("handle ") + std::to_string(handle);
 }
 
-// Every file call looks for Ctrl-Break, as DOS does with BREAK ON, so that a long run of reads
-// still ends at once on a break or a signal from outside.
-void CheckBreakOnFileCall()
-{
-    if (HostInterruptPending()) ConsoleCheckBreak();
-}
 
 int FdOf(uint16_t handle)
 {
@@ -167,6 +161,11 @@ bool OpenPathOf(const char* name, std::string* path, int* osError)
 
 }  // namespace
 
+void DosCheckBreak()
+{
+    if (HostInterruptPending()) ConsoleCheckBreak();
+}
+
 namespace {
 
 constexpr DosErrnoRow ErrnoTable[] = {
@@ -218,7 +217,7 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
     *found = false;
     *size = 0;
     PollForget();
-    CheckBreakOnFileCall();
+    DosCheckBreak();
     Pinned = false;
     LastSearch = {};
     std::snprintf(LastSearch.Name, sizeof LastSearch.Name, "%s", name);
@@ -255,7 +254,7 @@ uint16_t FileOpenRead(const char* name, uint16_t* handle)
 {
     *handle = 0;
     PollForget();
-    CheckBreakOnFileCall();
+    DosCheckBreak();
     ReadyHandles();
     std::string path;
     int osError;
@@ -287,7 +286,7 @@ uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* by
 {
     *bytesRead = 0;
     PollForget();
-    CheckBreakOnFileCall();
+    DosCheckBreak();
     if (FaultFires()) return Failed("read", PathOfHandle(handle), DosErrorFromErrno(FaultErrno), FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return Failed("read", PathOfHandle(handle), DosInvalidHandle, EBADF);
@@ -305,7 +304,7 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
 {
     *newPosition = 0;
     PollForget();
-    CheckBreakOnFileCall();
+    DosCheckBreak();
     if (FaultFires()) return Failed("seek in", PathOfHandle(handle), DosErrorFromErrno(FaultErrno), FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return Failed("seek in", PathOfHandle(handle), DosInvalidHandle, EBADF);
@@ -325,7 +324,7 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
 uint16_t FileClose(uint16_t handle)
 {
     PollForget();
-    CheckBreakOnFileCall();
+    DosCheckBreak();
     if (FaultFires()) return Failed("close", PathOfHandle(handle), DosErrorFromErrno(FaultErrno), FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return Failed("close", PathOfHandle(handle), DosInvalidHandle, EBADF);

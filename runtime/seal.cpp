@@ -4,7 +4,6 @@
 
 #include <elf.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,13 +80,13 @@ bool HashFinish(Hash& h, uint8_t digest[32])
 [[gnu::used, gnu::section(PELVAN37_SEAL_SECTION)]] SealSlot ThisSeal = UnsealedSlot();
 SealCheck LastCheck = {SealVerdict::Unaltered, 0};
 
-// A regular file mapped read-only, whole, once.
-struct MappedFile {
-    const uint8_t* Bytes = nullptr;
+// A regular file open for reading, and its size.
+struct OpenFile {
+    int Fd = -1;
     uint64_t Size = 0;
 };
 
-bool MapOpenFile(int fd, MappedFile* file, int* osError)
+bool StatOpenFile(int fd, OpenFile* file, int* osError)
 {
     struct stat info;
     int statError = fstat(fd, &info) != 0 ? errno : 0;
@@ -96,50 +95,38 @@ bool MapOpenFile(int fd, MappedFile* file, int* osError)
         *osError = statError != 0 ? statError : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : EINVAL;
         return false;
     }
-    void* map = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    *osError = map == MAP_FAILED ? errno : 0;
-    if (map == MAP_FAILED) return false;
-    file->Bytes = static_cast<const uint8_t*>(map);
+    file->Fd = fd;
     file->Size = static_cast<uint64_t>(info.st_size);
     return true;
 }
 
-bool MapFile(const char* path, MappedFile* file, int* osError)
+// Bytes [from, to) of the file into the hash, read a piece at a time into a buffer that stays in
+// the cache: no page of the file is mapped (mapping cost more in page faults than the reads
+// copy), and the check holds one piece of the file however large it grows. False when a read
+// fails (the OS error in *osError) or the file ends early (*osError 0).
+bool HashRange(Hash& h, const OpenFile& file, uint64_t from, uint64_t to, SealWhileHashing whileHashing, int* osError)
 {
-    *osError = 0;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *osError = errno;
-        return false;
+    constexpr std::size_t Piece = 32 * 1024;
+    constexpr uint64_t PiecesAPause = 8;  // whileHashing every 256 KiB
+    uint8_t buffer[Piece];
+    for (uint64_t piece = 1; from < to; ++piece) {
+        std::size_t want = to - from < Piece ? static_cast<std::size_t>(to - from) : Piece;
+        ssize_t got = pread(file.Fd, buffer, want, static_cast<off_t>(from));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            *osError = got < 0 ? errno : 0;
+            return false;
+        }
+        HashAdd(h, buffer, static_cast<uint64_t>(got));
+        from += static_cast<uint64_t>(got);
+        if (whileHashing && piece % PiecesAPause == 0) whileHashing();
     }
-    bool mapped = MapOpenFile(fd, file, osError);
-    close(fd);
-    return mapped;
-}
-
-void Unmap(const MappedFile& file) { munmap(const_cast<uint8_t*>(file.Bytes), file.Size); }
-
-// Bytes [from, to) into the hash a window at a time, each window's pages given back once hashed:
-// the check then holds one window of the file at most, however large the executable grows.
-void HashMapped(Hash& h, const MappedFile& file, uint64_t from, uint64_t to, SealWhileHashing whileHashing)
-{
-    constexpr uint64_t Window = 128 * 1024;  // a whole number of pages
-    while (from < to) {
-        uint64_t windowStart = from / Window * Window;
-        uint64_t end = windowStart + Window < to ? windowStart + Window : to;
-        HashAdd(h, file.Bytes + from, end - from);
-#ifndef __EMSCRIPTEN__
-        if (end == windowStart + Window || end == file.Size)
-            madvise(const_cast<uint8_t*>(file.Bytes) + windowStart, end - windowStart, MADV_DONTNEED);
-#endif
-        if (whileHashing) whileHashing();
-        from = end;
-    }
+    return true;
 }
 
 // The file hashed around the slot's offset and digest as if they were zero. With no digest to be
 // had (a browser without SubtleCrypto), false with ENOSYS in *osError: never taken as unaltered.
-bool DigestOf(const MappedFile& file, uint64_t slotOffset, uint8_t digest[32], char magic[16], int* osError,
+bool DigestOf(const OpenFile& file, uint64_t slotOffset, uint8_t digest[32], char magic[16], int* osError,
               SealDigestKind kind, SealWhileHashing whileHashing)
 {
     const uint64_t zeroFrom = slotOffset + offsetof(SealSlot, FileOffset);
@@ -148,14 +135,18 @@ bool DigestOf(const MappedFile& file, uint64_t slotOffset, uint8_t digest[32], c
     static constexpr uint8_t Zeros[sizeof(SealSlot)] = {};
     Hash h;
     HashStart(h, kind);
-    HashMapped(h, file, 0, zeroFrom, whileHashing);
+    if (!HashRange(h, file, 0, zeroFrom, whileHashing, osError)) return false;
     HashAdd(h, Zeros, zeroTo - zeroFrom);
-    HashMapped(h, file, zeroTo, file.Size, whileHashing);
+    if (!HashRange(h, file, zeroTo, file.Size, whileHashing, osError)) return false;
     if (!HashFinish(h, digest)) {
-        if (osError) *osError = ENOSYS;
+        *osError = ENOSYS;
         return false;
     }
-    if (magic) std::memcpy(magic, file.Bytes + slotOffset, zeroFrom - slotOffset);
+    constexpr std::size_t magicSize = offsetof(SealSlot, FileOffset);
+    if (magic && pread(file.Fd, magic, magicSize, static_cast<off_t>(slotOffset)) != static_cast<ssize_t>(magicSize)) {
+        *osError = errno;
+        return false;
+    }
     return true;
 }
 
@@ -166,10 +157,15 @@ bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32],
 {
     int ignored;
     if (osError == nullptr) osError = &ignored;
-    MappedFile file;
-    if (!MapFile(path, &file, osError)) return false;
-    bool ok = DigestOf(file, slotOffset, digest, magic, osError, kind, whileHashing);
-    Unmap(file);
+    *osError = 0;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *osError = errno;
+        return false;
+    }
+    OpenFile file;
+    bool ok = StatOpenFile(fd, &file, osError) && DigestOf(file, slotOffset, digest, magic, osError, kind, whileHashing);
+    close(fd);
     return ok;
 }
 
@@ -233,12 +229,10 @@ uint64_t SealSectionOffset(const char* file, std::size_t size, const char* name,
 bool SealDigestOfOpenFile(int fd, uint8_t digest[32], int* osError)
 {
     *osError = 0;
-    MappedFile file;
-    if (!MapOpenFile(fd, &file, osError)) return false;
+    OpenFile file;
+    if (!StatOpenFile(fd, &file, osError)) return false;
     Hash h;
     HashStart(h, SealDigestKind::Sha256);
-    HashMapped(h, file, 0, file.Size, nullptr);
-    HashFinish(h, digest);
-    Unmap(file);
-    return true;
+    if (!HashRange(h, file, 0, file.Size, nullptr, osError)) return false;
+    return HashFinish(h, digest);
 }

@@ -63,7 +63,7 @@ TEST(Seal, TheDigestIsOfTheFileWithTheSlotFieldsZeroed)
     struct Case {
         std::size_t Size, At;
     };
-    // The file is hashed 128 KiB at a time: a slot across a window's end, and one in a later window.
+    // The file is read 32 KiB at a time: a slot across a piece's end, and one in a later piece.
     for (Case c : {Case{56, 0}, Case{1000, 3}, Case{200000, 65530}, Case{400000, 131072 - 20}, Case{400000, 300000},
                    Case{1000000, 1000000 - 56}}) {
         std::string file(c.Size, '\0');
@@ -82,7 +82,7 @@ TEST(Seal, TheDigestIsOfTheFileWithTheSlotFieldsZeroed)
         counted = &windows;
         ASSERT_TRUE(SealDigestOfFile("sealed", c.At, digest, nullptr, nullptr, SealDigestKind::Xxh3, [] { ++*counted; }));
         EXPECT_EQ(Hex(digest), Xxh3Of(zeroed)) << c.Size << " at " << c.At;
-        EXPECT_GE(windows, static_cast<int>(c.Size / (128 * 1024)));  // told between windows, to break off a long one
+        EXPECT_GE(windows, static_cast<int>(c.Size / (256 * 1024)));  // told every 256 KiB, to break off a long one
     }
 }
 

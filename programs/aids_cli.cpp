@@ -49,15 +49,17 @@ int PrintText()
         return 1;
     }
     uint16_t handle = 0, error = FileOpenRead(DataFileName, &handle);
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[32768];
+    // Read straight into place, no more than the size the check passed: a file that grows
+    // meanwhile is not read on.
+    std::vector<uint8_t> bytes(ExpectedDataSize);
+    std::size_t have = 0;
     uint16_t got = 0;
-    // No more than the size the check passed: a file that grows meanwhile is not read on.
-    while (error == 0 && bytes.size() < ExpectedDataSize) {
-        auto want = static_cast<uint16_t>(std::min<std::size_t>(sizeof chunk, ExpectedDataSize - bytes.size()));
-        if ((error = FileRead(handle, chunk, want, &got)) != 0 || got == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    while (error == 0 && have < bytes.size()) {
+        auto want = static_cast<uint16_t>(std::min<std::size_t>(32768, bytes.size() - have));
+        if ((error = FileRead(handle, bytes.data() + have, want, &got)) != 0 || got == 0) break;
+        have += got;
     }
+    bytes.resize(have);
     if (error != 0) {
         std::fprintf(stderr, "pelvan37: cannot read %s (DOS error %u)\n", DataFileName, unsigned(error));
         return error;

@@ -292,8 +292,9 @@ uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* by
     if (fd < 0) return Failed("read", PathOfHandle(handle), DosInvalidHandle, EBADF);
     off_t left = HandleSize[handle] - HandlePosition[handle];
     if (left < off_t(count)) count = left > 0 ? static_cast<uint16_t>(left) : 0;
+    // From DOS's own position: a read is one call, and a seek none.
     ssize_t got = 0;
-    while (count > 0 && (got = read(fd, buffer, count)) < 0 && errno == EINTR) {}
+    while (count > 0 && (got = pread(fd, buffer, count, HandlePosition[handle])) < 0 && errno == EINTR) {}
     if (got < 0) return Failed("read", PathOfHandle(handle), DosErrorFromErrno(errno), errno);
     HandlePosition[handle] += got;
     *bytesRead = static_cast<uint16_t>(got);
@@ -310,12 +311,12 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
     if (fd < 0) return Failed("seek in", PathOfHandle(handle), DosInvalidHandle, EBADF);
     int whence = origin == SeekFromStart ? SEEK_SET : origin == SeekFromCurrent ? SEEK_CUR : origin == SeekFromEnd ? SEEK_END : -1;
     if (whence < 0) return DosInvalidFunction;
-    off_t at = HandlePosition[handle];
-    if (whence != SEEK_CUR || distance != 0) {
-        at = whence == SEEK_END ? lseek(fd, HandleSize[handle] + distance, SEEK_SET) : lseek(fd, distance, whence);
-        if (at < 0) return Failed("seek in", PathOfHandle(handle), DosErrorFromErrno(errno), errno);
-        HandlePosition[handle] = at;
-    }
+    // Only a regular file is opened, so the position is DOS's own to keep: the reads give it to
+    // the system. Before the start is what the system's seek refuses.
+    off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? HandlePosition[handle] : HandleSize[handle];
+    off_t at = base + distance;
+    if (at < 0) return Failed("seek in", PathOfHandle(handle), DosErrorFromErrno(EINVAL), EINVAL);
+    HandlePosition[handle] = at;
     // Positions beyond what a signed 32-bit offset holds report the largest one.
     *newPosition = at > off_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(at);
     return DosOk;

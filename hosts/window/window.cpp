@@ -460,7 +460,7 @@ void HostWindowExit(int exitCode, EndKind)
 namespace {
 constexpr HostFunctions Functions = {HostWindowStart,      HostWindowPresent, HostWindowPollInput,   HostWindowNow,
                                      HostWindowInterruptPending, HostWindowSleepUntil, HostWindowBell,
-                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote};
+                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote, nullptr};
 }  // namespace
 
 const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)

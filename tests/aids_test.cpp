@@ -34,8 +34,7 @@ std::vector<std::string> ShippedLines()
     return lines;
 }
 
-// The status row's number, columns 2-6 of row 25.
-int StatusNumber(const HeadlessSnapshot& snap) { return std::stoi(Row(snap.Text, 25).substr(1, 5)); }
+int StatusNumber(const HeadlessSnapshot& snap) { return StatusNumberShown(snap.Text); }
 
 std::string ScriptKey(const HostEvent& key)
 {

@@ -253,7 +253,7 @@ TEST(WindowCopy, CellsInReadingOrderAsUtf8)
         {TextRows * TextColumns - 1, TextRows * TextColumns - 1, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WindowCellsText(text, c.First, c.Last, Cp437ShownAs), c.Text) << c.First << ".." << c.Last;
+        EXPECT_EQ(WindowCellsText(text, c.First, c.Last, AppendCp437Utf8), c.Text) << c.First << ".." << c.Last;
 }
 
 TEST(WindowLayout, FourThreeBoxAndIntegerMultiple)

@@ -32,6 +32,7 @@ void WebShow(const uint8_t* rgba, int width, int height, int x, int y, int w, in
 void WebBell(const int16_t* samples, int count, int sampleRate);
 void WebEnd(int exitCode, int kind, const char* utf8, int length);
 void WebNote(const char* utf8);
+void WebStatusLine(int line);  // -1 outside the pager
 void WebHold();
 }
 
@@ -220,12 +221,21 @@ void Exit(int exitCode, EndKind kind)
 {
     // The canvas keeps what the program left, its cursor shown: the PC stops here.
     if (Changed(Now()) || !ShownBlinkOn) Draw(0);
-    std::string utf8;
-    for (unsigned char c : HeldStdout) AppendUtf8(utf8, c < 0x80 ? c : Cp437ToUnicode(c));
+    std::string utf8 = Cp437Utf8(reinterpret_cast<const uint8_t*>(HeldStdout.data()), HeldStdout.size(), Cp437As::Written);
     WebEnd(exitCode, static_cast<int>(kind), utf8.data(), static_cast<int>(utf8.size()));
     for (;;) WebHold();
 }
 
+// The status row's line, as the program hands it, to the page when it changes.
+void Shows(ProgramView view)
+{
+    static int32_t said = -2;
+    int32_t line = view.Phase == ProgramPhase::Pager ? view.StatusLine : -1;
+    if (line == said) return;
+    said = line;
+    WebStatusLine(line);
+}
+
 }  // namespace
 
-extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, WebNote, nullptr};
+extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, WebNote, Shows};

@@ -54,7 +54,8 @@ bool WindowSelectionShown();
 void WindowSelectOverlay(uint32_t* dots);
 // The text of cells first..last (row * 80 + column, either order), each row's trailing blanks
 // left out, rows ended by LF between them; shownAs gives each code's Unicode glyph.
-std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int first, int last, uint32_t (*shownAs)(uint8_t));
+std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int first, int last,
+                            void (*cp437Utf8)(std::string&, const uint8_t*, std::size_t, Cp437As));
 
 // The window (hidden and untitled until the way of drawing is chosen); false when none opens.
 bool WindowOpen();

@@ -11,7 +11,7 @@
 #include "../../platform/screen_copy.h"
 #include "../../platform/vga_render.h"
 
-constexpr uint32_t WindowModuleVersion = 5;
+constexpr uint32_t WindowModuleVersion = 6;
 constexpr char WindowModuleFile[] = "pelvan37-window.so";
 constexpr char WindowModuleEntry[] = "Pelvan37WindowHost";
 
@@ -30,7 +30,8 @@ struct WindowPc {
     PcPress (*KeyPress)(uint16_t usage, char letter, bool ctrl, bool alt, bool shift, bool numLock, HostEvent* key);
     uint8_t (*ScanOfUsage)(uint16_t usage);
     bool (*Cp437FromUnicode)(uint32_t scalar, uint8_t* code);
-    uint32_t (*Cp437ShownAs)(uint8_t code);  // for the text a selection copies
+    // The text a selection copies, as the screen shows it (AppendCp437Utf8).
+    void (*AppendCp437Utf8)(std::string& out, const uint8_t* codes, std::size_t count, Cp437As as);
 };
 
 // The module's one exported function: null when `pc` comes from a program of another build.
@@ -43,5 +44,5 @@ using WindowModuleEntryFunction = const HostFunctions* (*)(const WindowPc* pc);
 inline WindowPc WindowPcOfProgram()
 {
     return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, ScreenCopyMatches, ScreenCopyTake, VgaRenderText,
-            VgaRenderGraphicsRows, VgaBlinkShows, PcKeyPress, PcScanOfUsage, Cp437FromUnicode, Cp437ShownAs};
+            VgaRenderGraphicsRows, VgaBlinkShows, PcKeyPress, PcScanOfUsage, Cp437FromUnicode, AppendCp437Utf8};
 }

@@ -1,6 +1,7 @@
 // pelvan37: the reader, on the window host when a display is reachable, else the terminal.
-// --help, --version, --contents and --text answer before any host starts; --line and --article
-// go to a place once the title has ended; every other argument is ignored.
+// --help, --version, --contents and --text answer before any host starts; --line, --article,
+// --find and --resume go to a place once the title has ended; every other argument is ignored,
+// as the original ignored them, with a line that says so after the run.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../driver/driver.h"
-#include "../aids/issue_text.h"
 #include "../aids/program_view.h"
 #include "../hosts/aids/typed_keys.h"
 #include "aids_cli.h"
@@ -82,6 +82,7 @@ void KeepStandardFilesOpen()
 {
     for (int fd = 0; fd <= 2; ++fd)
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            if (fd == 1) StandardOutputWasClosed = true;
             int null = open("/dev/null", O_RDWR);  // the lowest free number: fd itself
             if (null >= 0 && null != fd) {
                 dup2(null, fd);
@@ -135,6 +136,7 @@ void PresentNoting()
         noted = true;
         Chosen->Note(StartFailureReason().c_str());
     }
+    NoteProgramPlace();
     if (Chosen->Shows) Chosen->Shows(ProgramShows());
     Chosen->Present();
 }
@@ -156,10 +158,9 @@ int main(int argc, char** argv)
     MachineReset();
     DosSetDataFolder(InstalledDataFolder().c_str());
     if (int answered = AnswerReadingAidRequest(argc, argv); answered >= 0) return answered;
+    // The issue's text for the aids is read here, once, before the program runs and opens it.
     ArmGoToFromArguments(argc, argv);
     if (!ProgramHostStart()) return 1;
-    // The issue's text for the aids, read once here, before the program runs and opens it.
-    LoadIssue();
     // The reading aids between the program and the binding, so that a present the aids held
     // back is told what the program shows when it reaches the host.
     BindNoting();

@@ -1,13 +1,16 @@
 // The host core every host shares: the frame a VGA scans out at a moment and its blink phase,
-// the input queue with its arrival count and the wheel's cap, the banner's steps, the clock.
+// the picture a host shows, the input queue with its arrival count and the wheel's cap, the
+// banner's steps, the clock.
 #include <gtest/gtest.h>
 
 #include "../hosts/core/banner.h"
 #include "../hosts/core/clock.h"
 #include "../hosts/core/input.h"
+#include "../hosts/core/shown_picture.h"
 #include "../platform/machine.h"
 #include "../platform/pc_keys.h"
 #include "../platform/vga_render.h"
+#include "../platform/video.h"
 
 namespace {
 
@@ -51,6 +54,31 @@ TEST(FrameRule, OnlyTextWithACursorOrBlinkingCellsDependsOnThePhase)
     EXPECT_TRUE(VgaBlinkShows(machine));
     machine.VideoMode = VideoModeGraphics;
     EXPECT_FALSE(VgaBlinkShows(machine));
+}
+
+TEST(ShownPicture, ChangedByTheScreenAndByTheBlinkPhaseOnlyWhereItShows)
+{
+    MachineReset();
+    HostShownPicture shown;
+    shown.Bind({&Machine, ScreenCopyMatches, ScreenCopyTake, VgaBlinkShows});
+    EXPECT_TRUE(shown.Changed(0));  // nothing drawn yet
+    ShowCursor();
+    shown.Drawn(VgaFrameAt(RetraceStartNs(3)));
+    EXPECT_FALSE(shown.Changed(RetraceStartNs(15)));
+    EXPECT_TRUE(shown.Changed(RetraceStartNs(16)));  // the cursor went out
+    EXPECT_EQ(shown.NextWake(RetraceStartNs(3), HostForever), RetraceStartNs(16));
+    EXPECT_EQ(shown.NextWake(RetraceStartNs(3), RetraceStartNs(5)), RetraceStartNs(5));
+    HideCursor();
+    shown.Drawn(VgaFrameAt(RetraceStartNs(3)));
+    EXPECT_FALSE(shown.Changed(RetraceStartNs(16)));  // nothing blinks: the phase is no change
+    EXPECT_EQ(shown.NextWake(RetraceStartNs(3), HostForever), HostForever);
+    Machine.Text[4][7].Char = 'x';
+    EXPECT_TRUE(shown.Changed(RetraceStartNs(3)));
+    shown.Drawn(VgaFrameAt(RetraceStartNs(20)));
+    EXPECT_FALSE(shown.Changed(RetraceStartNs(20)));
+    EXPECT_FALSE(shown.BlinkOn());
+    shown.Forget();
+    EXPECT_TRUE(shown.Changed(RetraceStartNs(20)));
 }
 
 HostEvent Key(uint8_t c) { return {HostEventKind::Key, c, 0}; }

@@ -41,7 +41,7 @@ constexpr int64_t NsPerMs = 1000000;
 enum WakeReason { WokeAtDeadline = 0, WokeByInput = 1, WokeForFrame = 2 };
 
 ScreenCopy Shown;     // the picture on the canvas now
-bool ShownBlinkOn = false;
+int ShownBlinkPhase = 0;
 HostInputQueue Input;
 std::string HeldStdout;
 HostBannerSteps Banners;
@@ -50,7 +50,7 @@ std::vector<uint32_t> Rgba(TextDotsWide * TextDotsHigh);  // bytes R, G, B, A as
 
 bool Changed(int64_t now)
 {
-    if (VgaBlinkShows(Machine) && ShownBlinkOn != VgaBlinkOn(VgaFrameAt(now))) return true;
+    if (VgaBlinkShows(Machine) && ShownBlinkPhase != VgaBlinkPhase(VgaFrameAt(now))) return true;
     return !ScreenCopyMatches(Shown);
 }
 
@@ -106,7 +106,7 @@ void Draw(int64_t frame)
     WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, height, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebMirrorText();
     ScreenCopyTake(Shown);
-    ShownBlinkOn = VgaBlinkOn(frame);
+    ShownBlinkPhase = VgaBlinkPhase(frame);
 }
 
 // A changed picture waits for the browser's next animation frame.
@@ -219,7 +219,7 @@ void WriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(cha
 void Exit(int exitCode, EndKind kind)
 {
     // The canvas keeps what the program left, its cursor shown: the PC stops here.
-    if (Changed(Now()) || !ShownBlinkOn) Draw(0);
+    if (Changed(Now()) || ShownBlinkPhase != 0) Draw(0);
     std::string utf8;
     for (unsigned char c : HeldStdout) AppendUtf8(utf8, c < 0x80 ? c : Cp437ToUnicode(c));
     WebEnd(exitCode, static_cast<int>(kind), utf8.data(), static_cast<int>(utf8.size()));

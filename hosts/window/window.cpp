@@ -31,7 +31,7 @@ constexpr int DisplayTimeoutMs = 3000;  // a display that has not answered by th
 // What the window shows now, so that the same picture is never drawn twice.
 struct ShownState {
     ScreenCopy Screen;
-    bool BlinkOn;
+    int BlinkPhase;
 };
 
 int64_t FramePeriodNs = 0;  // the least time between presents; 0: every change is shown
@@ -57,16 +57,16 @@ HostBannerSteps Banners;
 
 bool BlinkMatters() { return Pc->BlinkShows(*Pc->Machine); }
 
-bool SameAsShown(bool blinkOn)
+bool SameAsShown(int blinkPhase)
 {
-    if (BlinkMatters() && Shown.BlinkOn != blinkOn) return false;
+    if (BlinkMatters() && Shown.BlinkPhase != blinkPhase) return false;
     return Pc->ScreenMatches(Shown.Screen);
 }
 
-void RememberShown(bool blinkOn)
+void RememberShown(int blinkPhase)
 {
     Pc->ScreenTake(Shown.Screen);
-    Shown.BlinkOn = blinkOn;
+    Shown.BlinkPhase = blinkPhase;
 }
 
 // The PC's 70 Hz steps are all shown on a display that keeps up with them, or that does not
@@ -85,8 +85,8 @@ void ReadRefreshRate()
 bool Show(int64_t now, bool force)
 {
     int64_t frame = VgaFrameAt(now);
-    bool blinkOn = VgaBlinkOn(frame);
-    if (!force && SameAsShown(blinkOn)) {
+    int blinkPhase = VgaBlinkPhase(frame);
+    if (!force && SameAsShown(blinkPhase)) {
         PresentPending = false;
         return false;
     }
@@ -96,7 +96,7 @@ bool Show(int64_t now, bool force)
     }
     WindowDraw(frame);
     WindowPresentFrame();
-    RememberShown(blinkOn);
+    RememberShown(blinkPhase);
     ++Presents;
     PresentPending = false;
     NextPresentNs = now + FramePeriodNs;

@@ -17,6 +17,7 @@
 #include "../driver/driver.h"
 #include "../aids/program_view.h"
 #include "../hosts/aids/typed_keys.h"
+#include "../hosts/core/held_stdout.h"
 #include "aids_cli.h"
 #include "choose_host.h"
 #include "own_folder.h"
@@ -116,11 +117,12 @@ int AnswerInformationRequest(int argc, char** argv)
 }
 
 // Runs at exit, after the host has given the screen back and written the program's own message,
-// so that the line stays visible below it.
+// so that the line stays visible below it; a terminal that stopped reading gets it within the
+// bound of the last words, or not at all.
 void ReportFailedStart()
 {
     for (const std::string& why : {StartFailureReason(), RuntimeErrorReason()})
-        if (!why.empty()) std::fprintf(stderr, "pelvan37: %s\n", why.c_str());
+        if (!why.empty()) LastWordsSay(why);
 }
 
 // The bound host with a look-out in its Present: once a start-up check has failed, the reason

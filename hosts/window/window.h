@@ -56,6 +56,11 @@ void WindowSelectOverlay(uint32_t* dots);
 // left out, rows ended by LF between them; shownAs gives each code's Unicode glyph.
 std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int first, int last, uint32_t (*shownAs)(uint8_t));
 
+// Before SDL's first call: the environment's variables that name code for SDL or the libraries
+// under it to load are cleared, with one line on standard error naming those that were set;
+// without a session bus, D-Bus is given an address that starts none.
+void WindowClearLoaders();
+
 // The window (hidden and untitled until the way of drawing is chosen); false when none opens.
 bool WindowOpen();
 void WindowClose();

@@ -456,4 +456,4 @@ void HostTerminalExit(int exitCode, EndKind)
 extern const HostFunctions TerminalHost = {HostTerminalStart,      HostTerminalPresent,         HostTerminalPollInput,
                                            HostTerminalNow,        HostTerminalInterruptPending, HostTerminalSleepUntil,
                                            HostTerminalBell,       HostTerminalWriteStdout,      HostTerminalExit,
-                                           HostTerminalNote};
+                                           HostTerminalNote, nullptr};

@@ -453,8 +453,8 @@ const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)
     if (!pc || pc->Version != WindowModuleVersion || pc->MachineSize != sizeof(PcMachine)) return nullptr;
     Pc = pc;
     Shown.Bind({pc->Machine, pc->ScreenMatches, pc->ScreenTake, pc->BlinkShows});
-    // SDL would load the library this names in place of its own at its first call: the window's
-    // code is what pelvan37 checked before loading it, and nothing else.
-    unsetenv("SDL_DYNAMIC_API");
+    // SDL would load the library SDL_DYNAMIC_API names in place of its own at its first call:
+    // the window's code is what pelvan37 checked before loading it, and nothing else.
+    WindowClearLoaders();
     return &Functions;
 }

@@ -57,6 +57,11 @@ void WindowSelectOverlay(uint32_t* dots);
 std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int first, int last,
                             void (*cp437Utf8)(std::string&, const uint8_t*, std::size_t, Cp437As));
 
+// Before SDL's first call: the environment's variables that name code for SDL or the libraries
+// under it to load are cleared, with one line on standard error naming those that were set;
+// without a session bus, D-Bus is given an address that starts none.
+void WindowClearLoaders();
+
 // The window (hidden and untitled until the way of drawing is chosen); false when none opens.
 bool WindowOpen();
 void WindowClose();

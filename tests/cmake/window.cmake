@@ -23,6 +23,12 @@ if(TARGET host_window)
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/faults.sh $<TARGET_FILE:pelvan37>
               $<TARGET_FILE:window_silent_display> ${PELVAN37_EXPECTED_SIZE})
     set_tests_properties(window_faults PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
+    # Variables that name code to load: a marker library in each one's place never runs.
+    add_library(window_marker MODULE ${CMAKE_CURRENT_SOURCE_DIR}/window_marker.cpp)
+    add_test(NAME window_environment
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/environment.sh $<TARGET_FILE:pelvan37>
+              $<TARGET_FILE:window_marker> ${PELVAN37_DATA_FILE})
+    set_tests_properties(window_environment PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
     add_test(NAME window_outside
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/outside.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE})
     set_tests_properties(window_outside PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)

@@ -56,6 +56,11 @@ bool HostInputQueue::Poll(HostEvent* event)
     return true;
 }
 
+std::size_t HostInputQueue::Keys() const
+{
+    return static_cast<std::size_t>(std::count_if(Events.begin(), Events.end(), [](const HostEvent& e) { return e.Kind == HostEventKind::Key; }));
+}
+
 int HostInputQueue::DeliverWheel(int notches, int inPc)
 {
     HostEvent keys[KeyBufferSize + KeyHoldSize];

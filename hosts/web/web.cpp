@@ -134,7 +134,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyDown(int usage, int modifiers, int cod
 // the user, as the page's deltaY), no more than the PC can still hold, as in the window.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebWheel(int notches)
 {
-    Input.DeliverWheel(-notches, Machine.KeyCount + Machine.HeldCount);
+    Input.DeliverWheel(-notches, PcKeysWaiting());
 }
 
 // The DOS layer's test switch, as the simulator's --fail-file-op: the Nth file operation fails

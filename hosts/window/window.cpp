@@ -104,7 +104,7 @@ void Handle(const SDL_Event& event)
     }
     case SDL_MOUSEWHEEL: {
         int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-        Input.DeliverWheel(notches, Pc->Machine->KeyCount + Pc->Machine->HeldCount);
+        Input.DeliverWheel(notches, PcKeysWaiting(*Pc->Machine));
         break;
     }
     case SDL_MOUSEBUTTONDOWN:

@@ -14,11 +14,11 @@
 #include "../../platform/machine.h"
 #include "../../platform/cp437.h"
 #include "../../platform/dos.h"
+#include "../../platform/retrace_steps.h"
 #include "../../platform/screen_copy.h"
 #include "../../platform/speaker.h"
 #include "../../platform/utf8.h"
 #include "../../platform/vga_render.h"
-#include "../core/banner.h"
 #include "../core/clock.h"
 #include "../core/input.h"
 #include "../core/shown_picture.h"
@@ -44,7 +44,6 @@ enum WakeReason { WokeAtDeadline = 0, WokeByInput = 1, WokeForFrame = 2 };
 HostShownPicture Shown;  // the picture on the canvas now
 HostInputQueue Input;
 std::string HeldStdout;
-HostBannerSteps Banners;
 std::vector<uint32_t> Dots(TextDotsWide * TextDotsHigh);
 std::vector<uint32_t> Rgba(TextDotsWide * TextDotsHigh);  // bytes R, G, B, A as the canvas takes them
 
@@ -142,7 +141,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebWheel(int notches)
 extern "C" EMSCRIPTEN_KEEPALIVE void WebFailFileOperation(int nth) { DosFailFileOperation(static_cast<uint32_t>(nth), EIO); }
 
 // The banners' column steps so far (for the page's tests and figures).
-extern "C" EMSCRIPTEN_KEEPALIVE double WebBannerSteps() { return static_cast<double>(Banners.Total()); }
+extern "C" EMSCRIPTEN_KEEPALIVE double WebBannerSteps() { return static_cast<double>(PcRetraceSteps.Total()); }
 
 // Whether the keyboard buffer has taken every key delivered so far (for the page's tests).
 extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyTaken() { return Input.Empty() ? 1 : 0; }
@@ -155,7 +154,6 @@ bool Start()
     Shown.Bind({&Machine, ScreenCopyMatches, ScreenCopyTake, VgaBlinkShows});
     Shown.Forget();
     Input.Clear();
-    Banners.Clear();
     HeldStdout.clear();
     return true;
 }
@@ -176,10 +174,7 @@ void SleepUntil(int64_t deadlineNs)
     for (;;) {
         int64_t now = Now();
         if (Input.Arrivals() != arrivals) return;
-        if (now >= deadlineNs) {
-            Banners.SleepEnded(Machine.VideoMode == VideoModeGraphics, deadlineNs, now);
-            return;
-        }
+        if (now >= deadlineNs) return;
         Present(now);
         int64_t wake = Shown.NextWake(now, deadlineNs);
         // A browser's timer cannot wait less than a millisecond (a nested one not less than

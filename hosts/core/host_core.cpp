@@ -79,14 +79,14 @@ int HostWheelKeys(int notches, int waiting, HostEvent* keys, int capacity)
 
 bool HostShownPicture::Changed(int64_t ns) const
 {
-    if (BlinkMatters() && ShownBlinkOn != VgaBlinkOn(VgaFrameAt(ns))) return true;
+    if (BlinkMatters() && ShownBlinkPhase != VgaBlinkPhase(VgaFrameAt(ns))) return true;
     return !Pc.ScreenMatches(Copy);
 }
 
 void HostShownPicture::Drawn(int64_t frame)
 {
     Pc.ScreenTake(Copy);
-    ShownBlinkOn = VgaBlinkOn(frame);
+    ShownBlinkPhase = VgaBlinkPhase(frame);
 }
 
 int64_t HostShownPicture::NextWake(int64_t ns, int64_t wake) const

@@ -27,11 +27,12 @@ public:
     // The earlier of `wake` and the next blink edge after `ns`, where the picture depends on it.
     int64_t NextWake(int64_t ns, int64_t wake) const;
     bool BlinkMatters() const { return Pc.BlinkShows(*Pc.Machine); }
-    bool BlinkOn() const { return ShownBlinkOn; }
+    // The phase of both blink counters it was drawn in (0: cursor and blinking characters on).
+    int BlinkPhase() const { return ShownBlinkPhase; }
     const ScreenCopy& Screen() const { return Copy; }
 
 private:
     HostPcView Pc{};
     ScreenCopy Copy{};
-    bool ShownBlinkOn = false;
+    int ShownBlinkPhase = 0;
 };

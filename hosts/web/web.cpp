@@ -208,7 +208,7 @@ void WriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(cha
 void Exit(int exitCode, EndKind kind)
 {
     // The canvas keeps what the program left, its cursor shown: the PC stops here.
-    if (Shown.Changed(Now()) || !Shown.BlinkOn()) Draw(0);
+    if (Shown.Changed(Now()) || Shown.BlinkPhase() != 0) Draw(0);
     std::string utf8;
     for (unsigned char c : HeldStdout) AppendUtf8(utf8, c < 0x80 ? c : Cp437ToUnicode(c));
     WebEnd(exitCode, static_cast<int>(kind), utf8.data(), static_cast<int>(utf8.size()));
@@ -217,4 +217,4 @@ void Exit(int exitCode, EndKind kind)
 
 }  // namespace
 
-extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, WebNote};
+extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, WebNote, nullptr};

@@ -200,18 +200,23 @@ void WaitFor(int64_t ns)
         QuietSinceNs = HostMonotonicNs();
 }
 
+// At exit: written within the bound of the last words, like the held output.
 void ReportStats()
 {
     if (!StatsWanted) return;
     int64_t now = HostWindowNow();
-    std::fprintf(stderr, "pelvan37 window: %lld retraces, %lld presents in %.3f s\n",
-                 static_cast<long long>(RetraceIndexAt(now) + 1), static_cast<long long>(Presents), double(now) / NsPerSecond);
+    char line[160];
+    std::snprintf(line, sizeof line, "pelvan37 window: %lld retraces, %lld presents in %.3f s\n",
+                  static_cast<long long>(RetraceIndexAt(now) + 1), static_cast<long long>(Presents), double(now) / NsPerSecond);
+    std::string stats = line;
     for (const RetraceStepRun& run : Pc->Steps->Runs()) {
         if (run.Steps < 2) continue;
-        std::fprintf(stderr, "pelvan37 window: banner: %lld steps over %.3f s, %.3f per second, %lld retraces missed\n",
-                     static_cast<long long>(run.Steps), double(run.LastWakeNs - run.FirstWakeNs) / NsPerSecond,
-                     run.StepsPerSecond(), static_cast<long long>(run.RetracesMissed()));
+        std::snprintf(line, sizeof line, "pelvan37 window: banner: %lld steps over %.3f s, %.3f per second, %lld retraces missed\n",
+                      static_cast<long long>(run.Steps), double(run.LastWakeNs - run.FirstWakeNs) / NsPerSecond,
+                      run.StepsPerSecond(), static_cast<long long>(run.RetracesMissed()));
+        stats += line;
     }
+    LastWordsWrite(STDERR_FILENO, stats);
 }
 
 void WriteHeldStdout()
@@ -410,8 +415,8 @@ void HostWindowBell() { WindowAudioBeep(HostWindowNow()); }
 void WindowDisplayLost()
 {
     const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "pelvan37: the display %s went away; the run ends as when the window is closed\n",
-                 display && *display ? display : "");
+    LastWordsSay(std::string("the display ") + (display && *display ? display : "") +
+                 " went away; the run ends as when the window is closed");
     WindowSignalsGive();
     WriteHeldStdout();
     std::_Exit(255);
@@ -436,7 +441,7 @@ void HostWindowExit(int exitCode, EndKind)
 namespace {
 constexpr HostFunctions Functions = {HostWindowStart,      HostWindowPresent, HostWindowPollInput,   HostWindowNow,
                                      HostWindowInterruptPending, HostWindowSleepUntil, HostWindowBell,
-                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote};
+                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote, nullptr};
 }  // namespace
 
 const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)

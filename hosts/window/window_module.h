@@ -8,6 +8,7 @@
 #include "../../platform/machine.h"
 #include "../../platform/cp437.h"
 #include "../../platform/pc_keys.h"
+#include "../../platform/retrace_steps.h"
 #include "../../platform/screen_copy.h"
 #include "../../platform/vga_render.h"
 
@@ -21,6 +22,7 @@ struct WindowPc {
     uint32_t MachineSize;  // sizeof(PcMachine) as the program was built
     const PcMachine* Machine;
     const uint8_t* FrameBuffer;
+    const RetraceSteps* Steps;  // the banners' steps, for the figures at exit
     bool (*ScreenMatches)(const ScreenCopy& copy);
     void (*ScreenTake)(ScreenCopy& copy);
     void (*RenderText)(const PcMachine& machine, int64_t frame, uint32_t* dots);
@@ -43,6 +45,6 @@ using WindowModuleEntryFunction = const HostFunctions* (*)(const WindowPc* pc);
 // The program's side of the view: its own machine and the platform's functions over it.
 inline WindowPc WindowPcOfProgram()
 {
-    return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, ScreenCopyMatches, ScreenCopyTake, VgaRenderText,
+    return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, &PcRetraceSteps, ScreenCopyMatches, ScreenCopyTake, VgaRenderText,
             VgaRenderGraphicsRows, VgaBlinkShows, PcKeyPress, PcScanOfUsage, Cp437FromUnicode, AppendCp437Utf8};
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "../platform/dos.h"
 #include "../platform/host.h"
@@ -113,11 +114,16 @@ int AnswerInformationRequest(int argc, char** argv)
 }
 
 // Runs at exit, after the host has given the screen back and written the program's own message,
-// so that the line stays visible below it.
+// so that the lines stay visible below it; without a terminal they are shown in a box as well.
 void ReportFailedStart()
 {
-    for (const std::string& why : {StartFailureReason(), RuntimeErrorReason()})
-        if (!why.empty()) std::fprintf(stderr, "pelvan37: %s\n", why.c_str());
+    std::string told;
+    for (const auto& [why, advice] : {std::pair{StartFailureReason(), StartFailureAdvice()}, std::pair{RuntimeErrorReason(), RuntimeErrorAdvice()}})
+        if (!why.empty()) {
+            std::fprintf(stderr, "pelvan37: %s\npelvan37: %s\n", why.c_str(), advice.c_str());
+            told += (told.empty() ? "" : "\n\n") + why + ".\n\n" + advice;
+        }
+    if (!told.empty()) ProgramTellWithoutTerminal(told);
 }
 
 // The bound host with a look-out in its Present: once a start-up check has failed, the reason

@@ -1,8 +1,8 @@
 // Makes the program's icon from the issue's own block art: the "#37" of its title page, in the
 // colours of the title banner's wave (magenta, red, yellow, green), bright on a dark tile, with a
 // row of the wave's dots below it. Each size is drawn for itself, so that 32 px stays sharp.
-// usage: icon TITLE-PAGE.txt SIZE OUT.png [SIZE OUT.png]...  (an OUT ending in .h is a C++ header
-// holding the RGBA bytes, for the window to set as its icon)
+// usage: icon TITLE-PAGE.txt SIZE OUT.png [SIZE OUT.png]...  (an OUT ending in .cpp is C++ source
+// defining the RGBA bytes that hosts/window/window.h declares, for the window to set as its icon)
 #include <png.h>
 
 #include <algorithm>
@@ -161,11 +161,11 @@ bool WritePng(const char* path, int size, const std::vector<uint8_t>& rgba)
 }
 
 // WindowIconSize and WindowIconRgba (rows top down, 4 bytes a pixel).
-bool WriteHeader(const char* path, int size, const std::vector<uint8_t>& rgba)
+bool WriteSource(const char* path, int size, const std::vector<uint8_t>& rgba)
 {
     std::ofstream out(path);
-    out << "// The window's icon, written by tools/icon from the issue's title page.\n#pragma once\n#include <cstdint>\n\n"
-        << "constexpr int WindowIconSize = " << size << ";\nconstexpr uint8_t WindowIconRgba[] = {";
+    out << "// The window's icon, written by tools/icon from the issue's title page.\n#include <cstdint>\n\n"
+        << "extern const int WindowIconSize = " << size << ";\nextern const uint8_t WindowIconRgba[] = {";
     for (std::size_t i = 0; i < rgba.size(); ++i) out << (i % 16 == 0 ? "\n    " : " ") << int(rgba[i]) << ",";
     out << "\n};\n";
     return bool(out.flush());
@@ -192,8 +192,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "icon: %s is no icon size (16 to 1024)\n", argv[i]);
             return 2;
         }
-        const bool header = EndsWith(argv[i + 1], ".h");
-        if (!(header ? WriteHeader(argv[i + 1], size, Draw(art, size)) : WritePng(argv[i + 1], size, Draw(art, size)))) {
+        const bool source = EndsWith(argv[i + 1], ".cpp");
+        if (!(source ? WriteSource(argv[i + 1], size, Draw(art, size)) : WritePng(argv[i + 1], size, Draw(art, size)))) {
             std::fprintf(stderr, "icon: cannot write %s\n", argv[i + 1]);
             return 1;
         }

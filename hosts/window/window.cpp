@@ -472,3 +472,8 @@ const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)
     unsetenv("SDL_DYNAMIC_API");
     return &Functions;
 }
+
+bool Pelvan37WindowAlert(const char* title, const char* text)
+{
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0;
+}

@@ -64,8 +64,11 @@ struct WindowFrame {
     int Top, Left, Bottom, Right;
 };
 SDL_Rect WindowFirstPlace(const SDL_Rect& usable, const WindowFrame& frame);
-// The window icon: the issue's own, as the desktop entry names it (drawn at build time).
+// The window icon: the issue's own, as the desktop entry names it, drawn at build time by
+// tools/icon (WindowIconSize square, RGBA rows top down).
 void WindowSetIcon(SDL_Window* window);
+extern const int WindowIconSize;
+extern const uint8_t WindowIconRgba[];
 
 // The window (hidden and untitled until the way of drawing is chosen); false when none opens.
 bool WindowOpen();

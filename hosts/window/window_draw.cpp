@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "window.h"
-#include "window_icon.h"
 
 namespace {
 

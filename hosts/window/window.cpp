@@ -454,3 +454,8 @@ const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)
     WindowClearLoaders();
     return &Functions;
 }
+
+bool Pelvan37WindowAlert(const char* title, const char* text)
+{
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0;
+}

@@ -36,10 +36,17 @@ struct WindowPc {
     void (*AppendCp437Utf8)(std::string& out, const uint8_t* codes, std::size_t count, Cp437As as);
 };
 
-// The module's one exported function: null when `pc` comes from a program of another build.
+constexpr char WindowModuleAlert[] = "Pelvan37WindowAlert";
+
+// The module's exported functions. The entry: null when `pc` comes from a program of another
+// build. The alert: a box of its own on the display, titled and holding the text, once the
+// window is gone (for a run without a terminal); returns when the box is closed, false when
+// none could be shown.
 extern "C" {
 using WindowModuleEntryFunction = const HostFunctions* (*)(const WindowPc* pc);
 [[gnu::visibility("default")]] const HostFunctions* Pelvan37WindowHost(const WindowPc* pc);
+using WindowModuleAlertFunction = bool (*)(const char* title, const char* text);
+[[gnu::visibility("default")]] bool Pelvan37WindowAlert(const char* title, const char* text);
 }
 
 // The program's side of the view: its own machine and the platform's functions over it.

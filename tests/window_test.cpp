@@ -253,7 +253,7 @@ TEST(WindowCopy, CellsInReadingOrderAsUtf8)
         {TextRows * TextColumns - 1, TextRows * TextColumns - 1, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WindowCellsText(text, c.First, c.Last, Cp437ShownAs), c.Text) << c.First << ".." << c.Last;
+        EXPECT_EQ(WindowCellsText(text, c.First, c.Last, AppendCp437Utf8), c.Text) << c.First << ".." << c.Last;
 }
 
 TEST(WindowLayout, FourThreeBoxAndIntegerMultiple)
@@ -281,6 +281,35 @@ TEST(WindowLayout, FourThreeBoxAndIntegerMultiple)
         EXPECT_EQ(layout.Box.h, c.Box.h);
         EXPECT_EQ(layout.ScaledW, c.ScaledW);
         EXPECT_EQ(layout.ScaledH, c.ScaledH);
+    }
+}
+
+TEST(WindowLayout, FirstPlaceFitsTheUsableAreaWithItsFrame)
+{
+    // x, y: the frame's top left; the inside is 4:3, its frame inside the usable area.
+    struct Case {
+        SDL_Rect Usable;
+        WindowFrame Frame;
+        SDL_Rect Place;
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1080}, {40, 4, 4, 4}, {476, 158, 960, 720}},     // 1440x1080 would not fit with its title bar
+        {{0, 0, 2560, 1440}, {40, 4, 4, 4}, {556, 158, 1440, 1080}},
+        {{0, 0, 1280, 800}, {40, 4, 4, 4}, {156, 18, 960, 720}},
+        {{0, 0, 1366, 768}, {0, 0, 0, 0}, {203, 24, 960, 720}},        // no frame: 960x720 fits as it is
+        {{0, 0, 1366, 736}, {40, 4, 4, 4}, {219, 1, 920, 690}},        // a panel of 32: the largest 4:3 below
+        {{0, 0, 1024, 600}, {40, 4, 4, 4}, {138, 0, 740, 555}},
+        {{0, 32, 1024, 568}, {20, 1, 5, 1}, {149, 32, 724, 543}},      // a panel above: y starts below it
+        {{100, 0, 300, 200}, {40, 4, 4, 4}, {100, 0, 320, 240}},       // never below 320x240
+    };
+    for (const Case& c : cases) {
+        SDL_Rect place = WindowFirstPlace(c.Usable, c.Frame);
+        SCOPED_TRACE(std::to_string(c.Usable.w) + "x" + std::to_string(c.Usable.h));
+        EXPECT_EQ(place.x, c.Place.x);
+        EXPECT_EQ(place.y, c.Place.y);
+        EXPECT_EQ(place.w, c.Place.w);
+        EXPECT_EQ(place.h, c.Place.h);
+        EXPECT_EQ(place.w * 3, place.h * 4);
     }
 }
 
@@ -439,18 +468,20 @@ TEST_F(WindowHost, BlinkingCellsAndTheCursorFollowTheFrameCount)
     Machine.CursorCol = 5;
     Machine.CursorRow = 5;
     BiosSetCursorShape(0x06, 0x07);
+    // The cursor 8 frames on, 8 off; blinking characters 16 on, 16 off.
     struct Case {
         int64_t Frame;
-        bool On;
+        bool Characters, Cursor;
     };
-    for (Case c : {Case{0, true}, Case{15, true}, Case{16, false}, Case{31, false}, Case{32, true}, Case{1008, false}}) {
+    for (Case c : {Case{0, true, true}, Case{7, true, true}, Case{8, true, false}, Case{15, true, false}, Case{16, false, true},
+                   Case{24, false, false}, Case{31, false, false}, Case{32, true, true}, Case{1008, false, true}}) {
         Picture dots = TextDots(c.Frame);
         SCOPED_TRACE("frame " + std::to_string(c.Frame));
-        EXPECT_EQ(dots.At(40 * 9 + 4, 10 * 16 + 8), c.On ? White : Blue);
+        EXPECT_EQ(dots.At(40 * 9 + 4, 10 * 16 + 8), c.Characters ? White : Blue);
         // The underline cursor 06h-07h covers lines 13-14 of the cell, over its first 8 dots.
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 9; ++x) {
-                bool cursor = c.On && (y == 13 || y == 14) && x < 8;
+                bool cursor = c.Cursor && (y == 13 || y == 14) && x < 8;
                 ASSERT_EQ(dots.At(45 + x, 80 + y), cursor ? 0x55FF55u : 0x000000u) << "dot " << x << "," << y;
             }
     }
@@ -664,7 +695,7 @@ TEST_F(WindowHost, SleepEndsAtTheDeadlineOrWithNewInput)
 }
 
 // The window redraws the blink while the program sleeps, and turns it on the retrace the frame
-// rule names (VgaFrameAt): just before the retrace that starts frame 32k + 16 the cursor is
+// rule names (VgaFrameAt): just before the retrace that starts frame 16k + 8 the cursor is
 // still on, just after it off; the simulator and the page draw the same frames.
 TEST_F(WindowHost, CursorBlinksWhileTheProgramSleepsOnTheRetraceOfItsFrame)
 {
@@ -674,9 +705,9 @@ TEST_F(WindowHost, CursorBlinksWhileTheProgramSleepsOnTheRetraceOfItsFrame)
     // Dot 4 of line 13 of cell 1,1 lands at 5,24 of the 960x720 box.
     auto cursorShown = [] { return ReadBack(nullptr).At(5, 24) == LightGrey; };
     constexpr int64_t Ms = 1000000;
-    int64_t edge = (VgaFrameAt(HostWindowNow()) / 32 + 2) * 32 + 16;  // the cursor goes out with this frame
+    int64_t edge = (VgaFrameAt(HostWindowNow()) / 16 + 2) * 16 + 8;  // the cursor goes out with this frame
     HostWindowPresent();
-    for (int64_t lap : {0, 32}) {
+    for (int64_t lap : {0, 16}) {
         HostWindowSleepUntil(RetraceStartNs(edge + lap) - 2 * Ms);
         EXPECT_TRUE(cursorShown()) << "before retrace " << edge + lap << ", now frame " << VgaFrameAt(HostWindowNow());
         HostWindowSleepUntil(RetraceStartNs(edge + lap) + 2 * Ms);

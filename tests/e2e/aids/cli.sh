@@ -22,8 +22,9 @@ detached() {
 detached issue --contents
 [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--contents: status $status, $(cat "$work/err")"
 [ "$(wc -l < "$work/out")" -eq 18 ] || fail "--contents lists $(wc -l < "$work/out") lines, want 18"
-grep -qx ' *2327  Demo Reviews' "$work/out" || fail "--contents has no line for Demo Reviews at 2327"
-grep -vqE '^ *[0-9]+  [^ ].*[^ ]$' "$work/out" && fail "--contents: a line is not 'LINE  TITLE'"
+grep -qx ' 8   2327  Demo Reviews' "$work/out" || fail "--contents has no line for article 8, Demo Reviews at 2327"
+grep -vqE '^ ?[0-9]+  +[0-9]+  [^ ].*[^ ]$' "$work/out" && fail "--contents: a line is not 'K  LINE  TITLE'"
+awk '{ if ($1 != NR) exit 1 }' "$work/out" || fail "--contents: the articles are not numbered 1, 2, ..."
 detached empty --contents  # the table is built in: it needs no data file
 [ "$status" -eq 0 ] && [ "$(wc -l < "$work/out")" -eq 18 ] || fail "--contents without a data file: $status"
 
@@ -53,9 +54,13 @@ if text != want:
 PY
 
 # A failed data check: the run's reason on standard error, exit status 1, nothing on stdout.
+# (A copy of the program, away from the issue the build stages in its data folder.)
+alone_copy "$bin" "$folder"
+built=$bin bin=$alone
 detached empty --text
+bin=$built
 [ "$status" -eq 1 ] && [ ! -s "$work/out" ] || fail "--text without the issue: status $status"
-[ "$(cat "$work/err")" = "pelvan37: Pelvan37.Dat not found in $work/empty (nor in $folder)" ] || fail "--text without the issue: $(cat "$work/err")"
+[ "$(cat "$work/err")" = "pelvan37: Pelvan37.Dat not found in $work/empty (nor in $alone_folder)" ] || fail "--text without the issue: $(cat "$work/err")"
 detached short --text
 [ "$status" -eq 1 ] && [ ! -s "$work/out" ] || fail "--text with a short issue: status $status"
 grep -qx "pelvan37: $work/short/Pelvan37.Dat has 1,000 bytes; this build reads the [0-9,]*-byte issue" "$work/err" || fail "--text with a short issue: $(cat "$work/err")"

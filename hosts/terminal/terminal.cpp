@@ -288,9 +288,10 @@ void TtyDeliver(const HostEvent& event)
         return;
     }
     // Under the "too small" notice nothing may act unseen: keys are dropped with a bell, the
-    // break key still ends the run. The size asked now: a resize may not be serviced yet.
+    // break key still ends the run. The size asked now when a resize is not serviced yet (every
+    // resize sends SIGWINCH, seen before this runs); otherwise it is the view's.
     winsize size = {};
-    bool sized = TerminalCalls.WindowSize(Tty.Fd, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+    bool sized = TtyResizePending() && TerminalCalls.WindowSize(Tty.Fd, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
     if (event.Kind == HostEventKind::Key && !(sized ? TerminalFits(size.ws_col, size.ws_row) : TerminalFits(Tty.View.Cols, Tty.View.Rows))) {
         Tty.Out.push_back('\a');
         Flush();

@@ -1,6 +1,7 @@
 // The emulated screen as terminal cells: text as code-page-437 glyphs in the VGA's colours,
 // mode 13h as braille or half blocks, and what the terminal's environment says it can show.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,12 +38,14 @@ uint32_t SafeGlyph(uint8_t code)
 
 void ComposeText(const PcMachine& machine, const TerminalCaps& caps, TerminalPicture* picture)
 {
-    for (int row = 0; row < TextRows; ++row)
-        for (int col = 0; col < TextColumns; ++col) {
-            TextCell cell = machine.Text[row][col];
-            picture->Cells[row][col] = {SafeGlyph(cell.Char), TextColour(cell.Attr & 15, caps.TrueColour),
-                                        TextColour((cell.Attr >> 4) & 7, caps.TrueColour), (cell.Attr & 0x80) != 0};
-        }
+    // Each code's glyph, and the sixteen colours in these caps, looked up once.
+    static const auto glyphs = [] {
+        std::array<uint32_t, 256> table{};
+        for (int code = 0; code < 256; ++code) table[code] = SafeGlyph(static_cast<uint8_t>(code));
+        return table;
+    }();
+    uint32_t colours[16];
+    for (uint8_t c = 0; c < 16; ++c) colours[c] = TextColour(c, caps.TrueColour);
     // A cursor of half the cell or more shows as a block.
     CursorLines lines = CursorShape(machine.CursorStart, machine.CursorEnd);
     picture->Cursor = {lines.Visible, lines.Visible && lines.Last - lines.First + 1 >= 8, machine.CursorCol, machine.CursorRow};
@@ -50,9 +53,11 @@ void ComposeText(const PcMachine& machine, const TerminalCaps& caps, TerminalPic
     // it keeps its own, which colours the cursor.
     for (int row = 0; row < TextRows; ++row)
         for (int col = 0; col < TextColumns; ++col) {
-            TerminalCell& cell = picture->Cells[row][col];
+            TextCell cell = machine.Text[row][col];
+            uint32_t glyph = glyphs[cell.Char];
             bool underCursor = lines.Visible && row == machine.CursorRow && col == machine.CursorCol;
-            if (cell.Glyph == Space && !underCursor) cell.Fg = TerminalAnyFg;
+            uint32_t fg = glyph == Space && !underCursor ? TerminalAnyFg : colours[cell.Attr & 15];
+            picture->Cells[row][col] = {glyph, fg, colours[(cell.Attr >> 4) & 7], (cell.Attr & 0x80) != 0};
         }
 }
 

@@ -201,14 +201,24 @@ bool Flush()
 // Composes the picture again when the machine shows something new; false when it does not.
 bool ComposeChanged()
 {
-    if (ScreenCopyMatches(Tty.Last)) return false;
     // The picture was composed from the copy: in mode 13h in the same palette, only the cells
-    // whose pixels moved need composing again.
+    // whose pixels moved need composing again. The composer compares the frame's bands with the
+    // copy itself, so the frame is compared once, and only the bands that moved are copied.
     bool cellsOnly = Tty.Last.Valid && Tty.Last.Mode == VideoModeGraphics && Machine.VideoMode == VideoModeGraphics &&
                      std::memcmp(Tty.Last.Palette, Machine.Palette, sizeof Tty.Last.Palette) == 0;
-    TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture, cellsOnly ? Tty.Last.Frame : nullptr);
+    if (cellsOnly) {
+        TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture, Tty.Last.Frame);
+        if (Tty.Picture.ChangedRows == 0) return false;
+        constexpr int BandBytes = FrameBufferSize / TextRows;
+        for (int row = 0; row < TextRows; ++row)
+            if (Tty.Picture.ChangedRows >> row & 1)
+                std::memcpy(Tty.Last.Frame + row * BandBytes, FrameBuffer + row * BandBytes, BandBytes);
+    } else {
+        if (ScreenCopyMatches(Tty.Last)) return false;
+        TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture, nullptr);
+        ScreenCopyTake(Tty.Last);
+    }
     Tty.Picture.StatusLine = Tty.Program.Phase == ProgramPhase::Pager ? Tty.Program.StatusLine : -1;
-    ScreenCopyTake(Tty.Last);
     return true;
 }
 

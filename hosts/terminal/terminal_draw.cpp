@@ -44,10 +44,9 @@ uint64_t RowHash(const TerminalCell* row)
     for (int c = 0; c < TextColumns; ++c) {
         const TerminalCell& cell = row[c];
         uint64_t key = uint64_t(cell.Glyph) | uint64_t(cell.Bg) << 21 | uint64_t(cell.Blink) << 63;
-        uint64_t fg = cell.Glyph != Space ? cell.Fg : 0;  // a blank may show any foreground
         uint64_t& lane = h[c & 3];
         lane = (lane ^ key) * 1099511628211ULL;
-        lane = (lane ^ fg) * 0x9E3779B97F4A7C15ULL;
+        if (cell.Glyph != Space) lane = (lane ^ cell.Fg) * 0x9E3779B97F4A7C15ULL;  // a blank may show any foreground
     }
     uint64_t folded = h[0];
     for (int i = 1; i < 4; ++i) folded = (folded ^ (h[i] >> 29 | h[i] << 35)) * 0xBF58476D1CE4E5B9ULL;

@@ -98,6 +98,7 @@ int PrintContents()
     LoadIssue();
     const std::vector<Article>& contents = IssueContents();
     for (std::size_t k = 0; k < contents.size(); ++k) std::printf("%2zu  %5d  %s\n", k + 1, contents[k].Line, contents[k].Title.c_str());
+    if (contents.empty()) std::fprintf(stderr, "pelvan37: --contents: %s lists no articles\n", DataFileName);
     return Written(0);
 }
 

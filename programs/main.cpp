@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "../platform/dos.h"
 #include "../platform/host.h"
@@ -122,12 +123,18 @@ int AnswerInformationRequest(int argc, char** argv)
 }
 
 // Runs at exit, after the host has given the screen back and written the program's own message,
-// so that the line stays visible below it; a terminal that stopped reading gets it within the
-// bound of the last words, or not at all.
+// so that the lines stay visible below it; a terminal that stopped reading gets them within the
+// bound of the last words, or not at all; without a terminal they are shown in a box as well.
 void ReportFailedStart()
 {
-    for (const std::string& why : {StartFailureReason(), RuntimeErrorReason()})
-        if (!why.empty()) LastWordsSay(why);
+    std::string told;
+    for (const auto& [why, advice] : {std::pair{StartFailureReason(), StartFailureAdvice()}, std::pair{RuntimeErrorReason(), RuntimeErrorAdvice()}})
+        if (!why.empty()) {
+            LastWordsSay(why);
+            LastWordsSay(advice);
+            told += (told.empty() ? "" : "\n\n") + why + ".\n\n" + advice;
+        }
+    if (!told.empty()) ProgramTellWithoutTerminal(told);
 }
 
 // The bound host with a look-out in its Present: once a start-up check has failed, the reason

@@ -14,6 +14,8 @@ struct HostEvent {
 
 enum class EndKind : uint8_t { Exit, RuntimeError, Break };
 
+struct HostOverlay;  // host_overlay.h
+
 constexpr int64_t HostForever = INT64_MAX;
 
 // The contract of each function. Only platform/ calls them (the devices of the emulated PC),
@@ -56,8 +58,14 @@ struct HostFunctions {
     void (*Exit)(int exitCode, EndKind kind);
     // A line about the run, shown where the host has room outside the PC's screen (the
     // terminal's title, the window's title), never on it: the executable's binding hands it the
-    // failure banner's reason while the banner runs. Null: the host has no such place.
+    // failure banner's reason while the banner runs, the reading aids a short note ("Not
+    // found"); "" takes the note back. Null: the host has no such place.
     void (*Note)(const char* text);
+    // What the reading aids want drawn over the text screen from the next Present on (the find
+    // prompt, the matched cells, the help), never into it; null: nothing. The overlay is the
+    // caller's and stays valid until the next call. Never blocks or throws. Null: the host
+    // draws no overlay.
+    void (*Overlay)(const HostOverlay* overlay);
 };
 
 // The host the platform calls from now on; the table must outlive the run.

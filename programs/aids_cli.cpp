@@ -36,7 +36,7 @@ int PrintContents()
 const HostFunctions NoHost = {
     [] { return false; }, [] {}, [](HostEvent*) { return false; }, [] { return int64_t(0); }, [] { return false; },
     [](int64_t) {},       [] {}, [](uint8_t) {},                     [](int exitCode, EndKind) { std::exit(exitCode); },
-    nullptr,
+    nullptr, nullptr,
 };
 
 // The issue found and checked as a run finds and checks it, read through DOS as the reader is.

@@ -55,7 +55,7 @@ bool StatsWanted = false;
 int64_t Presents = 0;
 HostBannerSteps Banners;
 
-bool BlinkMatters() { return Pc->BlinkShows(*Pc->Machine); }
+bool BlinkMatters() { return Pc->BlinkShows(*Pc->Machine) || WindowOverlayBlinks(); }
 
 bool SameAsShown(bool blinkOn)
 {
@@ -443,7 +443,13 @@ void WindowDisplayLost()
 
 void HostWindowNote(const char* text)
 {
-    if (WindowHandle()) SDL_SetWindowTitle(WindowHandle(), (std::string(WindowTitle) + " - " + text).c_str());
+    if (WindowHandle()) SDL_SetWindowTitle(WindowHandle(), *text ? (std::string(WindowTitle) + " - " + text).c_str() : WindowTitle);
+}
+
+void HostWindowOverlay(const HostOverlay* overlay)
+{
+    WindowOverlaySet(overlay);
+    Shown.Screen.Valid = false;  // drawn again, the screen unchanged or not
 }
 
 void HostWindowWriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(character)); }
@@ -460,7 +466,8 @@ void HostWindowExit(int exitCode, EndKind)
 namespace {
 constexpr HostFunctions Functions = {HostWindowStart,      HostWindowPresent, HostWindowPollInput,   HostWindowNow,
                                      HostWindowInterruptPending, HostWindowSleepUntil, HostWindowBell,
-                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote};
+                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote,
+                                     HostWindowOverlay};
 }  // namespace
 
 const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)

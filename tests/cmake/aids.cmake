@@ -20,3 +20,10 @@ if(TARGET pelvan37 AND TARGET host_terminal)
                    ${PELVAN37_DATA_FILE} ${PROJECT_SOURCE_DIR}/platform/data/cp437-unicode.txt)
   set_tests_properties(aids_tmux_articles PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
 endif()
+
+# The aids drawn over the picture: the find prompt, the mark, the notes, the help, the keys they take.
+add_executable(overlay_test ${CMAKE_CURRENT_SOURCE_DIR}/overlay_test.cpp)
+target_link_libraries(overlay_test PRIVATE reading_aids sim test_support GTest::gtest_main)
+target_compile_definitions(overlay_test PRIVATE PELVAN37_DATA_FILE="${PROJECT_SOURCE_DIR}/data/Pelvan37.Dat")
+pelvan37_seal(overlay_test)
+gtest_discover_tests(overlay_test TEST_PREFIX "aids." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "../aids/program_view.h"
 #include "../hosts/aids/help.h"
 #include "../hosts/aids/overlay.h"
 #include "../hosts/aids/typed_keys.h"
@@ -44,7 +45,7 @@ void Take(const HostOverlay* overlay)
 }
 void Note(const char* text) { Notes.emplace_back(text); }
 int64_t Now() { return Clock; }
-const HostFunctions Calls = {nullptr, nullptr, nullptr, Now, nullptr, nullptr, nullptr, nullptr, nullptr, Note, Take};
+const HostFunctions Calls = {nullptr, nullptr, nullptr, Now, nullptr, nullptr, nullptr, nullptr, nullptr, Note, nullptr, Take};
 void Reset()
 {
     Overlay.reset();
@@ -361,8 +362,7 @@ Screens RunWithAids(const std::string& script)
     run::Host = HeadlessHost;
     run::Host.Overlay = run::Take;
     AidFinder = TwoPagesOn;
-    // The pager waits where its status row shows; a banner is mode 13h.
-    AidPagerWaits = [] { return Machine.VideoMode == VideoModeText && Machine.Text[24][8].Char == '<'; };
+    AidPagerWaits = ProgramPagerWaits;
     AidBind(run::Host);
     int exitCode = EndCode([] {
         HostStart();

@@ -62,11 +62,13 @@ done
 
 # A find: Enter, then n and n, then N; each page the simulator's for the keys to it. The match
 # is marked (its colours swapped) until the next key, which the pager then gets: `z`, ignored.
-top=48
+# Enter searches from the line below the page's top, n and N from the match.
+from=48
 for step in "brickwork f" "n f" "n f" "N b"; do
   set -- $step
   if [ "$1" = brickwork ]; then keys / b r i c k w o r k Enter; else keys "$1"; fi
-  top=$(find_top brickwork "$top" "$2")
+  from=$(find_line brickwork "$from" "$2")
+  top=$(page_top "$from")
   simulate_top "$top" found
   want=$(snapshot_rows found | sed -n 3p | cut -f1)
   wait_until '[ "$(screen | sed -n 3p | sed "s/ *\$//")" = "$want" ]' 5 "the match on row 3 after $1 (top line $top)"

@@ -79,7 +79,7 @@ done
 
 # A find: the page --line shows for the same place, the match inverted on its third row until
 # the next key (z, which the pager ignores).
-top=$(find_top brickwork 0 f)
+top=$(page_top "$(find_line brickwork 0 f)")
 press slash
 for key in b r i c k w o r k Return; do press "$key"; done
 wait_until 'settled "$work/found-marked.png" && [ "$(differ "$work/page.png" "$work/found-marked.png")" -gt 20000 ]' 5 "the page found"

@@ -351,11 +351,20 @@ struct Screens {
     std::vector<HeadlessSnapshot> Snaps;
 };
 
-Screens RunWithAids(const std::string& script)
+std::string ShippedIssue()
+{
+    std::ifstream in(PELVAN37_DATA_FILE, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The run of `script` over `document` (the shipped issue unless given), taken as the size the
+// program expects.
+Screens RunWithAids(const std::string& script, const std::string& document = ShippedIssue())
 {
     SimPowerOn();
     AidReset();
-    WriteFile(DataName, std::string(std::istreambuf_iterator<char>(std::ifstream(PELVAN37_DATA_FILE, std::ios::binary).rdbuf()), {}));
+    WriteFile(DataName, document);
+    ExpectedDataSize = static_cast<uint32_t>(document.size());
     std::string error;
     EXPECT_TRUE(HeadlessLoadScript(script, &error)) << error;
     run::Overlays.clear();
@@ -420,8 +429,8 @@ TEST(AidsInTheProgram, ThePcScreenIsTheRunsWithoutTheAids)
     EXPECT_TRUE(prompt && help && note && mark);
 }
 
-// At a banner, and with no aid used, every key does what it did.
-TEST(AidsInTheProgram, AtABannerTheAidKeysEndItAsAnyKey)
+// At a banner and at the refusal every key does what it did, these too.
+TEST(AidsInTheProgram, AtABannerOrTheRefusalTheAidKeysActAsAnyKey)
 {
     ScratchDir dir;
     for (const char* key : {"'/'", "'?'", "F1", "'n'"}) {
@@ -430,6 +439,13 @@ TEST(AidsInTheProgram, AtABannerTheAidKeysEndItAsAnyKey)
         Screens aided = RunWithAids(std::string("frames 10\nkey ") + key + "\nframes 300\nsnap page\nkey Esc\nframes 10\nkey " + key + "\n");
         ExpectSameScreens(aided, plain);
         EXPECT_EQ(aided.ExitCode, 0) << "the farewell ended by the key too";
+        EXPECT_TRUE(run::Overlays.empty());
+
+        const std::string tooLarge = FilledDocument(750001);
+        plain = RunWithAids("frames 10\nkey Enter\nframes 40\nsnap refusal\nkey Enter\n", tooLarge);
+        aided = RunWithAids(std::string("frames 10\nkey Enter\nframes 40\nsnap refusal\nkey ") + key + "\n", tooLarge);
+        ExpectSameScreens(aided, plain);
+        EXPECT_EQ(aided.ExitCode, 1) << "the refusal ended by the key";
         EXPECT_TRUE(run::Overlays.empty());
     }
 }

@@ -212,6 +212,7 @@ bool ComposeChanged()
                      std::memcmp(Tty.Last.Palette, Machine.Palette, sizeof Tty.Last.Palette) == 0;
     if (overlaid) TerminalComposeOverlaid(Machine, Tty.Overlay, Tty.View.ViewRows, Tty.Caps, &Tty.Picture);
     else TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture, cellsOnly ? Tty.Last.Frame : nullptr);
+    Tty.Picture.StatusLine = Tty.Program.Phase == ProgramPhase::Pager ? Tty.Program.StatusLine : -1;
     ScreenCopyTake(Tty.Last);
     return true;
 }
@@ -323,6 +324,8 @@ void HostTerminalOverlay(const HostOverlay* overlay)
     if (overlay) Tty.Overlay = *overlay;
     ++Tty.OverlayChanges;
 }
+
+void HostTerminalShows(ProgramView view) { Tty.Program = view; }
 
 bool HostTerminalStart()
 {
@@ -469,4 +472,4 @@ void HostTerminalExit(int exitCode, EndKind)
 extern const HostFunctions TerminalHost = {HostTerminalStart,      HostTerminalPresent,         HostTerminalPollInput,
                                            HostTerminalNow,        HostTerminalInterruptPending, HostTerminalSleepUntil,
                                            HostTerminalBell,       HostTerminalWriteStdout,      HostTerminalExit,
-                                           HostTerminalNote,       nullptr,                      HostTerminalOverlay};
+                                           HostTerminalNote,       HostTerminalShows,            HostTerminalOverlay};

@@ -143,10 +143,10 @@ window.Pelvan37Aids = function (host) {
     if (live.textContent !== what) live.textContent = what;
   }
 
-  // The status row: its number is read out once per move, and kept in the page's address.
-  function statusRow(text) {
-    const match = /^\s*(\d+)\s+<-Line/.exec(text);
-    const now = match ? Number(match[1]) : null;
+  // The status row's line, as the program hands it (-1 outside the pager): read out once per
+  // move, and kept in the page's address.
+  function statusLine(number) {
+    const now = number >= 0 ? number : null;
     if (now === line) return;
     line = now;
     if (line === null) return;
@@ -278,8 +278,8 @@ window.Pelvan37Aids = function (host) {
     textRow(index, text) {
       rows[index].firstChild.data = text;
       if (banners && text.trim()) textSeen = true;
-      if (index === 24) statusRow(text);
     },
+    statusLine,
     // True when the keyboard's Ctrl+C should copy the text selected in the layer, not break.
     copying() {
       const selection = document.getSelection();

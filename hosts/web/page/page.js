@@ -145,6 +145,7 @@
       // A line about the run (the failure banner's reason) in the bar's note.
       note(text) { if (self.live) document.getElementById('note').textContent = text; },
       textRow(row, text) { if (self.live) aids.textRow(row, text); },
+      statusLine(line) { if (self.live) aids.statusLine(line); },
       // The module could not be loaded or stopped short (out of memory, a fault): say so.
       fail(what) {
         if (!self.live) return;

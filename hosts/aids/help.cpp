@@ -8,7 +8,7 @@ const HelpKey HelpKeys[] = {
     {"Esc", "the farewell banner; then any key ends"},
     {"/", "find: type the text, Enter finds it; Esc closes"},
     {"n N", "the next match, the one before"},
-    {"? F1", "this help; any key closes it"},
+    {"? F1", "these keys over the page; any key closes them"},
     {"Ctrl+C", "ends at once, at any time"},
     {"Ctrl+Z", "suspends, in a terminal with job control"},
     {"Alt+Enter", "full screen, in the window"},

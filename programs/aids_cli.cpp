@@ -88,7 +88,7 @@ void NoteUnknownArguments(int argc, char** argv)
 const HostFunctions NoHost = {
     [] { return false; }, [] {}, [](HostEvent*) { return false; }, [] { return int64_t(0); }, [] { return false; },
     [](int64_t) {},       [] {}, [](uint8_t) {},                     [](int exitCode, EndKind) { std::exit(exitCode); },
-    nullptr, nullptr,
+    nullptr, nullptr, nullptr,
 };
 
 // The articles of the issue read (the shipped issue's when none can be read), each with the

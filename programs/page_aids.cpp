@@ -8,6 +8,7 @@
 #include "../hosts/aids/contents.h"
 #include "../hosts/aids/go_to.h"
 #include "../hosts/aids/typed_keys.h"
+#include "../pager/pager.h"
 
 namespace {
 std::string Note;  // what the last go-to asked for said about its value
@@ -19,6 +20,8 @@ EMSCRIPTEN_KEEPALIVE int WebContentsCount() { return ContentsCount; }
 EMSCRIPTEN_KEEPALIVE const char* WebContentsTitle(int index) { return Contents[index].Title; }
 EMSCRIPTEN_KEEPALIVE int WebContentsLine(int index) { return Contents[index].Line; }
 EMSCRIPTEN_KEEPALIVE int WebLastLine() { return LastStatusLine(); }
+// The line the pager's status row reads (its bottom row's), while the pager runs.
+EMSCRIPTEN_KEEPALIVE int WebStatusLine() { return TopLine + PageRows - 1; }
 
 // Goes to a line (kind 0) or an article (kind 1) given as the reader typed it: the keys are typed
 // at once, or after the user's next key (the one that ends the title). Returns the status line

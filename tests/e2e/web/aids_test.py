@@ -68,7 +68,7 @@ def same_screen(page, expected, name):
     same_picture(page.canvas(), picture, name)
     got = rows(page)
     if check(len(got) == 25, "%s: the text layer has %d rows" % (name, len(got))):
-        wrong = [i for i in range(25) if got[i] != text[i]]
+        wrong = [i for i in range(25) if got[i] != text[i].rstrip(" ")]
         check(not wrong, "%s: text row %s is %r, the simulator's %r" % (name, wrong[:1], wrong and got[wrong[0]], wrong and text[wrong[0]]))
 
 
@@ -89,12 +89,13 @@ def screen_box(page):
                                  "return [b.left, b.top, b.width, b.height]")
 
 
-# How far, in cells, the layer's characters 0, 39 and 79 of a row lie from the canvas's cells
-# under them, at most.
+# How far, in cells, the layer's first, 40th and last characters of its longest row lie from the
+# canvas's cells under them, at most.
 CELLS_OFF = """
 const box = document.getElementById('glass').getBoundingClientRect(), cell = box.width / 80;
-const text = document.querySelector('#text > div:nth-child(3)').firstChild, range = document.createRange();
-return Math.max(...[0, 39, 79].map((i) => {
+const text = [...document.querySelectorAll('#text > div')].map((r) => r.firstChild).reduce((a, b) => b.length > a.length ? b : a);
+const range = document.createRange();
+return Math.max(...[0, 39, text.length - 1].map((i) => {
   range.setStart(text, i);
   range.setEnd(text, i + 1);
   const r = range.getBoundingClientRect();
@@ -138,7 +139,7 @@ def phone(page, url, expected):
     touch(page, [(middle[0], middle[1] + 80), (middle[0], middle[1] + 20), (middle[0], middle[1] - 60)])
     page.settle(idle, "the page after a swipe up")
     same_screen(page, expected, "pgdn")
-    check(status_line(page) == "line 47 of 4,745", "the live region reads %r after PgDn" % status_line(page))
+    check(status_line(page) == "line 47 of 4,745, Contents", "the live region reads %r after PgDn" % status_line(page))
 
     # A tap in the middle third is no key; the lower third is Down, the upper Up.
     frames = page.status("frames")
@@ -182,7 +183,7 @@ def accessible(page, text):
         check(any(row.strip() in name for name in names), "no accessible node reads the row %r" % row.strip())
     live = [n for n in nodes if any(p["name"] == "live" and p["value"]["value"] == "polite" for p in n.get("properties", []))]
     check(live, "the accessibility tree has no polite live region")
-    check(any(name == "line 4,745 of 4,745" for name in names), "no accessible node reads 'line 4,745 of 4,745'")
+    check(any(name == "line 4,745 of 4,745, Farewell" for name in names), "no accessible node reads 'line 4,745 of 4,745, Farewell'")
 
 
 def desktop(page, url, expected):
@@ -210,11 +211,12 @@ def desktop(page, url, expected):
     (ActionChains(page.d).move_to_element_with_offset(glass, *start).click_and_hold()
      .move_to_element_with_offset(glass, *end).release().perform())
     selected = page.d.execute_script("return getSelection().toString()")
-    check(selected == text[4] + "\n" + text[5], "the drag selected %r" % selected)
+    wanted = text[4].rstrip(" ") + "\n" + text[5].rstrip(" ")
+    check(selected == wanted, "the drag selected %r" % selected)
     idle = page.status("idle")
     ActionChains(page.d).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()
     copied = page.d.execute_async_script("navigator.clipboard.readText().then(arguments[0], (e) => arguments[0]('error: ' + e))")
-    check(copied == text[4] + "\n" + text[5], "Ctrl+C with the rows selected copied %r" % copied)
+    check(copied == wanted, "Ctrl+C with the rows selected copied %r" % copied)
     time.sleep(0.3)
     check(page.status("state") == "waiting" and page.status("idle") == idle, "Ctrl+C over a selection reached the PC")
     # Tab leaves the screen for the bar (no keyboard trap), and the PC does not see it.
@@ -226,7 +228,10 @@ def desktop(page, url, expected):
     left_to = page.d.execute_script("return document.activeElement.id")
     check(left_to != focused, "Tab kept the focus on %r" % focused)
     check(page.status("idle") == idle, "Tab reached the PC")
-    page.d.find_element("id", "glass").click()
+    # The bar's first stop is the contents list, opened over the screen; Esc goes back to the screen.
+    ActionChains(page.d).send_keys(Keys.ESCAPE).perform()
+    check(page.d.execute_script("return document.activeElement.id") == "screen", "Esc in the contents list left the focus on %r"
+          % page.d.execute_script("return document.activeElement.outerHTML.slice(0, 60)"))
     found = page.d.execute_script("getSelection().removeAllRanges(); return window.find('Home   End')"
                                   " && document.getElementById('text').contains(getSelection().anchorNode)")
     check(found, "the browser's find does not find the status row's text")
@@ -264,14 +269,12 @@ def links(page, url, expected):
     """The contents list, the go-to field and the #line= / #article= address."""
     open_at(page, url, "")
     page.settle(page.press(Keys.ENTER), "the first page")
-    articles = page.d.execute_script("return [...document.getElementById('contents').options].slice(1)"
-                                     ".map((o) => [o.value, o.textContent])")
+    articles = page.d.execute_script("return [...document.querySelectorAll('#articles button')].map((b) => [b.value, b.textContent])")
     check(len(articles) == 18, "the contents list has %d articles" % len(articles))
     for value, text in articles:
         title = text.split(". ", 1)[1].rsplit(" \u2014 line ", 1)[0]
         frames, idle = page.status("frames"), page.status("idle")
-        page.d.execute_script("const c = document.getElementById('contents'); c.value = arguments[0];"
-                              "c.dispatchEvent(new Event('change'))", value)
+        page.d.execute_script("document.querySelector('#articles button[value=\"' + arguments[0] + '\"]').click()", value)
         page.settle(idle, "the page of article " + value)
         shown = rows(page)
         check(any(title in row for row in shown[:24]), "article %s: its heading %r is not on screen" % (value, title))

@@ -23,10 +23,12 @@ $(RUN_BUILD)/CMakeCache.txt: | build-deps
 programs: build-deps $(RUN_BUILD)/CMakeCache.txt
 	cmake --build $(RUN_BUILD) -j $(JOBS) --target pelvan37 pelvan37-sim
 
-# The reader looks for its data file in the current directory first: run it where data/ holds
-# it. Its exit status 255 (Ctrl+C, or the window closed) is how it ends, not a failure of make.
+# The build stages the issue where the program looks from its own folder, as an install does;
+# ARGS go to the reader (`make run ARGS="--article 8"`). Its exit status 255 (Ctrl+C, or the
+# window closed) is how it ends, not a failure of make.
+ARGS ?=
 run: programs
-	cd data && ../$(RUN_BUILD)/programs/pelvan37 || [ $$? -eq 255 ]
+	$(RUN_BUILD)/programs/pelvan37 $(ARGS) || [ $$? -eq 255 ]
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVAN37_WERROR=ON -DPELVAN37_TESTS=ON -DPELVAN37_BENCH=ON

@@ -2,6 +2,7 @@
 #include "cp437.h"
 
 #include "pc_tables.h"
+#include "utf8.h"
 
 uint32_t Cp437ToUnicode(uint8_t code) { return Cp437Unicode[code]; }
 
@@ -16,4 +17,12 @@ bool Cp437FromUnicode(uint32_t scalar, uint8_t* code)
             return true;
         }
     return false;
+}
+
+void AppendCp437Utf8(std::string& out, const uint8_t* codes, std::size_t count, Cp437As as)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        uint8_t c = codes[i];
+        AppendUtf8(out, as == Cp437As::Shown ? Cp437ShownAs(c) : c < 0x80 ? c : Cp437ToUnicode(c));
+    }
 }

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <string>
 
 #include "host.h"
@@ -331,6 +332,44 @@ uint16_t FileClose(uint16_t handle)
     if (fd < 0) return Failed("close", PathOfHandle(handle), DosInvalidHandle, EBADF);
     HandleFd[handle] = -1;
     if (close(fd) != 0 && errno != EINTR) return Failed("close", PathOfHandle(handle), DosErrorFromErrno(errno), errno);
+    return DosOk;
+}
+
+uint16_t DosReadAside(const char* name, uint32_t most, std::string* bytes, uint32_t* size)
+{
+    bytes->clear();
+    *size = 0;
+    if (std::strchr(name, '/') != nullptr) return DosFileNotFound;
+    // Found as the directory search finds it: an entry not listed, or a dangling link, here
+    // leaves the data folder to look in.
+    char resolved[256];
+    struct stat listed;
+    int osError = 0;
+    bool inDataFolder = ListedIn(false, name, 0x3F, resolved, &listed, &osError) != Lookup::Found;
+    if (inDataFolder && (DataFolder.empty() || ListedIn(true, name, 0x3F, resolved, &listed, &osError) != Lookup::Found))
+        return DosFileNotFound;
+    int fd = open(PathOf(inDataFolder, resolved).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return DosErrorFromErrno(errno);
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return DosAccessDenied;
+    }
+    *size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(info.st_size);
+    bytes->resize(std::min<uint64_t>(most, static_cast<uint64_t>(info.st_size)));
+    std::size_t got = 0;
+    while (got < bytes->size()) {
+        ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            uint16_t error = n < 0 ? DosErrorFromErrno(errno) : uint16_t(DosOk);
+            close(fd);
+            bytes->resize(got);
+            return error;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
     return DosOk;
 }
 

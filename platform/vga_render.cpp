@@ -23,7 +23,7 @@ uint32_t PaletteRgb(const PcMachine& machine, uint8_t index)
 
 void VgaRenderText(const PcMachine& machine, int64_t frame, uint32_t* dots)
 {
-    bool blinkOn = VgaBlinkOn(frame);
+    bool blinkOn = VgaCharactersOn(frame);
     for (int row = 0; row < TextRows; ++row)
         for (int col = 0; col < TextColumns; ++col) {
             TextCell cell = machine.Text[row][col];
@@ -38,7 +38,7 @@ void VgaRenderText(const PcMachine& machine, int64_t frame, uint32_t* dots)
         }
     // The cursor: scan lines start..end of the cell, in its foreground, over the first 8 dots.
     CursorLines cursor = CursorShape(machine.CursorStart, machine.CursorEnd);
-    if (!cursor.Visible || !blinkOn) return;
+    if (!cursor.Visible || !VgaCursorOn(frame)) return;
     TextCell cell = machine.Text[machine.CursorRow][machine.CursorCol];
     uint32_t fg = TextColours[cell.Attr & 15];
     for (int y = cursor.First; y <= cursor.Last; ++y) {

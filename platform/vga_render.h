@@ -22,12 +22,20 @@ constexpr int64_t VgaFrameAt(int64_t ns)
     int64_t retrace = RetraceIndexAt(ns);
     return retrace < 0 ? 0 : retrace;
 }
-constexpr int VgaBlinkFrames = 16;  // blinking text and the cursor: 16 frames on, 16 off
-constexpr bool VgaBlinkOn(int64_t frame) { return frame < 0 || (frame / VgaBlinkFrames) % 2 == 0; }
+// The VGA's two blink counters, both stepped at each retrace: the cursor blinks at 1/16 of the
+// frame rate (8 frames on, 8 off), blinking characters at 1/32 (16 on, 16 off); both are on
+// in frame 0.
+constexpr int VgaCursorBlinkFrames = 8;
+constexpr int VgaCharacterBlinkFrames = 16;
+constexpr bool VgaCursorOn(int64_t frame) { return frame < 0 || (frame / VgaCursorBlinkFrames) % 2 == 0; }
+constexpr bool VgaCharactersOn(int64_t frame) { return frame < 0 || (frame / VgaCharacterBlinkFrames) % 2 == 0; }
+// Both counters' state in one number (0-3: the cursor's eighth of frames within the
+// characters' 32): two frames of one text screen look the same when their phases do.
+constexpr int VgaBlinkPhase(int64_t frame) { return frame < 0 ? 0 : static_cast<int>((frame / VgaCursorBlinkFrames) % 4); }
 // When the blink phase next turns after `ns`: the retrace that starts its first frame.
 constexpr int64_t VgaNextBlinkEdgeNs(int64_t ns)
 {
-    return RetraceStartNs((VgaFrameAt(ns) / VgaBlinkFrames + 1) * VgaBlinkFrames);
+    return RetraceStartNs((VgaFrameAt(ns) / VgaCursorBlinkFrames + 1) * VgaCursorBlinkFrames);
 }
 // Whether the picture depends on the blink phase: text mode with a visible cursor or a
 // blinking cell.

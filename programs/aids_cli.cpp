@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../driver/driver.h"
-#include "../hosts/aids/contents.h"
-#include "../hosts/aids/go_to.h"
-#include "../hosts/aids/issue_text.h"
+#include "../aids/contents.h"
+#include "../aids/go_to.h"
+#include "../aids/issue_text.h"
 #include "../hosts/aids/typed_keys.h"
 #include "../platform/dos.h"
 #include "start_report.h"
@@ -36,7 +36,7 @@ int PrintContents()
 const HostFunctions NoHost = {
     [] { return false; }, [] {}, [](HostEvent*) { return false; }, [] { return int64_t(0); }, [] { return false; },
     [](int64_t) {},       [] {}, [](uint8_t) {},                     [](int exitCode, EndKind) { std::exit(exitCode); },
-    nullptr,
+    nullptr, nullptr,
 };
 
 // The issue found and checked as a run finds and checks it, read through DOS as the reader is.
@@ -48,22 +48,12 @@ int PrintText()
         std::fprintf(stderr, "pelvan37: %s\n", StartFailureReason().c_str());
         return 1;
     }
-    uint16_t handle = 0, error = FileOpenRead(DataFileName, &handle);
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[32768];
-    uint16_t got = 0;
-    // No more than the size the check passed: a file that grows meanwhile is not read on.
-    while (error == 0 && bytes.size() < ExpectedDataSize) {
-        auto want = static_cast<uint16_t>(std::min<std::size_t>(sizeof chunk, ExpectedDataSize - bytes.size()));
-        if ((error = FileRead(handle, chunk, want, &got)) != 0 || got == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    if (error != 0) {
+    std::string bytes;
+    if (uint16_t error = ReadIssueBytes(&bytes); error != 0) {
         std::fprintf(stderr, "pelvan37: cannot read %s (DOS error %u)\n", DataFileName, unsigned(error));
         return error;
     }
-    FileClose(handle);
-    std::string text = IssueAsText(bytes.data(), bytes.size());
+    std::string text = IssueAsText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     std::fwrite(text.data(), 1, text.size(), stdout);
     return Written(0);
 }

@@ -14,7 +14,10 @@
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../driver/driver.h"
+#include "../aids/issue_text.h"
+#include "../aids/program_view.h"
 #include "../hosts/aids/typed_keys.h"
+#include "../hosts/core/held_stdout.h"
 #include "aids_cli.h"
 #include "choose_host.h"
 #include "own_folder.h"
@@ -113,15 +116,17 @@ int AnswerInformationRequest(int argc, char** argv)
 }
 
 // Runs at exit, after the host has given the screen back and written the program's own message,
-// so that the line stays visible below it.
+// so that the line stays visible below it; a terminal that stopped reading gets it within the
+// bound of the last words, or not at all.
 void ReportFailedStart()
 {
     for (const std::string& why : {StartFailureReason(), RuntimeErrorReason()})
-        if (!why.empty()) std::fprintf(stderr, "pelvan37: %s\n", why.c_str());
+        if (!why.empty()) LastWordsSay(why);
 }
 
 // The bound host with a look-out in its Present: once a start-up check has failed, the reason
-// goes where the host has room outside the PC's screen while the failure banner runs.
+// goes where the host has room outside the PC's screen while the failure banner runs; and before
+// every present, what the program shows (its phase and status line, read from its state).
 HostFunctions Noting;
 const HostFunctions* Chosen = nullptr;
 
@@ -132,6 +137,7 @@ void PresentNoting()
         noted = true;
         Chosen->Note(StartFailureReason().c_str());
     }
+    if (Chosen->Shows) Chosen->Shows(ProgramShows());
     Chosen->Present();
 }
 
@@ -154,8 +160,12 @@ int main(int argc, char** argv)
     if (int answered = AnswerReadingAidRequest(argc, argv); answered >= 0) return answered;
     ArmGoToFromArguments(argc, argv);
     if (!ProgramHostStart()) return 1;
-    AidBind(*BoundHost);  // the reading aids between the program and its host
+    // The issue's text for the aids, read once here, before the program runs and opens it.
+    LoadIssue();
+    // The reading aids between the program and the binding, so that a present the aids held
+    // back is told what the program shows when it reaches the host.
     BindNoting();
+    AidBind(*BoundHost);
     std::atexit(ReportFailedStart);
     ProgramMain();
 }

@@ -5,20 +5,29 @@
 #include <string>
 #include <vector>
 
-#include "../hosts/aids/contents.h"
-#include "../hosts/aids/go_to.h"
+#include "../aids/contents.h"
+#include "../aids/go_to.h"
+#include "../aids/issue_text.h"
 #include "../hosts/aids/typed_keys.h"
 #include "../pager/pager.h"
 
 namespace {
 std::string Note;  // what the last go-to asked for said about its value
+
+// Article `index` (0-based) of the issue read; an index out of range reads as no article.
+const Article& ArticleAt(int index)
+{
+    static const Article none{-1, ""};
+    const std::vector<Article>& contents = IssueContents();
+    return index >= 0 && index < static_cast<int>(contents.size()) ? contents[static_cast<std::size_t>(index)] : none;
+}
 }  // namespace
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int WebContentsCount() { return ContentsCount; }
-EMSCRIPTEN_KEEPALIVE const char* WebContentsTitle(int index) { return Contents[index].Title; }
-EMSCRIPTEN_KEEPALIVE int WebContentsLine(int index) { return Contents[index].Line; }
+EMSCRIPTEN_KEEPALIVE int WebContentsCount() { return static_cast<int>(IssueContents().size()); }
+EMSCRIPTEN_KEEPALIVE const char* WebContentsTitle(int index) { return ArticleAt(index).Title.c_str(); }
+EMSCRIPTEN_KEEPALIVE int WebContentsLine(int index) { return ArticleAt(index).Line; }
 EMSCRIPTEN_KEEPALIVE int WebLastLine() { return LastStatusLine(); }
 // The line the pager's status row reads (its bottom row's), while the pager runs.
 EMSCRIPTEN_KEEPALIVE int WebStatusLine() { return TopLine + PageRows - 1; }

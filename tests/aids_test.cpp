@@ -3,9 +3,9 @@
 // issue as text.
 #include "pager_support.h"
 
-#include "../hosts/aids/contents.h"
-#include "../hosts/aids/go_to.h"
-#include "../hosts/aids/issue_text.h"
+#include "../aids/contents.h"
+#include "../aids/go_to.h"
+#include "../aids/issue_text.h"
 #include "../hosts/aids/typed_keys.h"
 #include "../driver/driver.h"
 #include "../platform/pc_keys.h"
@@ -176,7 +176,7 @@ bool PollInput(HostEvent* event)
 }
 int64_t Now() { return Clock; }
 void SleepUntil(int64_t deadline) { Sleeps.push_back(deadline); }
-const HostFunctions Calls = {nullptr, Present, PollInput, Now, nullptr, SleepUntil, nullptr, nullptr, nullptr, nullptr};
+const HostFunctions Calls = {nullptr, Present, PollInput, Now, nullptr, SleepUntil, nullptr, nullptr, nullptr, nullptr, nullptr};
 void Reset()
 {
     Input.clear();

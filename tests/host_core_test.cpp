@@ -1,13 +1,16 @@
 // The host core every host shares: the frame a VGA scans out at a moment and its blink phase,
-// the input queue with its arrival count and the wheel's cap, the banner's steps, the clock.
+// the picture a host shows, the input queue with its arrival count and the wheel's cap, the
+// banner's steps, the clock.
 #include <gtest/gtest.h>
 
 #include "../hosts/core/banner.h"
 #include "../hosts/core/clock.h"
 #include "../hosts/core/input.h"
+#include "../hosts/core/shown_picture.h"
 #include "../platform/machine.h"
 #include "../platform/pc_keys.h"
 #include "../platform/vga_render.h"
+#include "../platform/video.h"
 
 namespace {
 
@@ -24,17 +27,28 @@ TEST(FrameRule, FrameKFollowsRetraceK)
         EXPECT_EQ(VgaFrameAt(c.Ns), c.Frame) << "at " << c.Ns << " ns";
 }
 
-TEST(FrameRule, BlinkTurnsOnTheRetraceThatStartsEachSixteenthFrame)
+TEST(FrameRule, CursorBlinksEveryEighthFrameAndCharactersEverySixteenth)
 {
-    // On for frames 0-15, off for 16-31: the cursor goes out as retrace 16 starts, not before.
-    EXPECT_TRUE(VgaBlinkOn(VgaFrameAt(RetraceStartNs(16) - 1)));
-    EXPECT_FALSE(VgaBlinkOn(VgaFrameAt(RetraceStartNs(16))));
-    EXPECT_FALSE(VgaBlinkOn(VgaFrameAt(RetraceStartNs(32) - 1)));
-    EXPECT_TRUE(VgaBlinkOn(VgaFrameAt(RetraceStartNs(32))));
-    // A host sleeping for the next edge wakes exactly on it, from anywhere in a phase.
-    for (int64_t ns : {int64_t(0), RetraceStartNs(3), RetraceStartNs(16) - 1})
-        EXPECT_EQ(VgaNextBlinkEdgeNs(ns), RetraceStartNs(16)) << "from " << ns;
-    EXPECT_EQ(VgaNextBlinkEdgeNs(RetraceStartNs(16)), RetraceStartNs(32));
+    // The cursor: on for frames 0-7, off for 8-15; blinking characters: on 0-15, off 16-31.
+    // Each goes out as its retrace starts, not before.
+    struct Case {
+        int64_t Frame;
+        bool Cursor, Characters;
+        int Phase;
+    };
+    for (Case c : {Case{0, true, true, 0}, Case{7, true, true, 0}, Case{8, false, true, 1}, Case{15, false, true, 1},
+                   Case{16, true, false, 2}, Case{24, false, false, 3}, Case{31, false, false, 3}, Case{32, true, true, 0}}) {
+        EXPECT_EQ(VgaCursorOn(VgaFrameAt(RetraceStartNs(c.Frame))), c.Cursor) << "frame " << c.Frame;
+        EXPECT_EQ(VgaCharactersOn(VgaFrameAt(RetraceStartNs(c.Frame))), c.Characters) << "frame " << c.Frame;
+        EXPECT_EQ(VgaBlinkPhase(c.Frame), c.Phase) << "frame " << c.Frame;
+    }
+    EXPECT_TRUE(VgaCursorOn(VgaFrameAt(RetraceStartNs(8) - 1)));
+    EXPECT_TRUE(VgaCharactersOn(VgaFrameAt(RetraceStartNs(16) - 1)));
+    // A host sleeping for the next edge of either wakes exactly on it, from anywhere in a phase.
+    for (int64_t ns : {int64_t(0), RetraceStartNs(3), RetraceStartNs(8) - 1})
+        EXPECT_EQ(VgaNextBlinkEdgeNs(ns), RetraceStartNs(8)) << "from " << ns;
+    EXPECT_EQ(VgaNextBlinkEdgeNs(RetraceStartNs(8)), RetraceStartNs(16));
+    EXPECT_EQ(VgaNextBlinkEdgeNs(RetraceStartNs(16)), RetraceStartNs(24));
 }
 
 TEST(FrameRule, OnlyTextWithACursorOrBlinkingCellsDependsOnThePhase)
@@ -51,6 +65,31 @@ TEST(FrameRule, OnlyTextWithACursorOrBlinkingCellsDependsOnThePhase)
     EXPECT_TRUE(VgaBlinkShows(machine));
     machine.VideoMode = VideoModeGraphics;
     EXPECT_FALSE(VgaBlinkShows(machine));
+}
+
+TEST(ShownPicture, ChangedByTheScreenAndByTheBlinkPhaseOnlyWhereItShows)
+{
+    MachineReset();
+    HostShownPicture shown;
+    shown.Bind({&Machine, ScreenCopyMatches, ScreenCopyTake, VgaBlinkShows});
+    EXPECT_TRUE(shown.Changed(0));  // nothing drawn yet
+    ShowCursor();
+    shown.Drawn(VgaFrameAt(RetraceStartNs(3)));
+    EXPECT_FALSE(shown.Changed(RetraceStartNs(7)));
+    EXPECT_TRUE(shown.Changed(RetraceStartNs(8)));  // the cursor went out
+    EXPECT_EQ(shown.NextWake(RetraceStartNs(3), HostForever), RetraceStartNs(8));
+    EXPECT_EQ(shown.NextWake(RetraceStartNs(3), RetraceStartNs(5)), RetraceStartNs(5));
+    HideCursor();
+    shown.Drawn(VgaFrameAt(RetraceStartNs(3)));
+    EXPECT_FALSE(shown.Changed(RetraceStartNs(16)));  // nothing blinks: the phase is no change
+    EXPECT_EQ(shown.NextWake(RetraceStartNs(3), HostForever), HostForever);
+    Machine.Text[4][7].Char = 'x';
+    EXPECT_TRUE(shown.Changed(RetraceStartNs(3)));
+    shown.Drawn(VgaFrameAt(RetraceStartNs(20)));
+    EXPECT_FALSE(shown.Changed(RetraceStartNs(20)));
+    EXPECT_EQ(shown.BlinkPhase(), 2);  // frame 20: the cursor's third eighth, characters off
+    shown.Forget();
+    EXPECT_TRUE(shown.Changed(RetraceStartNs(20)));
 }
 
 HostEvent Key(uint8_t c) { return {HostEventKind::Key, c, 0}; }

@@ -439,18 +439,20 @@ TEST_F(WindowHost, BlinkingCellsAndTheCursorFollowTheFrameCount)
     Machine.CursorCol = 5;
     Machine.CursorRow = 5;
     BiosSetCursorShape(0x06, 0x07);
+    // The cursor 8 frames on, 8 off; blinking characters 16 on, 16 off.
     struct Case {
         int64_t Frame;
-        bool On;
+        bool Characters, Cursor;
     };
-    for (Case c : {Case{0, true}, Case{15, true}, Case{16, false}, Case{31, false}, Case{32, true}, Case{1008, false}}) {
+    for (Case c : {Case{0, true, true}, Case{7, true, true}, Case{8, true, false}, Case{15, true, false}, Case{16, false, true},
+                   Case{24, false, false}, Case{31, false, false}, Case{32, true, true}, Case{1008, false, true}}) {
         Picture dots = TextDots(c.Frame);
         SCOPED_TRACE("frame " + std::to_string(c.Frame));
-        EXPECT_EQ(dots.At(40 * 9 + 4, 10 * 16 + 8), c.On ? White : Blue);
+        EXPECT_EQ(dots.At(40 * 9 + 4, 10 * 16 + 8), c.Characters ? White : Blue);
         // The underline cursor 06h-07h covers lines 13-14 of the cell, over its first 8 dots.
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 9; ++x) {
-                bool cursor = c.On && (y == 13 || y == 14) && x < 8;
+                bool cursor = c.Cursor && (y == 13 || y == 14) && x < 8;
                 ASSERT_EQ(dots.At(45 + x, 80 + y), cursor ? 0x55FF55u : 0x000000u) << "dot " << x << "," << y;
             }
     }
@@ -664,7 +666,7 @@ TEST_F(WindowHost, SleepEndsAtTheDeadlineOrWithNewInput)
 }
 
 // The window redraws the blink while the program sleeps, and turns it on the retrace the frame
-// rule names (VgaFrameAt): just before the retrace that starts frame 32k + 16 the cursor is
+// rule names (VgaFrameAt): just before the retrace that starts frame 16k + 8 the cursor is
 // still on, just after it off; the simulator and the page draw the same frames.
 TEST_F(WindowHost, CursorBlinksWhileTheProgramSleepsOnTheRetraceOfItsFrame)
 {
@@ -674,9 +676,9 @@ TEST_F(WindowHost, CursorBlinksWhileTheProgramSleepsOnTheRetraceOfItsFrame)
     // Dot 4 of line 13 of cell 1,1 lands at 5,24 of the 960x720 box.
     auto cursorShown = [] { return ReadBack(nullptr).At(5, 24) == LightGrey; };
     constexpr int64_t Ms = 1000000;
-    int64_t edge = (VgaFrameAt(HostWindowNow()) / 32 + 2) * 32 + 16;  // the cursor goes out with this frame
+    int64_t edge = (VgaFrameAt(HostWindowNow()) / 16 + 2) * 16 + 8;  // the cursor goes out with this frame
     HostWindowPresent();
-    for (int64_t lap : {0, 32}) {
+    for (int64_t lap : {0, 16}) {
         HostWindowSleepUntil(RetraceStartNs(edge + lap) - 2 * Ms);
         EXPECT_TRUE(cursorShown()) << "before retrace " << edge + lap << ", now frame " << VgaFrameAt(HostWindowNow());
         HostWindowSleepUntil(RetraceStartNs(edge + lap) + 2 * Ms);

@@ -1,8 +1,9 @@
-// The host core: the clock, the input queue and the wheel's keys, the banner's steps, the wake
-// pipe and the signal flags, done once for every host.
+// The host core: the clock, the input queue and the wheel's keys, the shown picture, the
+// banner's steps, the wake pipe and the signal flags, done once for every host.
 #include "banner.h"
 #include "clock.h"
 #include "input.h"
+#include "shown_picture.h"
 #include "wake.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 
 #include "../../platform/machine.h"
 #include "../../platform/pc_keys.h"
+#include "../../platform/vga_render.h"
 
 namespace {
 HostClockSource Source = HostSystemClockNs;
@@ -69,6 +71,23 @@ int HostWheelKeys(int notches, int waiting, HostEvent* keys, int capacity)
     int count = std::max(0, std::min(notches < 0 ? -notches : notches, room));
     for (int i = 0; i < count; ++i) keys[i] = {HostEventKind::Key, 0, notches > 0 ? ScanUp : ScanDown};
     return count;
+}
+
+bool HostShownPicture::Changed(int64_t ns) const
+{
+    if (BlinkMatters() && ShownBlinkPhase != VgaBlinkPhase(VgaFrameAt(ns))) return true;
+    return !Pc.ScreenMatches(Copy);
+}
+
+void HostShownPicture::Drawn(int64_t frame)
+{
+    Pc.ScreenTake(Copy);
+    ShownBlinkPhase = VgaBlinkPhase(frame);
+}
+
+int64_t HostShownPicture::NextWake(int64_t ns, int64_t wake) const
+{
+    return BlinkMatters() ? std::min(wake, VgaNextBlinkEdgeNs(ns)) : wake;
 }
 
 double HostBannerRun::StepsPerSecond() const

@@ -154,4 +154,4 @@ void Exit(int exitCode, EndKind kind)
 
 }  // namespace
 
-extern const HostFunctions HeadlessHost = {Start, Present, PollInput, NowNs, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, nullptr};
+extern const HostFunctions HeadlessHost = {Start, Present, PollInput, NowNs, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, nullptr, nullptr};

@@ -85,7 +85,7 @@ void TtyWriteStats()
         if (written != n) why = written < 0 ? std::strerror(errno) : "the disk is full";
     }
     if (fd >= 0) close(fd);
-    if (why) std::fprintf(stderr, "pelvan37: the stats file %s is skipped: %s\n", path, why);
+    if (why) LastWordsSay(std::string("the stats file ") + path + " is skipped: " + why);
 }
 
 void TtyLeave(bool fromHandler)
@@ -445,6 +445,7 @@ void HostTerminalWriteStdout(uint8_t character) { Tty.HeldStdout.push_back(stati
 
 void HostTerminalExit(int exitCode, EndKind)
 {
+    LastWordsStart();  // the terminal's own last bytes count against the bound too
     TtyPresentNow();
     TtyLeave(false);
     TtyWriteHeldStdout();
@@ -455,4 +456,4 @@ void HostTerminalExit(int exitCode, EndKind)
 extern const HostFunctions TerminalHost = {HostTerminalStart,      HostTerminalPresent,         HostTerminalPollInput,
                                            HostTerminalNow,        HostTerminalInterruptPending, HostTerminalSleepUntil,
                                            HostTerminalBell,       HostTerminalWriteStdout,      HostTerminalExit,
-                                           HostTerminalNote};
+                                           HostTerminalNote, nullptr};

@@ -21,6 +21,7 @@
 #include "../core/banner.h"
 #include "../core/clock.h"
 #include "../core/input.h"
+#include "../core/shown_picture.h"
 #include "web.h"
 
 // The page's side (library.js): WebWait and WebHold yield to the browser.
@@ -40,19 +41,12 @@ namespace {
 constexpr int64_t NsPerMs = 1000000;
 enum WakeReason { WokeAtDeadline = 0, WokeByInput = 1, WokeForFrame = 2 };
 
-ScreenCopy Shown;     // the picture on the canvas now
-bool ShownBlinkOn = false;
+HostShownPicture Shown;  // the picture on the canvas now
 HostInputQueue Input;
 std::string HeldStdout;
 HostBannerSteps Banners;
 std::vector<uint32_t> Dots(TextDotsWide * TextDotsHigh);
 std::vector<uint32_t> Rgba(TextDotsWide * TextDotsHigh);  // bytes R, G, B, A as the canvas takes them
-
-bool Changed(int64_t now)
-{
-    if (VgaBlinkShows(Machine) && ShownBlinkOn != VgaBlinkOn(VgaFrameAt(now))) return true;
-    return !ScreenCopyMatches(Shown);
-}
 
 constexpr uint32_t ToRgba(uint32_t rgb)  // 0xRRGGBB to the bytes R, G, B, 255 in memory
 {
@@ -66,12 +60,13 @@ struct Rect {
 };
 bool GraphicsChange(Rect* change)
 {
-    if (!Shown.Valid || Shown.Mode != VideoModeGraphics || std::memcmp(Shown.Palette, Machine.Palette, sizeof Shown.Palette) != 0)
+    const ScreenCopy& shown = Shown.Screen();
+    if (!shown.Valid || shown.Mode != VideoModeGraphics || std::memcmp(shown.Palette, Machine.Palette, sizeof shown.Palette) != 0)
         return false;
     int left = GraphicsWidth, right = -1, top = GraphicsHeight, bottom = -1;
     for (int y = 0; y < GraphicsHeight; ++y) {
         const uint8_t* now = FrameBuffer + y * GraphicsWidth;
-        const uint8_t* before = Shown.Frame + y * GraphicsWidth;
+        const uint8_t* before = shown.Frame + y * GraphicsWidth;
         if (std::memcmp(now, before, GraphicsWidth) == 0) continue;
         top = std::min(top, y);
         bottom = y;
@@ -105,14 +100,13 @@ void Draw(int64_t frame)
     }
     WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, height, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebMirrorText();
-    ScreenCopyTake(Shown);
-    ShownBlinkOn = VgaBlinkOn(frame);
+    Shown.Drawn(frame);
 }
 
 // A changed picture waits for the browser's next animation frame.
 void Present(int64_t now)
 {
-    if (Changed(now)) WebRequestFrame();
+    if (Shown.Changed(now)) WebRequestFrame();
 }
 
 void Deliver(HostEvent event) { Input.Deliver(event); }
@@ -158,7 +152,8 @@ namespace {
 bool Start()
 {
     HostClockStart();
-    Shown.Valid = false;
+    Shown.Bind({&Machine, ScreenCopyMatches, ScreenCopyTake, VgaBlinkShows});
+    Shown.Forget();
     Input.Clear();
     Banners.Clear();
     HeldStdout.clear();
@@ -186,8 +181,7 @@ void SleepUntil(int64_t deadlineNs)
             return;
         }
         Present(now);
-        int64_t wake = deadlineNs;
-        if (VgaBlinkShows(Machine)) wake = std::min(wake, VgaNextBlinkEdgeNs(now));
+        int64_t wake = Shown.NextWake(now, deadlineNs);
         // A browser's timer cannot wait less than a millisecond (a nested one not less than
         // four): the end of a retrace, 63.6 us away, is waited for here.
         if (wake - now < NsPerMs) {
@@ -203,7 +197,7 @@ void SleepUntil(int64_t deadlineNs)
         if (woke == WokeByInput) return;
         if (woke == WokeForFrame) {
             now = Now();
-            if (Changed(now)) Draw(VgaFrameAt(now));
+            if (Shown.Changed(now)) Draw(VgaFrameAt(now));
         }
     }
 }
@@ -219,7 +213,7 @@ void WriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(cha
 void Exit(int exitCode, EndKind kind)
 {
     // The canvas keeps what the program left, its cursor shown: the PC stops here.
-    if (Changed(Now()) || !ShownBlinkOn) Draw(0);
+    if (Shown.Changed(Now()) || Shown.BlinkPhase() != 0) Draw(0);
     std::string utf8;
     for (unsigned char c : HeldStdout) AppendUtf8(utf8, c < 0x80 ? c : Cp437ToUnicode(c));
     WebEnd(exitCode, static_cast<int>(kind), utf8.data(), static_cast<int>(utf8.size()));
@@ -228,4 +222,4 @@ void Exit(int exitCode, EndKind kind)
 
 }  // namespace
 
-extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, WebNote};
+extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, WebNote, nullptr};

@@ -17,6 +17,7 @@
 #include "../core/clock.h"
 #include "../core/held_stdout.h"
 #include "../core/input.h"
+#include "../core/shown_picture.h"
 #include "../core/wake.h"
 #include "window.h"
 
@@ -27,12 +28,6 @@ namespace {
 constexpr int64_t NsPerSecond = 1000000000;
 constexpr int64_t NsPerMs = 1000000;
 constexpr int DisplayTimeoutMs = 3000;  // a display that has not answered by then is not used
-
-// What the window shows now, so that the same picture is never drawn twice.
-struct ShownState {
-    ScreenCopy Screen;
-    bool BlinkOn;
-};
 
 int64_t FramePeriodNs = 0;  // the least time between presents; 0: every change is shown
 int DisplayFd = -1;          // the X connection, slept on directly; -1 on other drivers
@@ -45,7 +40,7 @@ constexpr int64_t PumpIntervalNs = 2 * NsPerMs;
 constexpr int64_t ShortSleepNs = 20 * NsPerMs;  // longer than a retrace step
 int64_t NextPresentNs = 0;
 bool PresentPending = false;
-ShownState Shown;
+HostShownPicture Shown;  // what the window shows now
 
 HostInputQueue Input;
 SDL_Scancode LastTypingKey = SDL_SCANCODE_UNKNOWN;  // the key whose text comes next
@@ -54,20 +49,6 @@ std::string HeldStdout;
 bool StatsWanted = false;
 int64_t Presents = 0;
 HostBannerSteps Banners;
-
-bool BlinkMatters() { return Pc->BlinkShows(*Pc->Machine); }
-
-bool SameAsShown(bool blinkOn)
-{
-    if (BlinkMatters() && Shown.BlinkOn != blinkOn) return false;
-    return Pc->ScreenMatches(Shown.Screen);
-}
-
-void RememberShown(bool blinkOn)
-{
-    Pc->ScreenTake(Shown.Screen);
-    Shown.BlinkOn = blinkOn;
-}
 
 // The PC's 70 Hz steps are all shown on a display that keeps up with them, or that does not
 // say how fast it is; a slower one gets one present per refresh.
@@ -84,9 +65,7 @@ void ReadRefreshRate()
 // for the wake-up at NextPresentNs. `force` shows it at once. True when it presented.
 bool Show(int64_t now, bool force)
 {
-    int64_t frame = VgaFrameAt(now);
-    bool blinkOn = VgaBlinkOn(frame);
-    if (!force && SameAsShown(blinkOn)) {
+    if (!force && !Shown.Changed(now)) {
         PresentPending = false;
         return false;
     }
@@ -94,9 +73,10 @@ bool Show(int64_t now, bool force)
         PresentPending = true;
         return false;
     }
+    int64_t frame = VgaFrameAt(now);
     WindowDraw(frame);
     WindowPresentFrame();
-    RememberShown(blinkOn);
+    Shown.Drawn(frame);
     ++Presents;
     PresentPending = false;
     NextPresentNs = now + FramePeriodNs;
@@ -132,10 +112,10 @@ void Handle(const SDL_Event& event)
         if (event.button.button != SDL_BUTTON_LEFT) break;
         if (event.type == SDL_MOUSEBUTTONDOWN ? WindowSelectPress(event.button.x, event.button.y)
                                               : WindowSelectRelease(event.button.x, event.button.y))
-            Shown.Screen.Valid = false;  // the selection's cells are drawn again
+            Shown.Forget();  // the selection's cells are drawn again
         break;
     case SDL_MOUSEMOTION:
-        if (WindowSelectMove(event.motion.x, event.motion.y)) Shown.Screen.Valid = false;
+        if (WindowSelectMove(event.motion.x, event.motion.y)) Shown.Forget();
         break;
     case SDL_TEXTINPUT: {
         uint8_t codes[SDL_TEXTINPUTEVENT_TEXT_SIZE];
@@ -153,7 +133,7 @@ void Handle(const SDL_Event& event)
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:  // the picture must be drawn again
             WindowInvalidate();
-            Shown.Screen.Valid = false;
+            Shown.Forget();
             break;
         default: break;
         }
@@ -161,7 +141,7 @@ void Handle(const SDL_Event& event)
     case SDL_RENDER_DEVICE_RESET:
     case SDL_RENDER_TARGETS_RESET:
         WindowDeviceReset();
-        Shown.Screen.Valid = false;
+        Shown.Forget();
         break;
     default: break;
     }
@@ -222,18 +202,23 @@ void WaitFor(int64_t ns)
         QuietSinceNs = HostMonotonicNs();
 }
 
+// At exit: written within the bound of the last words, like the held output.
 void ReportStats()
 {
     if (!StatsWanted) return;
     int64_t now = HostWindowNow();
-    std::fprintf(stderr, "pelvan37 window: %lld retraces, %lld presents in %.3f s\n",
-                 static_cast<long long>(RetraceIndexAt(now) + 1), static_cast<long long>(Presents), double(now) / NsPerSecond);
+    char line[160];
+    std::snprintf(line, sizeof line, "pelvan37 window: %lld retraces, %lld presents in %.3f s\n",
+                  static_cast<long long>(RetraceIndexAt(now) + 1), static_cast<long long>(Presents), double(now) / NsPerSecond);
+    std::string stats = line;
     for (const HostBannerRun& run : Banners.Runs()) {
         if (run.Steps < 2) continue;
-        std::fprintf(stderr, "pelvan37 window: banner: %lld steps over %.3f s, %.3f per second, %lld retraces missed\n",
-                     static_cast<long long>(run.Steps), double(run.LastWakeNs - run.FirstWakeNs) / NsPerSecond,
-                     run.StepsPerSecond(), static_cast<long long>(run.RetracesMissed()));
+        std::snprintf(line, sizeof line, "pelvan37 window: banner: %lld steps over %.3f s, %.3f per second, %lld retraces missed\n",
+                      static_cast<long long>(run.Steps), double(run.LastWakeNs - run.FirstWakeNs) / NsPerSecond,
+                      run.StepsPerSecond(), static_cast<long long>(run.RetracesMissed()));
+        stats += line;
     }
+    LastWordsWrite(STDERR_FILENO, stats);
 }
 
 void WriteHeldStdout()
@@ -358,7 +343,7 @@ bool HostWindowStart()
     HostClockStart();
     NextPresentNs = 0;
     PresentPending = false;
-    Shown.Screen.Valid = false;
+    Shown.Forget();
     Input.Clear();
     Banners.Clear();
     HeldStdout.clear();
@@ -423,7 +408,7 @@ void HostWindowSleepUntil(int64_t deadlineNs)
         }
         int64_t wake = std::min(deadlineNs, WindowAudioIdle(now));
         if (PresentPending) wake = std::min(wake, NextPresentNs);
-        if (BlinkMatters()) wake = std::min(wake, VgaNextBlinkEdgeNs(now));
+        wake = Shown.NextWake(now, wake);
         now = HostWindowNow();
         if (wake > now) WaitFor(wake - now);
     }
@@ -434,8 +419,8 @@ void HostWindowBell() { WindowAudioBeep(HostWindowNow()); }
 void WindowDisplayLost()
 {
     const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "pelvan37: the display %s went away; the run ends as when the window is closed\n",
-                 display && *display ? display : "");
+    LastWordsSay(std::string("the display ") + (display && *display ? display : "") +
+                 " went away; the run ends as when the window is closed");
     WindowSignalsGive();
     WriteHeldStdout();
     std::_Exit(255);
@@ -460,13 +445,14 @@ void HostWindowExit(int exitCode, EndKind)
 namespace {
 constexpr HostFunctions Functions = {HostWindowStart,      HostWindowPresent, HostWindowPollInput,   HostWindowNow,
                                      HostWindowInterruptPending, HostWindowSleepUntil, HostWindowBell,
-                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote};
+                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote, nullptr};
 }  // namespace
 
 const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)
 {
     if (!pc || pc->Version != WindowModuleVersion || pc->MachineSize != sizeof(PcMachine)) return nullptr;
     Pc = pc;
+    Shown.Bind({pc->Machine, pc->ScreenMatches, pc->ScreenTake, pc->BlinkShows});
     // SDL would load the library this names in place of its own at its first call: the window's
     // code is what pelvan37 checked before loading it, and nothing else.
     unsetenv("SDL_DYNAMIC_API");

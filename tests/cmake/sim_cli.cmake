@@ -6,8 +6,8 @@ add_test(NAME sim_walk COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/sim_walk.sh $<
          ${CMAKE_CURRENT_BINARY_DIR}/sim_walk ${CMAKE_CURRENT_SOURCE_DIR}/e2e/sim_walk.table)
 set_tests_properties(sim_walk PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 
-# The simulator example README.md gives, run verbatim.
+# The simulator and reading aid examples README.md gives, run verbatim.
 add_test(NAME readme_simulator_example
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/readme_example.sh ${PROJECT_SOURCE_DIR}/README.md
-                 $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE})
+                 $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE} $<$<TARGET_EXISTS:pelvan37>:$<TARGET_FILE:pelvan37>>)
 set_tests_properties(readme_simulator_example PROPERTIES TIMEOUT 120)

@@ -53,9 +53,13 @@ if text != want:
 PY
 
 # A failed data check: the run's reason on standard error, exit status 1, nothing on stdout.
+# (A copy of the program, away from the issue the build stages in its data folder.)
+alone_copy "$bin" "$folder"
+built=$bin bin=$alone
 detached empty --text
+bin=$built
 [ "$status" -eq 1 ] && [ ! -s "$work/out" ] || fail "--text without the issue: status $status"
-[ "$(cat "$work/err")" = "pelvan37: Pelvan37.Dat not found in $work/empty (nor in $folder)" ] || fail "--text without the issue: $(cat "$work/err")"
+[ "$(cat "$work/err")" = "pelvan37: Pelvan37.Dat not found in $work/empty (nor in $alone_folder)" ] || fail "--text without the issue: $(cat "$work/err")"
 detached short --text
 [ "$status" -eq 1 ] && [ ! -s "$work/out" ] || fail "--text with a short issue: status $status"
 grep -qx "pelvan37: $work/short/Pelvan37.Dat has 1,000 bytes; this build reads the [0-9,]*-byte issue" "$work/err" || fail "--text with a short issue: $(cat "$work/err")"

@@ -41,6 +41,16 @@ make_work() {
   at_exit "rm -rf '$work'"
 }
 
+# alone_copy PROGRAM FOLDER copies the program into $work/alone/bin, away from the issue the
+# build stages at its install place (FOLDER), and sets $alone to the copy and $alone_folder to
+# the (missing) folder the copy looks in instead.
+alone_copy() {
+  mkdir -p "$work/alone/bin"
+  cp "$1" "$work/alone/bin/"
+  alone=$work/alone/bin/$(basename "$1")
+  alone_folder=$(realpath -m "$work/alone/bin/$(realpath -m --relative-to="$(dirname "$(realpath "$1")")" "$2")")
+}
+
 # json_get FILE KEY... prints the value at that path of the JSON file (a list's entry by its
 # number): a string as it is, anything else as JSON. False, saying nothing, when it is not there.
 json_get() {

@@ -6,11 +6,10 @@
 # usage: first_run.sh PELVAN37 PELVAN37-SIM DATAFILE CP437-TABLE DATA-FOLDER
 bin=$1 sim=$2 data=$3 glyphs=$4 folder=$5
 . "$(dirname "$0")/lib.sh"
-if [ -e "$folder/Pelvan37.Dat" ] || [ -e "$folder/PELVAN37.DAT" ]; then
-  echo "an installed copy in $folder would be found: skipped"
-  exit 77
-fi
 setup
+# A copy of the program, away from the issue the build stages in its data folder.
+alone_copy "$bin" "$folder"
+bin=$alone folder=$alone_folder
 rm "$work/Pelvan37.Dat"
 here=$(cd "$work" && pwd -P)
 

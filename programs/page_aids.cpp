@@ -1,18 +1,20 @@
-// The page's contents list, go-to field and #line= / #article= addresses, as the module's
-// exports: the shared table and go-to keys, typed into the PC's keyboard as a person would.
+// The page's contents list, go-to and find fields and #line= / #article= / #find= addresses, as
+// the module's exports: the shared table, go-to and find, typed into the PC's keyboard as a
+// person would.
 #include <emscripten.h>
 
 #include <string>
 #include <vector>
 
 #include "../aids/contents.h"
+#include "../aids/find.h"
 #include "../aids/go_to.h"
 #include "../aids/issue_text.h"
 #include "../hosts/aids/typed_keys.h"
-#include "../pager/pager.h"
 
 namespace {
 std::string Note;  // what the last go-to asked for said about its value
+FindAnswer Found;  // what the last find found
 
 // Article `index` (0-based) of the issue read; an index out of range reads as no article.
 const Article& ArticleAt(int index)
@@ -29,8 +31,6 @@ EMSCRIPTEN_KEEPALIVE int WebContentsCount() { return static_cast<int>(IssueConte
 EMSCRIPTEN_KEEPALIVE const char* WebContentsTitle(int index) { return ArticleAt(index).Title.c_str(); }
 EMSCRIPTEN_KEEPALIVE int WebContentsLine(int index) { return ArticleAt(index).Line; }
 EMSCRIPTEN_KEEPALIVE int WebLastLine() { return LastStatusLine(); }
-// The line the pager's status row reads (its bottom row's), while the pager runs.
-EMSCRIPTEN_KEEPALIVE int WebStatusLine() { return TopLine + PageRows - 1; }
 
 // Goes to a line (kind 0) or an article (kind 1) given as the reader typed it: the keys are typed
 // at once, or after the user's next key (the one that ends the title). Returns the status line
@@ -48,4 +48,16 @@ EMSCRIPTEN_KEEPALIVE int WebGoTo(int kind, const char* text, int afterNextKey)
 }
 
 EMSCRIPTEN_KEEPALIVE const char* WebGoToNote() { return Note.c_str(); }
+
+// Finds the text (the page bounds it) from the current page while the pager waits, and types the
+// keys that bring the match on screen. Returns the matching line, or -1 when none matched;
+// WebFoundAt tells the rest.
+EMSCRIPTEN_KEEPALIVE int WebFind(const char* utf8Text, int backward)
+{
+    Found = AidFind(utf8Text, backward ? FindDirection::Backward : FindDirection::Forward);
+    return Found.Found ? Found.Line : -1;
+}
+
+// Where the last match shows, in one number: wrapped << 24 | row << 16 | column << 8 | length.
+EMSCRIPTEN_KEEPALIVE int WebFoundAt() { return Found.Wrapped << 24 | Found.Row << 16 | Found.Column << 8 | Found.Length; }
 }

@@ -31,8 +31,9 @@ window.Pelvan37Aids = function (host) {
   const Usage = host.usage;  // KeyboardEvent.code to the key's USB HID usage, the page's one table
 
   // What the program shows, as the module says: the page never guesses it from the screen.
-  const Phase = { None: 0, Title: 1, Failure: 2, Pager: 3, Farewell: 4, Ended: 5 };
+  const Phase = { None: 0, Title: 1, Failure: 2, Refusal: 3, Pager: 4, Farewell: 5, Ending: 6, Ended: 7 };
   let phase = Phase.None;
+  let told = null;      // [phase, status line] as the program last told them, not yet drawn
   let mode = 0;
   let line = -1;        // the status line the pager shows, -1 outside the pager
   let lastLine = 0;     // the last line the status row can read
@@ -188,24 +189,25 @@ window.Pelvan37Aids = function (host) {
       () => ['The title banner is running; any key goes on.', scrolls(0, '.')],
       () => ['The failure banner: the start-up checks failed: ' + (reason || 'the note below says why') + '.',
         scrolls(2, '; any key ends the reader.')],
+      () => ['The issue was refused: the screen says why; any key ends the reader.', ''],
       () => ['', "The issue's text screen, 24 lines a page, its rows below as text. Keys: Up, Down, PgUp, PgDn, Home, " +
         'End; slash finds; Esc leaves.'],
       () => ['The farewell banner is running; any key ends the reader.', scrolls(1, '.')],
       () => ['The reader has ended; the Start again button runs it again from the start.', ''],
-    ][phase]();
+    ][Math.min(phase, Phase.Ending)]();  // ending or ended, it says the same
     canvas.setAttribute('aria-label', spoken + more);
     if (spoken) say(spoken);
   }
 
+  const reading = () => phase === Phase.Title || phase === Phase.Pager;
   function setPhase(now) {
     if (now === phase) return;
     phase = now;
     document.body.classList.toggle('ended', phase === Phase.Ended);
     if (phase !== Phase.Pager) line = -1;
-    // The go-to controls serve while the title or the pager runs; the farewell ends the reading.
-    for (const form of [goTo, finder])
-      for (const control of form.elements) control.disabled = phase !== Phase.Title && phase !== Phase.Pager;
-    if (phase === Phase.Failure || phase >= Phase.Farewell) hideOffer();
+    // The go-to and find controls serve while the title or the pager runs; the farewell ends the reading.
+    for (const form of [goTo, finder]) for (const control of form.elements) control.disabled = !reading();
+    if (!reading() && phase !== Phase.None) hideOffer();
     if (phase === Phase.Ended && ownNote) setNote('');
     describe();
   }
@@ -234,9 +236,9 @@ window.Pelvan37Aids = function (host) {
     if (!module) return;
     const what = (kind ? 'article ' : 'line ') + shortened(value, MostDigits);
     const lead = (text) => from ? from + ': ' + text : text.charAt(0).toUpperCase() + text.slice(1);
-    if (phase !== Phase.Title && phase !== Phase.Pager) {
-      setNote(lead(phase === Phase.Failure ? 'the start-up checks failed; ignored.'
-        : 'the reading has ended; Start again goes to ' + what + '.'));
+    if (!reading()) {
+      setNote(lead(phase === Phase.Failure ? 'the start-up checks failed; ignored.' : phase === Phase.Refusal
+        ? 'the issue was refused; ignored.' : 'the reading has ended; Start again goes to ' + what + '.'));
       return;
     }
     if (value.length > MostDigits) {
@@ -266,11 +268,9 @@ window.Pelvan37Aids = function (host) {
     }
     if (phase !== Phase.Pager) return;
     hideMark();
-    if (!module._WebFind) return;
-    const answer = text.length > MostFind ? [0]
-      : module.UTF8ToString(module.ccall('WebFind', 'number', ['string', 'number'], [text, backward ? 1 : 0])).split(' ').map(Number);
-    const [found, wrapped, at, row, column, length] = answer;
-    if (!found) {
+    const at = text.length > MostFind ? -1 : module.ccall('WebFind', 'number', ['string', 'number'], [text, backward ? 1 : 0]);
+    const [wrapped, row, column, length] = [24, 16, 8, 0].map((shift) => module._WebFoundAt() >> shift & 255);
+    if (at < 0) {
       say('not found');
       setNote("'" + shortened(text, 20) + "' is not in the issue" + (text.length > MostFind ? ' (longer than a line)' : '') + '.', 1);
       return;
@@ -472,13 +472,20 @@ window.Pelvan37Aids = function (host) {
     },
     ended() { setPhase(Phase.Ended); },
     mode: setMode,
-    // After each picture drawn: what shows, and in the pager the place.
-    drawn() {
-      const module = host.module();
-      if (!module) return;
-      setPhase(module._WebPhase());
-      const now = phase === Phase.Pager ? module._WebStatusLine() : -1;
-      if (now >= 0 && now !== line) moved(now);
+    // What the program shows, as it tells it before each present.
+    shows(now, at) { told = [now, at]; },
+    // A picture is being drawn: what the program told before it, to name once its rows are in.
+    drawing() {
+      const view = told;
+      told = null;
+      return view;
+    },
+    drawn(view) {
+      if (!view || !host.module()) return;
+      const [now, at] = view;
+      // Between the title and the pager, and at the very end, the screen shows what it showed.
+      if (now !== Phase.Ending && (now !== Phase.None || phase === Phase.None)) setPhase(now);
+      if (now === Phase.Pager && at !== line) moved(at);
     },
     // The program waits for a key: a find asked for at the title runs now.
     idle() {

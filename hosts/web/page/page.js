@@ -140,13 +140,16 @@
         context.putImageData(new ImageData(rgba, width, height), 0, 0, x, y, w, h);
         status.mode = width === 320 ? 19 : 3;
         aids.mode(status.mode);
-        queueMicrotask(() => aids.drawn());  // once the picture's rows have come too
+        const view = aids.drawing();
+        queueMicrotask(() => aids.drawn(view));  // once the picture's rows have come too
         ++status.frames;
         if (status.mode === 19 && !status.firstBannerMs) status.firstBannerMs = performance.now();
       },
       bell(beep, beepRate) { if (self.live) bell(beep, beepRate); },
       // A line about the run (the failure banner's reason) in the bar's note.
       note(text) { if (self.live) aids.programNote(text); },
+      // What the program shows now: its phase and the pager's line (named once it is drawn).
+      shows(phase, line) { if (self.live) aids.shows(phase, line); },
       textRow(row, text) { if (self.live) aids.textRow(row, text); },
       // The module could not be loaded or stopped short (out of memory, a fault): say so.
       fail(what) {

@@ -229,6 +229,12 @@ window.Pelvan37Aids = function (host) {
   // article number has a handful of digits, and a find cannot match more than a line shows.
   const MostDigits = 12, MostFind = 79;
 
+  // Writes a value where the module reads it, as much of it as fits (the callers bound it first).
+  function give(module, text) {
+    const at = module._WebGiven();
+    module.HEAPU8[at + new TextEncoder().encodeInto(text, module.HEAPU8.subarray(at, at + module._WebGivenSize() - 1)).written] = 0;
+  }
+
   // Goes to a line or an article: at once in the pager; at the title, after the key that ends
   // it (the one given here when `endTitle`, or the reader's own). Says in the bar what it did.
   function go(kind, value, endTitle, from) {
@@ -247,7 +253,8 @@ window.Pelvan37Aids = function (host) {
       return;
     }
     const title = phase === Phase.Title;
-    const to = module.ccall('WebGoTo', 'number', ['number', 'string', 'number'], [kind, value, title ? 1 : 0]);
+    give(module, value);
+    const to = module._WebGoTo(kind, title ? 1 : 0);
     const why = module.UTF8ToString(module._WebGoToNote());
     setNote(why ? lead(why) + '.' : to >= 0 && title && !endTitle ? 'Going to ' + what + ' once the title ends.' : '',
       why ? 2 : 1);  // a warning stays for a move after the one it is about
@@ -268,7 +275,8 @@ window.Pelvan37Aids = function (host) {
     }
     if (phase !== Phase.Pager) return;
     hideMark();
-    const at = text.length > MostFind ? -1 : module.ccall('WebFind', 'number', ['string', 'number'], [text, backward ? 1 : 0]);
+    if (text.length <= MostFind) give(module, text);
+    const at = text.length > MostFind ? -1 : module._WebFind(backward ? 1 : 0);
     const [wrapped, row, column, length] = [24, 16, 8, 0].map((shift) => module._WebFoundAt() >> shift & 255);
     if (at < 0) {
       say('not found');

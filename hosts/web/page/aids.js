@@ -34,6 +34,7 @@ window.Pelvan37Aids = function (host) {
   const Phase = { None: 0, Title: 1, Failure: 2, Refusal: 3, Pager: 4, Farewell: 5, Ending: 6, Ended: 7 };
   let phase = Phase.None;
   let told = null;      // [phase, status line] as the program last told them, not yet drawn
+  let placeDue = -1;    // the status line drawn, to be said once the program waits
   let mode = 0;
   let line = -1;        // the status line the pager shows, -1 outside the pager
   let lastLine = 0;     // the last line the status row can read
@@ -493,14 +494,19 @@ window.Pelvan37Aids = function (host) {
       const [now, at] = view;
       // Between the title and the pager, and at the very end, the screen shows what it showed.
       if (now !== Phase.Ending && (now !== Phase.None || phase === Phase.None)) setPhase(now);
-      if (now === Phase.Pager && at !== line) moved(at);
+      if (now === Phase.Pager) placeDue = at;
     },
-    // The program waits for a key: a find asked for at the title runs now.
+    // The program waits for a key, its page whole: the place is said now, and a find asked for
+    // at the title runs.
     idle() {
-      if (phase !== Phase.Pager || !pendingFind) return;
-      const [text, backward] = pendingFind;
-      pendingFind = null;
-      queueMicrotask(() => find(text, backward));
+      queueMicrotask(() => {  // after the last picture's drawn(), and out of the module's wait
+        if (placeDue >= 0 && placeDue !== line) moved(placeDue);
+        placeDue = -1;
+        if (phase !== Phase.Pager || !pendingFind) return;
+        const [text, backward] = pendingFind;
+        pendingFind = null;
+        find(text, backward);
+      });
     },
     // A key or a touch of the reader's own: the find's mark goes.
     key: hideMark,
@@ -518,7 +524,7 @@ window.Pelvan37Aids = function (host) {
       const row = rows[at];
       row.firstChild.data = text.replace(/ +$/, '');
       const art = /^[\u2500-\u259f ]+$/.test(row.firstChild.data);
-      if (art !== row.hasAttribute('aria-hidden')) row.toggleAttribute('aria-hidden', art);
+      if (art !== row.hasAttribute('aria-hidden')) art ? row.setAttribute('aria-hidden', 'true') : row.removeAttribute('aria-hidden');
     },
     // True when the keyboard's Ctrl+C should copy the text selected in the layer, not break.
     copying() {

@@ -6,21 +6,20 @@
 #include <string>
 
 #include "../platform/cp437.h"
-#include "../platform/utf8.h"
 #include "../runtime/banners.h"
 
 namespace {
 // The banner's characters as UTF-8, the runs of blanks that space it on the screen as one.
 std::string Readable(const ShortString<255>& banner)
 {
-    std::string out;
+    std::string codes;
     for (int i = 0; i < banner.Length; ++i) {
         uint8_t c = banner.Chars[i];
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        AppendUtf8(out, Cp437ShownAs(c));
+        if (c == ' ' && (codes.empty() || codes.back() == ' ')) continue;
+        codes.push_back(static_cast<char>(c));
     }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
+    while (!codes.empty() && codes.back() == ' ') codes.pop_back();
+    return Cp437Utf8(reinterpret_cast<const uint8_t*>(codes.data()), codes.size());
 }
 }  // namespace
 

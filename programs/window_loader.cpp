@@ -23,6 +23,7 @@ namespace {
 [[gnu::used, gnu::section(PELVAN37_MODULE_SECTION)]] ModuleRecord ThisModule = UnrecordedModule();
 WindowPc ProgramPc;
 bool Refused = false;
+WindowModuleAlertFunction Alert = nullptr;
 
 const HostFunctions* Refuse(const std::string& why)
 {
@@ -45,6 +46,8 @@ std::string RecordedPath(uint8_t digest[32])
 }  // namespace
 
 bool WindowModuleRefused() { return Refused; }
+
+bool WindowModuleAlertShown(const char* title, const char* text) { return Alert && Alert(title, text); }
 
 const HostFunctions* LoadWindowModule()
 {
@@ -75,5 +78,6 @@ const HostFunctions* LoadWindowModule()
     ProgramPc = WindowPcOfProgram();
     const HostFunctions* functions = entry ? entry(&ProgramPc) : nullptr;
     if (!functions) return Refuse(path + " belongs to another build of pelvan37");
+    Alert = reinterpret_cast<WindowModuleAlertFunction>(dlsym(module, WindowModuleAlert));
     return functions;
 }

@@ -17,7 +17,7 @@ allowed() {
     hosts/terminal/* | hosts/window/* | hosts/web/*)
       host=$(echo "$1" | cut -d/ -f2)
       echo "^(platform|hosts/core|hosts/$host)/" ;;
-    hosts/headless/*) echo '^(platform|hosts/headless)/' ;;
+    hosts/headless/*) echo '^(platform|hosts/core|hosts/headless)/' ;;
     hosts/aids/*) echo '^(platform|hosts/aids)/' ;;
     runtime/*) echo '^(platform|runtime)/' ;;
     scroller/*) echo '^(platform|runtime|scroller)/' ;;

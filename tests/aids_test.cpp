@@ -9,6 +9,7 @@
 #include "../hosts/aids/typed_keys.h"
 #include "../driver/driver.h"
 #include "../platform/pc_keys.h"
+#include "../platform/retrace_steps.h"
 
 using namespace pager_tests;
 
@@ -34,8 +35,7 @@ std::vector<std::string> ShippedLines()
     return lines;
 }
 
-// The status row's number, columns 2-6 of row 25.
-int StatusNumber(const HeadlessSnapshot& snap) { return std::stoi(Row(snap.Text, 25).substr(1, 5)); }
+int StatusNumber(const HeadlessSnapshot& snap) { return StatusNumberShown(snap.Text); }
 
 std::string ScriptKey(const HostEvent& key)
 {
@@ -270,11 +270,12 @@ TEST(TypedKeys, OnlyThePageTheyLeadToIsShown)
         const char* TitleKey;
         std::vector<int> Shown;
     } cases[] = {
-        {"no go-to", -1, "Enter", {23}},
+        {"no go-to", -1, "Enter", {23}},  // first: its farewell's steps are the others' measure
         {"to an article", 2327, "Enter", {2327}},
         {"the user's Down acts first, then the go-to", 4745, "Down", {4745}},
         {"Esc ends the reading: nothing typed", 2327, "Esc", {23}},
     };
+    int64_t farewellSteps = -1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         SimPowerOn();
@@ -299,6 +300,15 @@ TEST(TypedKeys, OnlyThePageTheyLeadToIsShown)
         EXPECT_EQ(exitCode, 0);
         EXPECT_EQ(shown::Statuses, c.Shown);
         EXPECT_FALSE(AidHoldsDrawing());
+        // The clock the typed keys ran ahead is the PC's: the farewell's steps count as without them.
+        const std::vector<RetraceStepRun>& banners = PcRetraceSteps.Runs();
+        ASSERT_EQ(banners.size(), 2u);
+        EXPECT_GT(banners[0].Steps, 0);
+        if (c.Line < 0) farewellSteps = banners[1].Steps;
+        EXPECT_GT(banners[1].Steps, 0);
+        if (std::string(c.TitleKey) != "Esc") {
+            EXPECT_EQ(banners[1].Steps, farewellSteps);  // the same 10 frames
+        }
     }
     AidReset();
 }

@@ -3,12 +3,12 @@
 // banner's steps, the clock.
 #include <gtest/gtest.h>
 
-#include "../hosts/core/banner.h"
 #include "../hosts/core/clock.h"
 #include "../hosts/core/input.h"
 #include "../hosts/core/shown_picture.h"
 #include "../platform/machine.h"
 #include "../platform/pc_keys.h"
+#include "../platform/retrace_steps.h"
 #include "../platform/vga_render.h"
 #include "../platform/video.h"
 
@@ -143,9 +143,9 @@ TEST(InputQueue, LookDueOncePerInterval)
     EXPECT_EQ(lookedAt, HostLookIntervalNs);
 }
 
-TEST(BannerSteps, OneStepPerRetraceSleptToInModeThirteen)
+TEST(RetraceSteps, OneStepPerRetraceSleptToInModeThirteen)
 {
-    HostBannerSteps steps;
+    RetraceSteps steps;
     steps.SleepEnded(false, RetraceStartNs(1), RetraceStartNs(1));  // text: no banner
     for (int64_t k = 10; k < 20; ++k) {
         if (k == 14) continue;  // a retrace missed
@@ -156,7 +156,7 @@ TEST(BannerSteps, OneStepPerRetraceSleptToInModeThirteen)
     steps.SleepEnded(false, 0, 0);
     steps.SleepEnded(true, RetraceStartNs(100), RetraceStartNs(100));  // a second banner
     ASSERT_EQ(steps.Runs().size(), 2u);
-    const HostBannerRun& run = steps.Runs()[0];
+    const RetraceStepRun& run = steps.Runs()[0];
     EXPECT_EQ(run.Steps, 9);
     EXPECT_EQ(run.RetracesMissed(), 1);
     EXPECT_NEAR(run.StepsPerSecond(), 8 * 1e9 / double(RetraceStartNs(19) - RetraceStartNs(10)), 1e-6);

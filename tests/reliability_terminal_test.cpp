@@ -394,15 +394,17 @@ void PageHostileDocument(const HeadlessSnapshot& first, int rows)
 // the lines the terminal cannot take are dropped.
 TEST(StalledTerminal, TheLastWordsDoNotHoldTheRunsEnd)
 {
+    // The failed check is a file of the wrong size: a missing one would be found in the data
+    // folder the build stages beside the program.
     struct Case {
         const char* What;
-        bool DataFile;  // present at the start, removed while the title runs
+        bool DataFile;  // of the right size, removed while the title runs; else a short one
         int Status;
     } const cases[] = {{"a failed check", false, 1}, {"a run-time error", true, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         ScratchDir dir;
-        if (c.DataFile) WriteFile("Pelvan37.Dat", std::string(PELVAN37_EXPECTED_SIZE, 'x'));
+        WriteFile("Pelvan37.Dat", std::string(c.DataFile ? PELVAN37_EXPECTED_SIZE : 1000, 'x'));
         Reader r;
         winsize size = {25, 80, 0, 0};
         std::fflush(nullptr);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "../hosts/terminal/terminal.h"
+#include "../driver/driver.h"
+#include "../pager/pager.h"
 #include "../platform/machine.h"
 #include "../platform/cp437.h"
 #include "../platform/vga_render.h"
@@ -582,16 +584,18 @@ TEST_F(TerminalDraw, TooSmallTerminalGetsANoticeThenThePicture)
 // A page as the pager leaves it: green rows of text, the status row with its number.
 void PagerPage(int topLine)
 {
-    for (int r = 0; r < 24; ++r) {
+    for (int r = 0; r < PageRows; ++r) {
         int n = topLine + r, length = 20 + n * 17 % 50;  // lines of their own lengths and letters
         for (int c = 0; c < 80; ++c) Machine.Text[r][c] = {static_cast<uint8_t>(c < length && c % 6 != 5 ? 'a' + (n + c) % 26 : ' '), 0x02};
     }
+    // The status row as the pager lays it out, with the driver's key help.
     char number[16];
-    std::snprintf(number, sizeof number, "%5d", topLine + 23);
-    const char* help = " <-Line       KEYS: (\x18) (\x19)  PgUp/PgDn   Home   End   [ESC]";
-    for (int c = 0; c < 80; ++c) Machine.Text[24][c] = {' ', 0x07};
-    for (int c = 0; c < 5; ++c) Machine.Text[24][1 + c] = {static_cast<uint8_t>(number[c]), 0x0B};
-    for (int c = 0; help[c]; ++c) Machine.Text[24][7 + c] = {static_cast<uint8_t>(help[c]), 0x0F};
+    std::snprintf(number, sizeof number, "%*d", int(StatusNumberWidth), topLine + FirstStatusLine);
+    StatusRowSetUp();
+    TextCell* status = Machine.Text[StatusRow - 1];
+    for (int c = 0; c < 80; ++c) status[c] = {' ', 0x07};
+    for (int c = 0; c < StatusNumberWidth; ++c) status[StatusNumberColumn - 1 + c] = {static_cast<uint8_t>(number[c]), 0x0B};
+    for (int c = 0; c < StatusText.Length; ++c) status[StatusTextColumn - 1 + c] = {StatusText.Chars[c], 0x0F};
 }
 
 bool HasProp(const VtScreen& vt, const std::string& prop)
@@ -608,6 +612,7 @@ TEST_F(TerminalDraw, TwentyFourRowsShowThePageAndItsNumber)
         MachineReset();
         Machine.CursorStart = 0x20;
         PagerPage(0);
+        picture.StatusLine = FirstStatusLine;  // as the program hands it
         VtScreen vt(24, cols);
         std::string enter = TerminalEnterSequence(*caps);
         EXPECT_EQ(enter.find("\x1b[22;0t") == 0, caps->Title) << "the title saved first";
@@ -630,6 +635,7 @@ TEST_F(TerminalDraw, TwentyFourRowsShowThePageAndItsNumber)
         // Down: one new line, one new number.
         std::memmove(&Machine.Text[0][0], &Machine.Text[1][0], sizeof(TextCell) * 80 * 23);
         PagerPage(1);
+        picture.StatusLine = FirstStatusLine + 1;
         std::string down = Draw(*caps, &view);
         vt.Feed(down);
         ExpectScreenMatches(vt, view, false, caps->Title ? 24 : 23);
@@ -637,11 +643,20 @@ TEST_F(TerminalDraw, TwentyFourRowsShowThePageAndItsNumber)
         if (caps->Title) EXPECT_TRUE(HasProp(vt, "title pelvan37 - line 24"));
         else EXPECT_EQ(vt.RowText(23, view.OriginCol + 77, 3), " 24");
 
-        // Anything but a number in those columns (a document's bytes, scrolled there) never
-        // reaches the title: the terminal's own comes back.
+        // The number is the program's, never the screen's: a document's bytes in those columns
+        // do not reach the title, and outside the pager (the refusal's screen, say) the
+        // terminal's own title comes back.
         const char* hostile = "\x1b]0;x";
         for (int c = 0; c < 5; ++c) Machine.Text[24][1 + c] = {static_cast<uint8_t>(hostile[c]), 0x0B};
         std::string bytes = Draw(*caps, &view);
+        vt.Feed(bytes);
+        EXPECT_EQ(bytes.find("\x1b]0"), std::string::npos);
+        if (caps->Title) {
+            EXPECT_TRUE(HasProp(vt, "title pelvan37 - line 24"));
+        }
+        picture.StatusLine = -1;
+        Machine.Text[0][0].Char = 'Z';  // a new picture
+        bytes = Draw(*caps, &view);
         vt.Feed(bytes);
         EXPECT_EQ(bytes.find("\x1b]"), std::string::npos);
         EXPECT_EQ(bytes.find("\x1b[23;0t\x1b[22;0t") != std::string::npos, caps->Title);
@@ -649,6 +664,7 @@ TEST_F(TerminalDraw, TwentyFourRowsShowThePageAndItsNumber)
 
         // Made 80x25: the whole screen, the terminal's title back.
         PagerPage(1);
+        picture.StatusLine = FirstStatusLine + 1;
         Draw(*caps, &view);  // the number in the title again
         vt.Resize(25, cols);
         TerminalViewReset(&view, cols, 25);

@@ -253,7 +253,7 @@ TEST(WindowCopy, CellsInReadingOrderAsUtf8)
         {TextRows * TextColumns - 1, TextRows * TextColumns - 1, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WindowCellsText(text, c.First, c.Last, Cp437ShownAs), c.Text) << c.First << ".." << c.Last;
+        EXPECT_EQ(WindowCellsText(text, c.First, c.Last, AppendCp437Utf8), c.Text) << c.First << ".." << c.Last;
 }
 
 TEST(WindowLayout, FourThreeBoxAndIntegerMultiple)
@@ -281,6 +281,35 @@ TEST(WindowLayout, FourThreeBoxAndIntegerMultiple)
         EXPECT_EQ(layout.Box.h, c.Box.h);
         EXPECT_EQ(layout.ScaledW, c.ScaledW);
         EXPECT_EQ(layout.ScaledH, c.ScaledH);
+    }
+}
+
+TEST(WindowLayout, FirstPlaceFitsTheUsableAreaWithItsFrame)
+{
+    // x, y: the frame's top left; the inside is 4:3, its frame inside the usable area.
+    struct Case {
+        SDL_Rect Usable;
+        WindowFrame Frame;
+        SDL_Rect Place;
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1080}, {40, 4, 4, 4}, {476, 158, 960, 720}},     // 1440x1080 would not fit with its title bar
+        {{0, 0, 2560, 1440}, {40, 4, 4, 4}, {556, 158, 1440, 1080}},
+        {{0, 0, 1280, 800}, {40, 4, 4, 4}, {156, 18, 960, 720}},
+        {{0, 0, 1366, 768}, {0, 0, 0, 0}, {203, 24, 960, 720}},        // no frame: 960x720 fits as it is
+        {{0, 0, 1366, 736}, {40, 4, 4, 4}, {219, 1, 920, 690}},        // a panel of 32: the largest 4:3 below
+        {{0, 0, 1024, 600}, {40, 4, 4, 4}, {138, 0, 740, 555}},
+        {{0, 32, 1024, 568}, {20, 1, 5, 1}, {149, 32, 724, 543}},      // a panel above: y starts below it
+        {{100, 0, 300, 200}, {40, 4, 4, 4}, {100, 0, 320, 240}},       // never below 320x240
+    };
+    for (const Case& c : cases) {
+        SDL_Rect place = WindowFirstPlace(c.Usable, c.Frame);
+        SCOPED_TRACE(std::to_string(c.Usable.w) + "x" + std::to_string(c.Usable.h));
+        EXPECT_EQ(place.x, c.Place.x);
+        EXPECT_EQ(place.y, c.Place.y);
+        EXPECT_EQ(place.w, c.Place.w);
+        EXPECT_EQ(place.h, c.Place.h);
+        EXPECT_EQ(place.w * 3, place.h * 4);
     }
 }
 

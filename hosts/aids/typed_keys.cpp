@@ -15,7 +15,7 @@ std::vector<HostEvent> AfterNextKey;  // to be typed after the user's next key
 bool Holding = false;
 int64_t ClockAhead = 0;  // the time sleeps skipped while the drawing was held
 
-bool PcKeyboardEmpty() { return Machine.KeyCount == 0 && Machine.HeldCount == 0 && !Machine.ScanPending; }
+bool PcKeyboardEmpty() { return PcKeysWaiting() == 0; }
 
 // Ends the hold once the program has read every typed key and waits for more, or has left the
 // text screen (the farewell after an Esc), and shows what it drew.

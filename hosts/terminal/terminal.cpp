@@ -207,6 +207,7 @@ bool ComposeChanged()
     bool cellsOnly = Tty.Last.Valid && Tty.Last.Mode == VideoModeGraphics && Machine.VideoMode == VideoModeGraphics &&
                      std::memcmp(Tty.Last.Palette, Machine.Palette, sizeof Tty.Last.Palette) == 0;
     TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture, cellsOnly ? Tty.Last.Frame : nullptr);
+    Tty.Picture.StatusLine = Tty.Program.Phase == ProgramPhase::Pager ? Tty.Program.StatusLine : -1;
     ScreenCopyTake(Tty.Last);
     return true;
 }
@@ -310,6 +311,8 @@ void HostTerminalNote(const char* text)
     for (const char* p = text; *p && note.size() < 200; ++p) note.push_back(*p >= 0x20 && *p < 0x7f ? *p : '?');
     Tty.View.Note = note;  // drawn with the next frame: the banner's first step
 }
+
+void HostTerminalShows(ProgramView view) { Tty.Program = view; }
 
 bool HostTerminalStart()
 {
@@ -456,4 +459,4 @@ void HostTerminalExit(int exitCode, EndKind)
 extern const HostFunctions TerminalHost = {HostTerminalStart,      HostTerminalPresent,         HostTerminalPollInput,
                                            HostTerminalNow,        HostTerminalInterruptPending, HostTerminalSleepUntil,
                                            HostTerminalBell,       HostTerminalWriteStdout,      HostTerminalExit,
-                                           HostTerminalNote, nullptr};
+                                           HostTerminalNote, HostTerminalShows};

@@ -51,6 +51,7 @@ struct TerminalPicture {
     bool Graphics;  // mode 13h: the rows are pixel rows, not text with a status row
     uint32_t ChangedRows;  // bit r: row r may differ from the picture composed before (all when composed whole)
     uint32_t BlankRows;    // bit r: mode 13h's row r is blanks alike (never set on the text screen)
+    int32_t StatusLine = -1;  // the line the pager's status row reads, as the program hands it; -1 outside the pager
 };
 
 // The emulated screen as the terminal should show it: text cells as their code-page-437

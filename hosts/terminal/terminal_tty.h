@@ -33,6 +33,7 @@ struct TerminalTty {
     bool FrameSkipped = false;
     bool BellDue = false;
     ScreenCopy Last = {};
+    ProgramView Program = {ProgramPhase::Starting, -1};  // what the program last said it shows
 
     // Input: bytes of an unfinished sequence, decoded keys and the break.
     std::string Pending;

@@ -14,11 +14,11 @@
 #include "../../platform/machine.h"
 #include "../../platform/cp437.h"
 #include "../../platform/dos.h"
+#include "../../platform/retrace_steps.h"
 #include "../../platform/screen_copy.h"
 #include "../../platform/speaker.h"
 #include "../../platform/utf8.h"
 #include "../../platform/vga_render.h"
-#include "../core/banner.h"
 #include "../core/clock.h"
 #include "../core/input.h"
 #include "../core/shown_picture.h"
@@ -45,7 +45,6 @@ enum WakeReason { WokeAtDeadline = 0, WokeByInput = 1, WokeForFrame = 2 };
 HostShownPicture Shown;  // the picture on the canvas now
 HostInputQueue Input;
 std::string HeldStdout;
-HostBannerSteps Banners;
 std::vector<uint32_t> Dots(TextDotsWide * TextDotsHigh);
 std::vector<uint32_t> Rgba(TextDotsWide * TextDotsHigh);  // bytes R, G, B, A as the canvas takes them
 
@@ -112,16 +111,6 @@ void Present(int64_t now)
 
 void Deliver(HostEvent event) { Input.Deliver(event); }
 
-// What the program shows (its phase, the pager's line), told to the page when it changes; the
-// page names it once the picture that shows it is drawn.
-void Shows(ProgramView view)
-{
-    static ProgramView told{ProgramPhase::Starting, -1};
-    if (view.Phase == told.Phase && view.StatusLine == told.StatusLine) return;
-    told = view;
-    WebShows(static_cast<int>(view.Phase), view.StatusLine);
-}
-
 }  // namespace
 
 // The page's table of key names (web_keys.cpp), read once the module is ready.
@@ -145,7 +134,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyDown(int usage, int modifiers, int cod
 // the user, as the page's deltaY), no more than the PC can still hold, as in the window.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebWheel(int notches)
 {
-    Input.DeliverWheel(-notches, Machine.KeyCount + Machine.HeldCount);
+    Input.DeliverWheel(-notches, PcKeysWaiting());
 }
 
 // The DOS layer's test switch, as the simulator's --fail-file-op: the Nth file operation fails
@@ -153,7 +142,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebWheel(int notches)
 extern "C" EMSCRIPTEN_KEEPALIVE void WebFailFileOperation(int nth) { DosFailFileOperation(static_cast<uint32_t>(nth), EIO); }
 
 // The banners' column steps so far (for the page's tests and figures).
-extern "C" EMSCRIPTEN_KEEPALIVE double WebBannerSteps() { return static_cast<double>(Banners.Total()); }
+extern "C" EMSCRIPTEN_KEEPALIVE double WebBannerSteps() { return static_cast<double>(PcRetraceSteps.Total()); }
 
 // Whether the keyboard buffer has taken every key delivered so far (for the page's tests).
 extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyTaken() { return Input.Empty() ? 1 : 0; }
@@ -166,7 +155,6 @@ bool Start()
     Shown.Bind({&Machine, ScreenCopyMatches, ScreenCopyTake, VgaBlinkShows});
     Shown.Forget();
     Input.Clear();
-    Banners.Clear();
     HeldStdout.clear();
     return true;
 }
@@ -187,10 +175,7 @@ void SleepUntil(int64_t deadlineNs)
     for (;;) {
         int64_t now = Now();
         if (Input.Arrivals() != arrivals) return;
-        if (now >= deadlineNs) {
-            Banners.SleepEnded(Machine.VideoMode == VideoModeGraphics, deadlineNs, now);
-            return;
-        }
+        if (now >= deadlineNs) return;
         Present(now);
         int64_t wake = Shown.NextWake(now, deadlineNs);
         // A browser's timer cannot wait less than a millisecond (a nested one not less than
@@ -225,10 +210,19 @@ void Exit(int exitCode, EndKind kind)
 {
     // The canvas keeps what the program left, its cursor shown: the PC stops here.
     if (Shown.Changed(Now()) || Shown.BlinkPhase() != 0) Draw(0);
-    std::string utf8;
-    for (unsigned char c : HeldStdout) AppendUtf8(utf8, c < 0x80 ? c : Cp437ToUnicode(c));
+    std::string utf8 = Cp437Utf8(reinterpret_cast<const uint8_t*>(HeldStdout.data()), HeldStdout.size(), Cp437As::Written);
     WebEnd(exitCode, static_cast<int>(kind), utf8.data(), static_cast<int>(utf8.size()));
     for (;;) WebHold();
+}
+
+// What the program shows (its phase, the pager's line), told to the page when it changes; the
+// page names it once the picture that shows it is drawn.
+void Shows(ProgramView view)
+{
+    static ProgramView told{ProgramPhase::Starting, -1};
+    if (view.Phase == told.Phase && view.StatusLine == told.StatusLine) return;
+    told = view;
+    WebShows(static_cast<int>(view.Phase), view.StatusLine);
 }
 
 }  // namespace

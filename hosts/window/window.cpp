@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "../core/banner.h"
 #include "../core/clock.h"
 #include "../core/held_stdout.h"
 #include "../core/input.h"
@@ -48,7 +47,6 @@ std::string HeldStdout;
 
 bool StatsWanted = false;
 int64_t Presents = 0;
-HostBannerSteps Banners;
 
 // The PC's 70 Hz steps are all shown on a display that keeps up with them, or that does not
 // say how fast it is; a slower one gets one present per refresh.
@@ -104,7 +102,7 @@ void Handle(const SDL_Event& event)
     }
     case SDL_MOUSEWHEEL: {
         int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-        Input.DeliverWheel(notches, Pc->Machine->KeyCount + Pc->Machine->HeldCount);
+        Input.DeliverWheel(notches, PcKeysWaiting(*Pc->Machine));
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -211,7 +209,7 @@ void ReportStats()
     std::snprintf(line, sizeof line, "pelvan37 window: %lld retraces, %lld presents in %.3f s\n",
                   static_cast<long long>(RetraceIndexAt(now) + 1), static_cast<long long>(Presents), double(now) / NsPerSecond);
     std::string stats = line;
-    for (const HostBannerRun& run : Banners.Runs()) {
+    for (const RetraceStepRun& run : Pc->Steps->Runs()) {
         if (run.Steps < 2) continue;
         std::snprintf(line, sizeof line, "pelvan37 window: banner: %lld steps over %.3f s, %.3f per second, %lld retraces missed\n",
                       static_cast<long long>(run.Steps), double(run.LastWakeNs - run.FirstWakeNs) / NsPerSecond,
@@ -345,7 +343,6 @@ bool HostWindowStart()
     PresentPending = false;
     Shown.Forget();
     Input.Clear();
-    Banners.Clear();
     HeldStdout.clear();
     const char* stats = std::getenv("PELVAN37_STATS");
     StatsWanted = stats && std::strcmp(stats, "1") == 0;
@@ -398,7 +395,6 @@ void HostWindowSleepUntil(int64_t deadlineNs)
         ActOnEndSignal();
         PumpEvents(DisplayHasNews());
         int64_t now = HostWindowNow();
-        if (now >= deadlineNs) Banners.SleepEnded(Pc->Machine->VideoMode == VideoModeGraphics, deadlineNs, now);
         if (Input.Arrivals() != arrivals || now >= deadlineNs) return;
         // While the program sleeps the window keeps going: held-back frames, blink edges, resizes.
         // A present waits for the display's answer, which may bring events with it.
@@ -453,8 +449,13 @@ const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)
     if (!pc || pc->Version != WindowModuleVersion || pc->MachineSize != sizeof(PcMachine)) return nullptr;
     Pc = pc;
     Shown.Bind({pc->Machine, pc->ScreenMatches, pc->ScreenTake, pc->BlinkShows});
-    // SDL would load the library this names in place of its own at its first call: the window's
-    // code is what pelvan37 checked before loading it, and nothing else.
-    unsetenv("SDL_DYNAMIC_API");
+    // SDL would load the library SDL_DYNAMIC_API names in place of its own at its first call:
+    // the window's code is what pelvan37 checked before loading it, and nothing else.
+    WindowClearLoaders();
     return &Functions;
+}
+
+bool Pelvan37WindowAlert(const char* title, const char* text)
+{
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0;
 }

@@ -54,7 +54,27 @@ bool WindowSelectionShown();
 void WindowSelectOverlay(uint32_t* dots);
 // The text of cells first..last (row * 80 + column, either order), each row's trailing blanks
 // left out, rows ended by LF between them; shownAs gives each code's Unicode glyph.
-std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int first, int last, uint32_t (*shownAs)(uint8_t));
+std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int first, int last,
+                            void (*cp437Utf8)(std::string&, const uint8_t*, std::size_t, Cp437As));
+
+// Before SDL's first call: the environment's variables that name code for SDL or the libraries
+// under it to load are cleared, with one line on standard error naming those that were set;
+// without a session bus, D-Bus is given an address that starts none.
+void WindowClearLoaders();
+
+// The window's first place in the display's usable area (panels left out) with room for the
+// window manager's frame around it: 1440x1080 or 960x720 where that fits, else the largest 4:3
+// size that does (not below 320x240), centred; x and y are the frame's top left, where a window
+// manager puts it when the window asks for that place.
+struct WindowFrame {
+    int Top, Left, Bottom, Right;
+};
+SDL_Rect WindowFirstPlace(const SDL_Rect& usable, const WindowFrame& frame);
+// The window icon: the issue's own, as the desktop entry names it, drawn at build time by
+// tools/icon (WindowIconSize square, RGBA rows top down).
+void WindowSetIcon(SDL_Window* window);
+extern const int WindowIconSize;
+extern const uint8_t WindowIconRgba[];
 
 // The window (hidden and untitled until the way of drawing is chosen); false when none opens.
 bool WindowOpen();

@@ -38,7 +38,8 @@ bool CellAt(int x, int y, bool clamp, int* cell)
 
 }  // namespace
 
-std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int first, int last, uint32_t (*shownAs)(uint8_t))
+std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int first, int last,
+                            void (*cp437Utf8)(std::string&, const uint8_t*, std::size_t, Cp437As))
 {
     std::string out;
     if (first > last) std::swap(first, last);
@@ -47,13 +48,12 @@ std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int f
     for (int row = first / TextColumns; row <= last / TextColumns; ++row) {
         int from = row == first / TextColumns ? first % TextColumns : 0;
         int to = row == last / TextColumns ? last % TextColumns : TextColumns - 1;
+        uint8_t codes[TextColumns];
+        for (int col = from; col <= to; ++col) codes[col - from] = text[row][col].Char;
         std::string line;
-        std::size_t kept = 0;  // blanks at a row's end are not text
-        for (int col = from; col <= to; ++col) {
-            uint32_t scalar = shownAs(text[row][col].Char);
-            AppendUtf8(line, scalar);
-            if (scalar != ' ') kept = line.size();
-        }
+        cp437Utf8(line, codes, static_cast<std::size_t>(to - from + 1), Cp437As::Shown);
+        // Blanks at a row's end are not text (every code that shows blank reads as a space).
+        std::size_t kept = line.find_last_not_of(' ') + 1;
         line.resize(kept);
         if (!out.empty() || row > first / TextColumns) out.push_back('\n');
         out += line;
@@ -88,7 +88,7 @@ bool WindowSelectRelease(int x, int y)
     bool changed = WindowSelectMove(x, y);
     Chosen.Pressed = false;
     if (!Chosen.Shown) return changed;
-    std::string text = WindowCellsText(Pc->Machine->Text, Chosen.Anchor, Chosen.End, Pc->Cp437ShownAs);
+    std::string text = WindowCellsText(Pc->Machine->Text, Chosen.Anchor, Chosen.End, Pc->AppendCp437Utf8);
     SDL_SetClipboardText(text.c_str());
     SDL_SetPrimarySelectionText(text.c_str());
     return changed;

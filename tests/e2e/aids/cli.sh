@@ -22,8 +22,9 @@ detached() {
 detached issue --contents
 [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--contents: status $status, $(cat "$work/err")"
 [ "$(wc -l < "$work/out")" -eq 18 ] || fail "--contents lists $(wc -l < "$work/out") lines, want 18"
-grep -qx ' *2327  Demo Reviews' "$work/out" || fail "--contents has no line for Demo Reviews at 2327"
-grep -vqE '^ *[0-9]+  [^ ].*[^ ]$' "$work/out" && fail "--contents: a line is not 'LINE  TITLE'"
+grep -qx ' 8   2327  Demo Reviews' "$work/out" || fail "--contents has no line for article 8, Demo Reviews at 2327"
+grep -vqE '^ ?[0-9]+  +[0-9]+  [^ ].*[^ ]$' "$work/out" && fail "--contents: a line is not 'K  LINE  TITLE'"
+awk '{ if ($1 != NR) exit 1 }' "$work/out" || fail "--contents: the articles are not numbered 1, 2, ..."
 detached empty --contents  # the table is built in: it needs no data file
 [ "$status" -eq 0 ] && [ "$(wc -l < "$work/out")" -eq 18 ] || fail "--contents without a data file: $status"
 

@@ -466,7 +466,13 @@ void WindowDisplayLost()
 
 void HostWindowNote(const char* text)
 {
-    if (WindowHandle()) SDL_SetWindowTitle(WindowHandle(), (std::string(WindowTitle) + " - " + text).c_str());
+    if (WindowHandle()) SDL_SetWindowTitle(WindowHandle(), *text ? (std::string(WindowTitle) + " - " + text).c_str() : WindowTitle);
+}
+
+void HostWindowOverlay(const HostOverlay* overlay)
+{
+    WindowOverlaySet(overlay);
+    Shown.Forget();  // drawn again, the screen unchanged or not
 }
 
 void HostWindowWriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(character)); }
@@ -483,14 +489,17 @@ void HostWindowExit(int exitCode, EndKind)
 namespace {
 constexpr HostFunctions Functions = {HostWindowStart,      HostWindowPresent, HostWindowPollInput,   HostWindowNow,
                                      HostWindowInterruptPending, HostWindowSleepUntil, HostWindowBell,
-                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote, nullptr};
+                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote, nullptr,
+                                     HostWindowOverlay};
 }  // namespace
 
 const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)
 {
     if (!pc || pc->Version != WindowModuleVersion || pc->MachineSize != sizeof(PcMachine)) return nullptr;
     Pc = pc;
-    Shown.Bind({pc->Machine, pc->ScreenMatches, pc->ScreenTake, pc->BlinkShows});
+    // The picture depends on the blink phase where the PC's does, and under the prompt's cursor.
+    Shown.Bind({pc->Machine, pc->ScreenMatches, pc->ScreenTake,
+                [](const PcMachine& machine) { return Pc->BlinkShows(machine) || WindowOverlayBlinks(); }});
     // SDL would load the library SDL_DYNAMIC_API names in place of its own at its first call:
     // the window's code is what pelvan37 checked before loading it, and nothing else.
     WindowClearLoaders();

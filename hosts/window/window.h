@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../platform/host.h"
+#include "../../platform/host_overlay.h"
 #include "../../platform/pc_keys.h"
 #include "window_module.h"
 
@@ -52,6 +53,16 @@ bool WindowSelectionShown();
 // Inverts the selected cells in the text screen's 720x400 dots, after they are rendered; a
 // selection the text has changed under since (a new page) is dropped first.
 void WindowSelectOverlay(uint32_t* dots);
+// Inverts cells first..last (row * 80 + column) in the text screen's 720x400 dots.
+void WindowInvertCells(uint32_t* dots, int first, int last);
+
+// The reading aids' overlay, drawn from the next drawing on (null: none): the prompt over the
+// status row, the help box, the mark inverted. WindowOverlayRender renders the text screen of
+// retrace `frame` with it, false when there is none to draw; the prompt's cursor blinks.
+void WindowOverlaySet(const HostOverlay* overlay);
+bool WindowOverlayRender(int64_t frame, uint32_t* dots);
+bool WindowOverlayBlinks();
+
 // The text of cells first..last (row * 80 + column, either order), each row's trailing blanks
 // left out, rows ended by LF between them; shownAs gives each code's Unicode glyph.
 std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int first, int last,
@@ -153,4 +164,5 @@ void HostWindowSleepUntil(int64_t deadlineNs);
 void HostWindowBell();
 void HostWindowWriteStdout(uint8_t character);
 void HostWindowNote(const char* text);
+void HostWindowOverlay(const HostOverlay* overlay);
 [[noreturn]] void HostWindowExit(int exitCode, EndKind kind);

@@ -111,10 +111,14 @@ void WindowAudioBeep(int64_t nowNs);
 int64_t WindowAudioIdle(int64_t nowNs);  // the time it wants to be called again; HostForever if none
 void WindowAudioClose();
 
-// The display: whether the X server named by `display` answers a connection set-up within
-// timeoutMs (names it cannot judge count as answering).
-enum class WindowDisplayAnswer : uint8_t { Yes, Unreachable, Silent };
+// The displays: whether the X server named by `display`, read as the X library reads the name,
+// answers a connection set-up within timeoutMs (Unreachable: nothing takes the connection, or
+// the X library would refuse the name at once; Refused: a name the X library would take but
+// this host does not follow).
+enum class WindowDisplayAnswer : uint8_t { Yes, Unreachable, Silent, Refused };
 WindowDisplayAnswer WindowDisplayAnswers(const char* display, int timeoutMs);
+// The same for the Wayland compositor listening at `socketPath`: a sync request answered.
+WindowDisplayAnswer WindowWaylandAnswers(const std::string& socketPath, int timeoutMs);
 // SIGINT (the break key), SIGTERM and SIGHUP stay the program's while the window is up; each
 // ends a sleep through the wake pipe (core/wake.h). A run still going a few seconds after one
 // of them is stuck in a display that stopped answering, and ends the way the signal would.

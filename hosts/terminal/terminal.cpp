@@ -207,6 +207,7 @@ bool ComposeChanged()
     bool cellsOnly = Tty.Last.Valid && Tty.Last.Mode == VideoModeGraphics && Machine.VideoMode == VideoModeGraphics &&
                      std::memcmp(Tty.Last.Palette, Machine.Palette, sizeof Tty.Last.Palette) == 0;
     if (cellsOnly) {
+        Tty.OverlayComposed = Tty.OverlayChanges;  // the overlay is not shown over mode 13h
         TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture, Tty.Last.Frame);
         if (Tty.Picture.ChangedRows == 0) return false;
         constexpr int BandBytes = FrameBufferSize / TextRows;
@@ -214,8 +215,13 @@ bool ComposeChanged()
             if (Tty.Picture.ChangedRows >> row & 1)
                 std::memcpy(Tty.Last.Frame + row * BandBytes, FrameBuffer + row * BandBytes, BandBytes);
     } else {
-        if (ScreenCopyMatches(Tty.Last)) return false;
-        TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture, nullptr);
+        // The aids' overlay goes over the text screen alone; while it is up every frame is
+        // composed with it (the view's rows may have changed where the prompt goes).
+        bool overlaid = Tty.OverlayOn && Machine.VideoMode == VideoModeText;
+        if (ScreenCopyMatches(Tty.Last) && !overlaid && Tty.OverlayComposed == Tty.OverlayChanges) return false;
+        Tty.OverlayComposed = Tty.OverlayChanges;
+        if (overlaid) TerminalComposeOverlaid(Machine, Tty.Overlay, Tty.View.ViewRows, Tty.Caps, &Tty.Picture);
+        else TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture, nullptr);
         ScreenCopyTake(Tty.Last);
     }
     Tty.Picture.StatusLine = Tty.Program.Phase == ProgramPhase::Pager ? Tty.Program.StatusLine : -1;
@@ -321,6 +327,14 @@ void HostTerminalNote(const char* text)
     std::string note;
     for (const char* p = text; *p && note.size() < 200; ++p) note.push_back(*p >= 0x20 && *p < 0x7f ? *p : '?');
     Tty.View.Note = note;  // drawn with the next frame: the banner's first step
+}
+
+// Drawn with the next frame, over the text screen only.
+void HostTerminalOverlay(const HostOverlay* overlay)
+{
+    Tty.OverlayOn = overlay != nullptr;
+    if (overlay) Tty.Overlay = *overlay;
+    ++Tty.OverlayChanges;
 }
 
 void HostTerminalShows(ProgramView view) { Tty.Program = view; }
@@ -470,4 +484,4 @@ void HostTerminalExit(int exitCode, EndKind)
 extern const HostFunctions TerminalHost = {HostTerminalStart,      HostTerminalPresent,         HostTerminalPollInput,
                                            HostTerminalNow,        HostTerminalInterruptPending, HostTerminalSleepUntil,
                                            HostTerminalBell,       HostTerminalWriteStdout,      HostTerminalExit,
-                                           HostTerminalNote, HostTerminalShows};
+                                           HostTerminalNote,       HostTerminalShows,            HostTerminalOverlay};

@@ -16,7 +16,9 @@
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../driver/driver.h"
+#include "../aids/find.h"
 #include "../aids/program_view.h"
+#include "../hosts/aids/overlay.h"
 #include "../hosts/aids/typed_keys.h"
 #include "../hosts/core/held_stdout.h"
 #include "aids_cli.h"
@@ -178,6 +180,13 @@ int main(int argc, char** argv)
     // The reading aids between the program and the binding, so that a present the aids held
     // back is told what the program shows when it reaches the host.
     BindNoting();
+    // The find behind the prompt the window and the terminal draw (`/`, `n`, `N`), and the
+    // pager's wait, the only time the aids take a key.
+    AidFinder = [](const char* text, bool backward) {
+        FindAnswer a = AidFind(text, backward ? FindDirection::Backward : FindDirection::Forward);
+        return AidFinderAnswer{a.Found, a.Wrapped, a.Line, a.Row, a.Column, a.Length};
+    };
+    AidPagerWaits = ProgramPagerWaits;
     AidBind(*BoundHost);
     std::atexit(ReportFailedStart);
     ProgramMain();

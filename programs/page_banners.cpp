@@ -1,6 +1,6 @@
 // The three banner texts for the page's label of the canvas while a banner runs. They are the
-// program's constants, read as its manual would quote them; which banner runs, the page tells
-// from what it sees (the order of the screen's modes and how the run ends), never from the program.
+// program's constants, read as its manual would quote them; which banner runs, the program's
+// view handed to the host says.
 #include <emscripten.h>
 
 #include <string>

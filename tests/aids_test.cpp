@@ -180,7 +180,7 @@ bool PollInput(HostEvent* event)
 }
 int64_t Now() { return Clock; }
 void SleepUntil(int64_t deadline) { Sleeps.push_back(deadline); }
-const HostFunctions Calls = {nullptr, Present, PollInput, Now, nullptr, SleepUntil, nullptr, nullptr, nullptr, nullptr, nullptr};
+const HostFunctions Calls = {nullptr, Present, PollInput, Now, nullptr, SleepUntil, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 void Reset()
 {
     Input.clear();

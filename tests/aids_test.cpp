@@ -640,7 +640,7 @@ TEST(Contents, ReadAtRunTimeAsTheBuildReadThem)
 
 // Go-to works on the issue read: in a document of the issue's size but 10,000 lines, line 9,000
 // is reached, where the issue built in ends at 4,745.
-TEST(GoTo, TheRangeIsTheIssueReadsNotTheIssueBuiltIn)
+TEST(GoTo, TheRangeIsTheIssueReadNotTheIssueBuiltIn)
 {
     ScratchDir dir;
     std::string issue;

@@ -58,8 +58,10 @@ int32_t ReadResumePlace(const std::string& file, uint32_t size, int32_t lines, s
     unsigned long storedSize = 0;
     long storedLines = 0, line = 0;
     int used = 0;
-    if (std::sscanf(text, "pelvan37 place\nsize %lu\nlines %ld\nline %ld\n%n", &storedSize, &storedLines, &line, &used) != 3 ||
-        used != got || line < 0 || line >= storedLines) {
+    const std::size_t heading = sizeof Heading - 1;
+    if (std::strncmp(text, Heading, heading) != 0 ||
+        std::sscanf(text + heading, "\nsize %lu\nlines %ld\nline %ld\n%n", &storedSize, &storedLines, &line, &used) != 3 ||
+        used + static_cast<ssize_t>(heading) != got || line < 0 || line >= storedLines) {
         *why = "is not a stored place";
         return -1;
     }

@@ -1,32 +1,41 @@
 #!/bin/sh
-# Find's search beside grep over the same bytes, in the same run: the issue as --text gives it,
-# searched by `grep -c -i` 200 times over (one file of 200 copies, so that grep's start is a
-# small part), against pelvan37_bench's search of the whole issue for a text it does not hold.
-# usage: bench/find.sh PELVAN37 PELVAN37_BENCH DATAFILE [ROUNDS]
-set -eu
-bin=$(realpath "$1") bench=$(realpath "$2") data=$3 rounds=${4:-5}
+# Time from the Enter that ends the find prompt to the page on screen, on the terminal host in a
+# pseudo-terminal, from script(1)'s log of input and output times: from the first page, a text
+# whose one match is on the last page ("last scroller", line 4,742: the search over the whole
+# issue, then Home, PgDn and Down typed at once) against a text found nowhere (the whole issue
+# searched, the note drawn), medians over RUNS each, measured alternately in the same run.
+# usage: bench/find.sh PELVAN37 DATAFILE [RUNS]   (script(1) from util-linux needed)
+bin=$(realpath "$1")
+data=$(realpath "$2")
+runs=${3:-11}
 . "$(dirname "$0")/../tests/e2e/lib/harness.sh"
 make_work find
 cp "$data" "$work/Pelvan37.Dat"
-(cd "$work" && "$bin" --text) > "$work/issue.txt"
-i=0
-while [ "$i" -lt 200 ]; do cat "$work/issue.txt"; i=$((i + 1)); done > "$work/issue200.txt"
-echo "load $(cut -d' ' -f1-3 /proc/loadavg)"
-grep_us() {
-  start=$(date +%s%N)
-  grep -c -i questionnaires "$work/issue200.txt" >/dev/null || true
-  end=$(date +%s%N)
-  echo $(( (end - start) / 200000 ))
+cd "$work"
+
+# One run: the title for 0.8 s, Enter, `/`, the text, Enter, then 0.7 s before Ctrl-C. Prints
+# "ms bytes": the last key -> the last output that follows it within 200 ms, and the bytes
+# written after it.
+measure() {
+  rm -f io timing
+  (sleep 0.8; printf '\r'; sleep 0.4; printf '/'; sleep 0.2; printf '%s' "$1"; sleep 0.3; printf '\r'; sleep 0.7) |
+    TERM=xterm-256color PELVAN37_HOST=terminal timeout -s INT 2.8 \
+    script -q -B io -T timing -m advanced -c "$bin" >/dev/null 2>&1 || true
+  awk '$1 == "H" { next }
+       { t += $2 }
+       $1 == "I" { k = t; last = 0; n = 0; next }
+       k && $1 == "O" && t - last < 0.2 { last = t; n += $3 }
+       k && !last && $1 == "O" { last = t; n += $3 }
+       END { if (k && last) printf "%.2f %d\n", (last - k) * 1000, n }' timing
 }
-best=""
-r=0
-while [ "$r" -lt "$rounds" ]; do
-  us=$(grep_us)
-  [ -z "$best" ] || [ "$us" -lt "$best" ] && best=$us
-  r=$((r + 1))
+
+i=0
+while [ "$i" -lt "$runs" ]; do
+  i=$((i + 1))
+  measure "last scroller" >> found
+  measure "zqxjq" >> missed
 done
-find_us=$("$bench" --benchmark_filter=BM_FindAcrossTheIssue --benchmark_format=csv 2>/dev/null |
-  awk -F, '/BM_FindAcrossTheIssue/ { printf "%.0f", $4 }')
-echo "grep -c -i over the issue's $(wc -c < "$work/issue.txt") bytes: ${best} us (best of $rounds, 200 copies a run)"
-echo "find over the same issue, no match: ${find_us} us"
-awk -v f="$find_us" -v g="$best" 'BEGIN { printf "find / grep: %.2fx\n", f / g }'
+[ -s found ] && [ -s missed ] || fail "no run wrote anything after the Enter"
+median() { sort -n "$1" | awk '{ v[NR] = $1; b[NR] = $2 } END { printf "%.2f ms (max %.2f, %d runs; %d bytes written after the key)", v[int((NR + 1) / 2)], v[NR], NR, b[int((NR + 1) / 2)] }'; }
+echo "Enter -> the last page's match (/last scroller): $(median found)"
+echo "Enter -> not found (/zqxjq):                      $(median missed)"

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int ShownGlyphs = 79;  // the pager reads a line's first 79 codes
+constexpr int ShownGlyphs = LineColumns;  // the codes of a line the page shows
 constexpr int MatchRow = 2;      // a match goes on the third row, two lines of context above it
 
 // Lower case for every letter the code page shows in both cases: ASCII, the Latin-1 capitals

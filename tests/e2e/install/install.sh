@@ -20,9 +20,14 @@ t() { timeout 300 "$@"; }
 if command -v make >/dev/null; then
   make -n -C "$src" install RUN_BUILD="$work/run-build" PREFIX="$work/unused" > "$work/make-n" 2>&1 || fail "make -n install"
   grep -q 'install-deps.sh build$' "$work/make-n" || fail "make install does not install the build's packages"
-  grep -E 'install-deps.sh test|install-deps.sh$|gtest|chromium|emscripten|PELVAN37_TESTS=ON' "$work/make-n" &&
+  grep -E 'install-deps.sh test|install-deps.sh$|gtest|chromium|emscripten|PELVAN37_TESTS=ON|--preset default' "$work/make-n" &&
     fail "make install names the tests' packages or builds the tests"
-  grep -q 'PELVAN37_TESTS=OFF' "$work/make-n" || fail "make install builds the tests"
+  grep -q -- '--preset run' "$work/make-n" || fail "make install configures with another preset than run"
+  /usr/bin/python3 - "$src/CMakePresets.json" <<'PY' || fail "the run preset builds the tests or the benchmarks"
+import json, sys
+run = [p for p in json.load(open(sys.argv[1]))["configurePresets"] if p["name"] == "run"][0]["cacheVariables"]
+sys.exit(0 if run.get("PELVAN37_TESTS") == "OFF" and run.get("PELVAN37_BENCH") == "OFF" else 1)
+PY
 fi
 
 t "$cmake" -S "$src" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -22,6 +22,7 @@ static_assert(PELVAN37_EXPECTED_SIZE != 0, "the data file is never empty");
 uint32_t ExpectedDataSize = PELVAN37_EXPECTED_SIZE;
 uint16_t SavedAttribute = 0;
 StartCheck FailedCheck = StartCheck::None;
+ProgramPhase RunningPhase = ProgramPhase::Starting;
 
 namespace {
 
@@ -42,6 +43,7 @@ bool DataCheckPasses()
 [[noreturn]] void FailureSequence(StartCheck failed)
 {
     FailedCheck = failed;
+    RunningPhase = ProgramPhase::Failure;
     BannerText = FailureBanner;
     ShowBanner();
     ProgramEnd(1);
@@ -50,6 +52,7 @@ bool DataCheckPasses()
 // A refused document: the refusal text stays until a key that was pressed after it.
 [[noreturn]] void ShowRefusal()
 {
+    RunningPhase = ProgramPhase::Refusal;
     while (KeyWaiting()) NextKey();
     if (NextKey() == 0) NextKey();  // a key without a character: its scan code too
     RestoreAndExit(1);
@@ -60,7 +63,8 @@ bool DataCheckPasses()
 StartCheck FailingStartCheck()
 {
     if (!DataCheckPasses()) return StartCheck::DataFile;
-    if (!ExecutableIsUnaltered()) return StartCheck::Executable;
+    // The executable is read as any file is: a break still ends the run however large it is.
+    if (!ExecutableIsUnaltered(DosCheckBreak)) return StartCheck::Executable;
     return StartCheck::None;
 }
 
@@ -69,13 +73,15 @@ void PagerSetUp()
     SavedAttribute = CurrentAttribute;
     SetForeground(2);
     SetBackground(0);
-    AssignShortString(StatusText, " <-Line       KEYS: (\x18) (\x19)  PgUp/PgDn   Home   End   [ESC]");
+    StatusRowSetUp();
     ReaderOpen(DataFile, DataFileName);
     TestPendingError();
     LineCount = -1;
     ClearScreen();
     HideCursor();
 }
+
+void StatusRowSetUp() { AssignShortString(StatusText, " <-Line       KEYS: (\x18) (\x19)  PgUp/PgDn   Home   End   [ESC]"); }
 
 void ShowBanner()
 {
@@ -88,6 +94,7 @@ void ShowBanner()
 
 void RestoreAndExit(uint8_t exitCode)
 {
+    RunningPhase = ProgramPhase::Ending;
     ReaderClose(DataFile);
     TestPendingError();
     CurrentAttribute = static_cast<uint8_t>(SavedAttribute);
@@ -100,11 +107,15 @@ void ProgramMain()
 {
     ConsoleStart();
     if (StartCheck failed = FailingStartCheck(); failed != StartCheck::None) FailureSequence(failed);
+    RunningPhase = ProgramPhase::Title;
     ShowBanner();
+    RunningPhase = ProgramPhase::Starting;
     PagerSetUp();
     if (!CheckDocumentSize(DataFile)) ShowRefusal();
     if (!BuildLineIndex(DataFile)) ShowRefusal();
+    RunningPhase = ProgramPhase::Pager;
     RunPager();
+    RunningPhase = ProgramPhase::Farewell;
     BannerText = FarewellBanner;
     ShowBanner();
     RestoreAndExit(0);
@@ -115,4 +126,5 @@ void DriverReset()
     ExpectedDataSize = PELVAN37_EXPECTED_SIZE;
     SavedAttribute = 0;
     FailedCheck = StartCheck::None;
+    RunningPhase = ProgramPhase::Starting;
 }

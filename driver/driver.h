@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "../platform/host.h"
+
 extern uint32_t ExpectedDataSize;  // the size of the data file that ships with the program
 extern uint16_t SavedAttribute;    // the attribute in force when the pager is set up
 
@@ -9,6 +11,9 @@ extern uint16_t SavedAttribute;    // the attribute in force when the pager is s
 // executable's seal (the DOS layer and the seal keep the details).
 enum class StartCheck : uint8_t { None, DataFile, Executable };
 extern StartCheck FailedCheck;
+
+// The phase ProgramMain has reached; only the driver sets it (the reading aids read it).
+extern ProgramPhase RunningPhase;
 
 constexpr char DataFileName[] = "Pelvan37.Dat";  // looked for in any case
 // The start-up checks in their order (the data file, then the executable): the first that
@@ -18,7 +23,9 @@ StartCheck FailingStartCheck();
 
 [[noreturn]] void ProgramMain();
 void ShowBanner();
-void PagerSetUp();  // the attribute saved, green on black, the key help, the reader opened
+void PagerSetUp();  // the attribute saved, green on black, the status row, the reader opened
+// The status row's key help beside the line number: the one place its text is written.
+void StatusRowSetUp();
 [[noreturn]] void RestoreAndExit(uint8_t exitCode);
 
 // Puts the driver's own objects back to their state at program start (the shipped data size

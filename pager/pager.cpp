@@ -16,7 +16,7 @@ ShortString<5> LineNumberText;
 uint16_t PagerAttribute = 0;
 uint8_t LastKey = 0;
 
-static_assert(sizeof PageBuffer / sizeof PageBuffer[0] == 24, "rows 1 to 24 show the document");
+static_assert(sizeof LineNumberText.Chars == StatusNumberWidth, "the line number fills its columns");
 
 void PagerReset()
 {
@@ -35,7 +35,6 @@ namespace {
 
 constexpr uint8_t LineNumberColour = 11;  // light cyan
 constexpr uint8_t KeyHelpColour = 15;     // white
-constexpr uint8_t StatusRow = 25;
 
 // The key codes the pager acts on; the moving ones are scan codes and capital letters alike.
 enum : uint8_t { KeyEsc = PcKeys::Esc.Char, KeyUp = ScanUp, KeyDown = ScanDown, KeyPgUp = ScanPgUp, KeyPgDn = ScanPgDn, KeyHome = ScanHome, KeyEnd = ScanEnd };
@@ -64,7 +63,7 @@ void FormatLineNumber(int32_t number)
 // shorter than a page starts at its first line.
 void BoundBottom()
 {
-    if (LineCount - 23 <= TopLine) TopLine = LineCount - PageRows;
+    if (LineCount - FirstStatusLine <= TopLine) TopLine = LineCount - PageRows;
     if (TopLine < 0) TopLine = 0;
 }
 
@@ -72,7 +71,7 @@ void BoundBottom()
 
 void RedrawPage()
 {
-    const int32_t last = TopLine + (PageRows - 1);
+    const int32_t last = TopLine + FirstStatusLine;
     for (int32_t i = TopLine; i <= last; ++i) {
         ReaderSeek(DataFile, LineStart[i]);
         ReaderReadText(DataFile, LineText, 79);
@@ -92,11 +91,11 @@ void RedrawPage()
         NewLine();
         TestPendingError();
     }
-    MoveCursor(2, StatusRow);
+    MoveCursor(StatusNumberColumn, StatusRow);
     SetForeground(LineNumberColour);
     WriteText(LineNumberText);
     TestPendingError();
-    MoveCursor(8, StatusRow);
+    MoveCursor(StatusTextColumn, StatusRow);
     SetForeground(KeyHelpColour);
     WriteText(StatusText);
     TestPendingError();

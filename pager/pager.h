@@ -4,7 +4,16 @@
 
 #include "../platform/short_string.h"
 
-constexpr int32_t PageRows = 24;  // document rows 1 to 24; row 25 is the status row
+// The page's geometry, stated here alone: the document on rows 1 to 24, the status row on
+// row 25 reading the bottom row's line (0-based), so 23 on the first page.
+constexpr int32_t PageRows = 24;
+constexpr int32_t FirstStatusLine = PageRows - 1;
+// The status row's layout (screen columns and rows 1-based): the line number right-aligned in
+// columns 2-6, the driver's key help (StatusText) from column 8.
+constexpr uint8_t StatusRow = PageRows + 1;
+constexpr uint8_t StatusNumberColumn = 2;
+constexpr uint8_t StatusNumberWidth = 5;
+constexpr uint8_t StatusTextColumn = 8;
 
 extern int32_t TopLine;             // the document line shown on row 1
 extern ShortString<79> PageBuffer[PageRows];

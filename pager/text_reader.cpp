@@ -1,17 +1,16 @@
 // The buffered text reader: a 128-byte buffer over a read-only DOS file, lines ended by CR or
-// CR LF, the document ended by Ctrl-Z or the physical end, and positioning by byte offset.
+// CR LF, the document ended by Ctrl-Z or the physical end (document_lines.h), and positioning
+// by byte offset.
 #include "text_reader.h"
 
 #include "../runtime/failure.h"
 #include "../platform/dos.h"
+#include "document_lines.h"
 
 TextReader DataFile = {};
 
 namespace {
 
-constexpr uint8_t CarriageReturn = 13;
-constexpr uint8_t LineFeed = 10;
-constexpr uint8_t EndOfDocument = 26;  // Ctrl-Z; the physical end of the file reads as one too
 constexpr uint16_t ReaderBufferSize = 128;
 constexpr uint16_t NotOpen = 104;      // the reader's own code: not open for input
 constexpr uint16_t CloseNotOpen = 103; // the reader's own code: closing a reader that is not open

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 #include "host.h"
 
 // DOS error numbers, as the calls below return them (DosOk for success). A device's (critical)
@@ -22,6 +23,10 @@ enum DosError : uint16_t {
     DosReadFault = 150 + 11,
     DosGeneralFailure = 150 + 12,
 };
+
+// What every file call does first, as DOS does with BREAK ON: a Ctrl-Break waiting (or a signal
+// from outside) is acted on, so that a long run of reads still ends at once.
+void DosCheckBreak();
 
 // All return a DOS error number, DosOk for success.
 uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found, uint32_t* size);
@@ -47,6 +52,13 @@ uint16_t DosErrorFromErrno(int osError);  // DosOk for 0
 // APPEND does; nullptr or "" for none (the state at reset).
 void DosSetDataFolder(const char* folder);
 const char* DosDataFolder();
+
+// Reads the file `name` as a DOS open would find it (the current directory, then the data
+// folder, without regard to case), aside from DOS: no handle, no search record, no test switch,
+// no host call, so that a reading aid can read it before the program runs and leave DOS as it
+// was. Reads a regular file only, at most `most` bytes; *size is the file's size (the largest
+// DOS size past it). A DOS error number, DosOk for success.
+uint16_t DosReadAside(const char* name, uint32_t most, std::string* bytes, uint32_t* size);
 
 // What the last directory search looked through and found, so that a failed start can say why.
 struct DosSearchRecord {

@@ -14,7 +14,19 @@ struct HostEvent {
 
 enum class EndKind : uint8_t { Exit, RuntimeError, Break };
 
+struct HostOverlay;  // host_overlay.h
+
 constexpr int64_t HostForever = INT64_MAX;
+
+// Which part of the program runs, and the line its status row reads: read from the program's
+// own state by the reading aids and handed to the host (Shows) for what it shows outside the
+// PC's screen, the terminal's title or the page's live region, so that no host reads them off
+// the screen.
+enum class ProgramPhase : uint8_t { Starting, Title, Failure, Refusal, Pager, Farewell, Ending };
+struct ProgramView {
+    ProgramPhase Phase;
+    int32_t StatusLine;  // the line the status row reads (0-based, as it counts); -1 outside the pager
+};
 
 // The contract of each function. Only platform/ calls them (the devices of the emulated PC),
 // apart from Start, which the executable calls once, before the program runs. None is called
@@ -56,8 +68,18 @@ struct HostFunctions {
     void (*Exit)(int exitCode, EndKind kind);
     // A line about the run, shown where the host has room outside the PC's screen (the
     // terminal's title, the window's title), never on it: the executable's binding hands it the
-    // failure banner's reason while the banner runs. Null: the host has no such place.
+    // failure banner's reason while the banner runs, the reading aids a short note ("Not
+    // found"); "" takes the note back. Null: the host has no such place.
     void (*Note)(const char* text);
+    // What the program shows now, handed by the executable's binding before each Present that
+    // reaches the host (never by platform/). Never blocks or throws. Null: the host has no use
+    // for it.
+    void (*Shows)(ProgramView view);
+    // What the reading aids want drawn over the text screen from the next Present on (the find
+    // prompt, the matched cells, the help), never into it; null: nothing. The overlay is the
+    // caller's and stays valid until the next call. Never blocks or throws. Null: the host
+    // draws no overlay.
+    void (*Overlay)(const HostOverlay* overlay);
 };
 
 // The host the platform calls from now on; the table must outlive the run.

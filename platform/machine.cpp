@@ -5,12 +5,14 @@
 
 #include "console.h"
 #include "host.h"
+#include "retrace_steps.h"
 #include "sleep.h"
 #include "video.h"
 
 PcMachine Machine;
 uint8_t FrameBuffer[FrameBufferSize];
 const HostFunctions* BoundHost = nullptr;
+RetraceSteps PcRetraceSteps;
 
 void HostBind(const HostFunctions& host) { BoundHost = &host; }
 
@@ -27,6 +29,7 @@ void MachineReset()
     BiosSetVideoMode(VideoModeText);
     ConsoleReset();
     PollForget();
+    PcRetraceSteps.Clear();
 }
 
 CursorLines CursorShape(uint8_t start, uint8_t end)
@@ -58,5 +61,7 @@ void PlatformSleepUntil(int64_t deadlineNs)
 {
     HostPresent();
     HostSleepUntil(deadlineNs);
+    int64_t now = HostNow();
+    if (now >= deadlineNs) PcRetraceSteps.SleepEnded(Machine.VideoMode == VideoModeGraphics, deadlineNs, now);
     KeyboardPump();
 }

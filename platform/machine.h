@@ -47,6 +47,15 @@ struct PcMachine {
 static_assert(sizeof(PcMachine::Text) == 4000, "80x25 cells of two bytes");
 
 extern PcMachine Machine;
+
+// The keys the PC still holds for the program: the BIOS buffer, the hold behind it, and the scan
+// code of a key without a character whose 0 has been read. Inline, so that the window module
+// reckons it from the machine it is shown.
+constexpr int PcKeysWaiting(const PcMachine& machine)
+{
+    return machine.KeyCount + machine.HeldCount + (machine.ScanPending ? 1 : 0);
+}
+inline int PcKeysWaiting() { return PcKeysWaiting(Machine); }
 // The mode-13h frame buffer at A000h: pixel (x, y) is byte 320*y + x, a palette index.
 extern uint8_t FrameBuffer[FrameBufferSize];
 

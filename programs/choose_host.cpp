@@ -12,6 +12,7 @@
 
 #include "choose_host.h"
 #include "../platform/host.h"
+#include "../runtime/said.h"
 #include "../hosts/terminal/terminal_host.h"
 #ifdef PELVAN37_HAVE_WINDOW
 #include "window_loader.h"
@@ -42,18 +43,6 @@ bool StartTerminal()
     if (!TerminalHost.Start()) return false;
     HostBind(TerminalHost);
     return true;
-}
-
-// A value from the environment as a message shows it: its first 40 characters in quotes, any
-// byte that is not printable ASCII as '?', and "..." for the rest.
-std::string Quoted(const char* value)
-{
-    constexpr std::size_t Shown = 40;
-    std::string out = "\"";
-    std::size_t i = 0;
-    for (; value[i] && i < Shown; ++i) out.push_back(value[i] >= 0x20 && value[i] < 0x7f ? value[i] : '?');
-    out += value[i] ? "\"..." : "\"";
-    return out;
 }
 
 }  // namespace

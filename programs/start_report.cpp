@@ -11,20 +11,10 @@
 #include "../driver/driver.h"
 #include "../platform/dos.h"
 #include "../runtime/failure.h"
+#include "../runtime/said.h"
 #include "../runtime/seal.h"
 
 namespace {
-
-// 264890 as "264,890".
-std::string Grouped(uint64_t n)
-{
-    std::string digits = std::to_string(n), out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-        out.push_back(digits[i]);
-    }
-    return out;
-}
 
 std::string CurrentFolder()
 {
@@ -62,10 +52,10 @@ std::string DataFileReason()
         return why + ")";
     }
     std::string path = Joined(search.InDataFolder ? folder : here, search.Entry);
-    std::string wanted = "this build reads the " + Grouped(ExpectedDataSize) + "-byte issue";
+    std::string wanted = "this build reads the " + Grouped(int64_t(ExpectedDataSize)) + "-byte issue";
     if (search.Directory) return path + " is a folder; " + wanted;
     if (search.Special) return path + " is not a regular file; " + wanted;
-    return path + " has " + Grouped(search.Size) + (search.Size == 1 ? " byte; " : " bytes; ") + wanted;
+    return path + " has " + Grouped(int64_t(search.Size)) + (search.Size == 1 ? " byte; " : " bytes; ") + wanted;
 }
 
 std::string ExecutableReason()

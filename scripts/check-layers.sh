@@ -9,7 +9,7 @@ cd "${1:-$(dirname "$0")/..}"
 # The folders FILE's layer may include, as one extended regular expression over paths; empty when
 # no rule places the file. A layer reaches only what it links, bottom to top.
 allowed() {
-  product='platform|hosts|runtime|scroller|pager|driver|programs'
+  product='platform|hosts|runtime|scroller|pager|driver|aids|programs'
   case "$1" in
     platform/*) echo '^platform/' ;;
     hosts/core/*) echo '^(platform|hosts/core)/' ;;
@@ -17,12 +17,14 @@ allowed() {
     hosts/terminal/* | hosts/window/* | hosts/web/*)
       host=$(echo "$1" | cut -d/ -f2)
       echo "^(platform|hosts/core|hosts/$host)/" ;;
-    hosts/headless/*) echo '^(platform|hosts/headless)/' ;;
+    hosts/headless/*) echo '^(platform|hosts/core|hosts/headless)/' ;;
     hosts/aids/*) echo '^(platform|hosts/aids)/' ;;
     runtime/*) echo '^(platform|runtime)/' ;;
     scroller/*) echo '^(platform|runtime|scroller)/' ;;
     pager/*) echo '^(platform|runtime|pager)/' ;;
     driver/*) echo '^(platform|runtime|scroller|pager|driver)/' ;;
+    # The aids read the program's state and type keys through the host wrapper below them.
+    aids/*) echo '^(platform|hosts/aids|runtime|scroller|pager|driver|aids)/' ;;
     programs/*) echo "^($product)/" ;;
     tools/*) echo '^(runtime|tools)/' ;;
     tests/*) echo "^($product|tests)/" ;;

@@ -1,13 +1,16 @@
 // The host core every host shares: the frame a VGA scans out at a moment and its blink phase,
-// the input queue with its arrival count and the wheel's cap, the banner's steps, the clock.
+// the picture a host shows, the input queue with its arrival count and the wheel's cap, the
+// banner's steps, the clock.
 #include <gtest/gtest.h>
 
-#include "../hosts/core/banner.h"
 #include "../hosts/core/clock.h"
 #include "../hosts/core/input.h"
+#include "../hosts/core/shown_picture.h"
 #include "../platform/machine.h"
 #include "../platform/pc_keys.h"
+#include "../platform/retrace_steps.h"
 #include "../platform/vga_render.h"
+#include "../platform/video.h"
 
 namespace {
 
@@ -64,6 +67,31 @@ TEST(FrameRule, OnlyTextWithACursorOrBlinkingCellsDependsOnThePhase)
     EXPECT_FALSE(VgaBlinkShows(machine));
 }
 
+TEST(ShownPicture, ChangedByTheScreenAndByTheBlinkPhaseOnlyWhereItShows)
+{
+    MachineReset();
+    HostShownPicture shown;
+    shown.Bind({&Machine, ScreenCopyMatches, ScreenCopyTake, VgaBlinkShows});
+    EXPECT_TRUE(shown.Changed(0));  // nothing drawn yet
+    ShowCursor();
+    shown.Drawn(VgaFrameAt(RetraceStartNs(3)));
+    EXPECT_FALSE(shown.Changed(RetraceStartNs(7)));
+    EXPECT_TRUE(shown.Changed(RetraceStartNs(8)));  // the cursor went out
+    EXPECT_EQ(shown.NextWake(RetraceStartNs(3), HostForever), RetraceStartNs(8));
+    EXPECT_EQ(shown.NextWake(RetraceStartNs(3), RetraceStartNs(5)), RetraceStartNs(5));
+    HideCursor();
+    shown.Drawn(VgaFrameAt(RetraceStartNs(3)));
+    EXPECT_FALSE(shown.Changed(RetraceStartNs(16)));  // nothing blinks: the phase is no change
+    EXPECT_EQ(shown.NextWake(RetraceStartNs(3), HostForever), HostForever);
+    Machine.Text[4][7].Char = 'x';
+    EXPECT_TRUE(shown.Changed(RetraceStartNs(3)));
+    shown.Drawn(VgaFrameAt(RetraceStartNs(20)));
+    EXPECT_FALSE(shown.Changed(RetraceStartNs(20)));
+    EXPECT_EQ(shown.BlinkPhase(), 2);  // frame 20: the cursor's third eighth, characters off
+    shown.Forget();
+    EXPECT_TRUE(shown.Changed(RetraceStartNs(20)));
+}
+
 HostEvent Key(uint8_t c) { return {HostEventKind::Key, c, 0}; }
 
 TEST(InputQueue, BreakDropsWaitingKeysAndEveryDeliveryCounts)
@@ -115,9 +143,9 @@ TEST(InputQueue, LookDueOncePerInterval)
     EXPECT_EQ(lookedAt, HostLookIntervalNs);
 }
 
-TEST(BannerSteps, OneStepPerRetraceSleptToInModeThirteen)
+TEST(RetraceSteps, OneStepPerRetraceSleptToInModeThirteen)
 {
-    HostBannerSteps steps;
+    RetraceSteps steps;
     steps.SleepEnded(false, RetraceStartNs(1), RetraceStartNs(1));  // text: no banner
     for (int64_t k = 10; k < 20; ++k) {
         if (k == 14) continue;  // a retrace missed
@@ -128,7 +156,7 @@ TEST(BannerSteps, OneStepPerRetraceSleptToInModeThirteen)
     steps.SleepEnded(false, 0, 0);
     steps.SleepEnded(true, RetraceStartNs(100), RetraceStartNs(100));  // a second banner
     ASSERT_EQ(steps.Runs().size(), 2u);
-    const HostBannerRun& run = steps.Runs()[0];
+    const RetraceStepRun& run = steps.Runs()[0];
     EXPECT_EQ(run.Steps, 9);
     EXPECT_EQ(run.RetracesMissed(), 1);
     EXPECT_NEAR(run.StepsPerSecond(), 8 * 1e9 / double(RetraceStartNs(19) - RetraceStartNs(10)), 1e-6);

@@ -230,6 +230,28 @@ TEST(Keyboard, CtrlBreakIsSeenBehindAFullBuffer)
     EXPECT_EQ(HeadlessKeysLeft(), 0);  // every waiting key discarded, held ones too
 }
 
+// Keys past the buffer and the hold stay with the host; a break that comes after them throws
+// them away, and the PC sees it as soon as the hold has room: after one key, not 72.
+TEST(Keyboard, ABreakDiscardsTheKeysTheHostStillHolds)
+{
+    PowerOn();
+    constexpr int keys = 150;
+    for (int i = 0; i < keys; ++i) HeadlessAddKey(0, 'k', 37);
+    HeadlessAddBreak(1000000);
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_EQ(PcKeysWaiting(), KeyBufferSize + KeyHoldSize);
+    EXPECT_EQ(HeadlessKeysLeft(), keys);
+    WaitMilliseconds(2);
+    EXPECT_EQ(HeadlessKeysLeft(), KeyBufferSize + KeyHoldSize);  // only what the PC had taken
+    int read = 0;
+    ProgramEnded end = RunUntilEnd([&read] {
+        for (;;) read += NextKey() == 'k';
+    });
+    EXPECT_EQ(end.ExitCode, 255);
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(HeadlessKeysLeft(), 0);
+}
+
 TEST(Keyboard, NextKeyWaitsForTheKeyInVirtualTime)
 {
     PowerOn();

@@ -2,11 +2,13 @@
 // of every byte value, escape sequences of every kind, C1 controls and broken UTF-8. What it
 // sends the terminal holds nothing but text and the host's own sequences, a real terminal
 // (libvterm) shows the document's bytes as their glyphs and is asked nothing, and afterwards
-// title, modes, colours and clipboard are as they were.
+// title, modes, colours and clipboard are as they were. And a terminal that stops reading as
+// the run ends: the last words wait for it within a bound, and the run ends with its status.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -384,6 +386,68 @@ void PageHostileDocument(const HeadlessSnapshot& first, int rows)
     EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
     EXPECT_FALSE(cell.attrs.bold || cell.attrs.blink || cell.attrs.reverse || cell.attrs.underline || cell.attrs.italic);
     EXPECT_EQ(t.Cell(rows - 1, 0).chars[0], uint32_t('x')) << "autowrap is off";
+}
+
+// The terminal stops reading while a banner runs (its buffer full, as when its window hangs):
+// after a failed check, and after a run-time error (the data file removed while the title runs,
+// so that its open fails), the key that ends the banner still ends the run, with its status;
+// the lines the terminal cannot take are dropped.
+TEST(StalledTerminal, TheLastWordsDoNotHoldTheRunsEnd)
+{
+    // The failed check is a file of the wrong size: a missing one would be found in the data
+    // folder the build stages beside the program.
+    struct Case {
+        const char* What;
+        bool DataFile;  // of the right size, removed while the title runs; else a short one
+        int Status;
+    } const cases[] = {{"a failed check", false, 1}, {"a run-time error", true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ScratchDir dir;
+        WriteFile("Pelvan37.Dat", std::string(c.DataFile ? PELVAN37_EXPECTED_SIZE : 1000, 'x'));
+        Reader r;
+        winsize size = {25, 80, 0, 0};
+        std::fflush(nullptr);
+        r.Pid = forkpty(&r.Master, nullptr, nullptr, &size);
+        ASSERT_GE(r.Pid, 0);
+        if (r.Pid == 0) {
+            setenv("TERM", "xterm-256color", 1);
+            setenv("PELVAN37_HOST", "terminal", 1);
+            unsetenv("PELVAN37_TERMINAL_STATS");
+            execl(PELVAN37_BINARY, "pelvan37", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        fcntl(r.Master, F_SETFL, O_NONBLOCK);
+        Terminal t;
+        Pump(r, t, 800, [] { return false; });  // the banner
+        ASSERT_LT(r.Status, 0) << "the reader ended during its banner";
+        if (c.DataFile) {
+            ASSERT_EQ(unlink("Pelvan37.Dat"), 0);
+        }
+        // From here the terminal reads nothing: its buffer is filled up to the last byte.
+        int slave = open(ptsname(r.Master), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        static const char junk[4096] = {};
+        while (write(slave, junk, sizeof junk) > 0) {}
+        Keys(r, "\r");
+        auto guard = Clock::now() + std::chrono::seconds(8);
+        while (r.Status < 0 && Clock::now() < guard) {
+            int status;
+            if (waitpid(r.Pid, &status, WNOHANG) == r.Pid) {
+                r.Status = status;
+            } else {
+                usleep(20000);
+            }
+        }
+        EXPECT_GE(r.Status, 0) << "still waiting for the stalled terminal";
+        if (r.Status < 0) {
+            kill(r.Pid, SIGKILL);
+            waitpid(r.Pid, &r.Status, 0);
+        }
+        EXPECT_TRUE(WIFEXITED(r.Status) && WEXITSTATUS(r.Status) == c.Status) << "status " << r.Status;
+        close(slave);
+        close(r.Master);
+    }
 }
 
 }  // namespace

@@ -152,6 +152,28 @@ std::vector<std::string> ShippedLines(std::string* bytes)
     return lines;
 }
 
+// A break throws away the keys still waiting, so it ends the run at the same retrace however
+// many keys were typed with it: none, a full buffer and hold, or keys past them still with the host.
+TEST_F(SimTest, ABreakBehindKeysEndsTheRunAsSoonAsABreakAlone)
+{
+    std::string bytes;
+    ShippedLines(&bytes);
+    int64_t alone = -1;
+    for (int keys : {0, KeyBufferSize + KeyHoldSize, 100, 150}) {
+        SCOPED_TRACE(testing::Message() << keys << " keys before the break");
+        std::string script = "frames 10\nkey Enter\nms 500\n";
+        for (int i = 0; i < keys; ++i) script += "key Down\n";
+        script += "break\n";
+        Outcome run = Simulate(bytes, script);
+        EXPECT_EQ(run.Result.End, "break");
+        EXPECT_EQ(run.Result.ExitCode, 255);
+        EXPECT_EQ(JsonNumber(run.Result.Report, "keys_left"), 0);
+        int64_t retraces = JsonNumber(run.Result.Report, "retraces");
+        if (keys == 0) alone = retraces;
+        EXPECT_EQ(retraces, alone);
+    }
+}
+
 TEST_F(SimTest, ShippedIssueFromFirstLineToLastAndBack)
 {
     std::string bytes;
@@ -202,7 +224,7 @@ TEST_F(SimTest, ShippedIssueFromFirstLineToLastAndBack)
             ASSERT_EQ(Row(s->Text, row), Padded(lines[line].substr(0, 79))) << "snap " << i << " row " << row;
             seen[line] = true;
         }
-        ASSERT_EQ(Row(s->Text, 25), Padded(" " + Number5(tops[i] + 23) + " " + StatusLiteral)) << "snap " << i;
+        ASSERT_EQ(Row(s->Text, 25), Padded(" " + Number5(tops[i] + 23) + " " + StatusHelp())) << "snap " << i;
     }
     for (int line = 0; line < count; ++line) EXPECT_TRUE(seen[line]) << "line " << line << " never shown";
     // Back in the start-up attribute with the cursor shown.

@@ -1,5 +1,6 @@
-// The program's standard output, held while a host has the screen and written as the program
-// ends: bounded in time, and a reader that has gone away is an error, not death by SIGPIPE.
+// The program's last words: its standard output, held while a host has the screen, and the
+// lines on standard error that say why it ended, written as the program ends: bounded in time
+// all together, and a reader that has gone away is an error, not death by SIGPIPE.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -14,29 +15,44 @@
 
 #include "clock.h"
 
-// How long the program's last words may wait for a stalled terminal or pipe.
+// How long the program's last words may wait for a stalled terminal or pipe, all of them.
 constexpr int HeldStdoutLimitMs = 2000;
 
 inline int64_t HeldStdoutClockMs() { return HostMonotonicNs() / 1000000; }
 
-// Writes `bytes` to standard output, giving up after timeoutMs of a stalled terminal or pipe.
-inline void HeldStdoutWrite(const std::string& bytes, int timeoutMs = HeldStdoutLimitMs)
+// When the last words are given up: set by the first of them (or by a host as its exit
+// begins), so a terminal that stopped reading costs the bound once, not once a line.
+inline int64_t& LastWordsGiveUpMs()
+{
+    static int64_t at = -1;
+    return at;
+}
+
+inline void LastWordsStart()
+{
+    if (LastWordsGiveUpMs() < 0) LastWordsGiveUpMs() = HeldStdoutClockMs() + HeldStdoutLimitMs;
+}
+
+// Writes `bytes` to fd (standard output or error) within what is left of the last words' time;
+// what does not fit by then is dropped.
+inline void LastWordsWrite(int fd, const std::string& bytes)
 {
     if (bytes.empty()) return;
+    LastWordsStart();
     signal(SIGPIPE, SIG_IGN);  // the program is ending: a closed pipe only loses the message
     // A terminal or pipe is written through a non-blocking description of its own, so the wait
-    // is ours to bound; a file keeps fd 1, whose offset and append mode the shell chose.
-    int fd = STDOUT_FILENO, own = -1;
+    // is ours to bound; a file keeps its descriptor, whose offset and append mode the shell chose.
+    int own = -1;
     struct stat info;
-    if (fstat(STDOUT_FILENO, &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)))
-        own = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fstat(fd, &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)))
+        own = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (own >= 0) fd = own;
-    int64_t giveUp = HeldStdoutClockMs() + timeoutMs;
+    const int64_t giveUp = LastWordsGiveUpMs();
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         if (own < 0) {
-            // fd 1 may block: write only what poll says fits, a pipe's atomic size at most.
+            // The descriptor may block: write only what poll says fits, a pipe's atomic size at most.
             pollfd out = {fd, POLLOUT, 0};
             int64_t wait = giveUp - HeldStdoutClockMs();
             int ready = wait > 0 ? poll(&out, 1, static_cast<int>(wait)) : 0;
@@ -58,3 +74,9 @@ inline void HeldStdoutWrite(const std::string& bytes, int timeoutMs = HeldStdout
     }
     if (own >= 0) close(own);
 }
+
+// The program's held standard output, as it ends.
+inline void HeldStdoutWrite(const std::string& bytes) { LastWordsWrite(STDOUT_FILENO, bytes); }
+
+// One line on standard error as the program ends: "pelvan37: " and `line`.
+inline void LastWordsSay(const std::string& line) { LastWordsWrite(STDERR_FILENO, "pelvan37: " + line + "\n"); }

@@ -1,8 +1,8 @@
-// The host core: the clock, the input queue and the wheel's keys, the banner's steps, the wake
+// The host core: the clock, the input queue and the wheel's keys, the shown picture, the wake
 // pipe and the signal flags, done once for every host.
-#include "banner.h"
 #include "clock.h"
 #include "input.h"
+#include "shown_picture.h"
 #include "wake.h"
 
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 
 #include "../../platform/machine.h"
 #include "../../platform/pc_keys.h"
+#include "../../platform/vga_render.h"
 
 namespace {
 HostClockSource Source = HostSystemClockNs;
@@ -54,6 +55,11 @@ bool HostInputQueue::Poll(HostEvent* event)
     return true;
 }
 
+std::size_t HostInputQueue::Keys() const
+{
+    return static_cast<std::size_t>(std::count_if(Events.begin(), Events.end(), [](const HostEvent& e) { return e.Kind == HostEventKind::Key; }));
+}
+
 int HostInputQueue::DeliverWheel(int notches, int inPc)
 {
     HostEvent keys[KeyBufferSize + KeyHoldSize];
@@ -71,43 +77,21 @@ int HostWheelKeys(int notches, int waiting, HostEvent* keys, int capacity)
     return count;
 }
 
-double HostBannerRun::StepsPerSecond() const
+bool HostShownPicture::Changed(int64_t ns) const
 {
-    if (Steps < 2 || LastWakeNs <= FirstWakeNs) return 0;
-    return double(Steps - 1) * 1e9 / double(LastWakeNs - FirstWakeNs);
+    if (BlinkMatters() && ShownBlinkPhase != VgaBlinkPhase(VgaFrameAt(ns))) return true;
+    return !Pc.ScreenMatches(Copy);
 }
 
-void HostBannerSteps::SleepEnded(bool graphics, int64_t deadlineNs, int64_t wakeNs)
+void HostShownPicture::Drawn(int64_t frame)
 {
-    if (!graphics) {
-        InBanner = false;
-        return;
-    }
-    if (!InBanner) Stretches.emplace_back();
-    InBanner = true;
-    int64_t index = RetraceIndexAt(deadlineNs);
-    HostBannerRun& run = Stretches.back();
-    // A sleep to anything but a retrace start, or to the retrace just counted, is no step.
-    if (index < 0 || RetraceStartNs(index) != deadlineNs || index == run.LastIndex) return;
-    if (run.Steps++ == 0) {
-        run.FirstIndex = index;
-        run.FirstWakeNs = wakeNs;
-    }
-    run.LastIndex = index;
-    run.LastWakeNs = wakeNs;
+    Pc.ScreenTake(Copy);
+    ShownBlinkPhase = VgaBlinkPhase(frame);
 }
 
-int64_t HostBannerSteps::Total() const
+int64_t HostShownPicture::NextWake(int64_t ns, int64_t wake) const
 {
-    int64_t total = 0;
-    for (const HostBannerRun& run : Stretches) total += run.Steps;
-    return total;
-}
-
-void HostBannerSteps::Clear()
-{
-    Stretches.clear();
-    InBanner = false;
+    return BlinkMatters() ? std::min(wake, VgaNextBlinkEdgeNs(ns)) : wake;
 }
 
 volatile sig_atomic_t HostGotBreak = 0;

@@ -21,6 +21,7 @@ public:
     bool BreakWaiting() const { return !Events.empty() && Events.front().Kind == HostEventKind::Break; }
     bool Empty() const { return Events.empty(); }
     std::size_t Size() const { return Events.size(); }
+    std::size_t Keys() const;  // the waiting events that are keys
     void Clear() { Events.clear(); }
     // Every event delivered so far: a sleep ends when this moves.
     uint64_t Arrivals() const { return ArrivalCount; }

@@ -2,6 +2,7 @@
 #include "headless.h"
 
 #include "../../platform/vga_render.h"
+#include "../core/input.h"
 
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ struct ScriptEvent {
 int64_t Now = 0;
 std::deque<ScriptEvent> Events;   // in time order
 int64_t LastEventNs = 0;
-std::deque<HostEvent> Input;      // delivered, not yet taken by the keyboard
+HostInputQueue Input;             // delivered, not yet taken by the keyboard
 std::vector<HeadlessSnapshot> Snapshots;
 std::string Stdout;
 uint32_t Bells = 0;
@@ -52,8 +53,8 @@ void FireDueEvents()
         ScriptEvent event = std::move(Events.front());
         Events.pop_front();
         switch (event.Kind) {
-        case EventKind::Key: Input.push_back({HostEventKind::Key, event.Char, event.Scan}); break;
-        case EventKind::Break: Input.push_back({HostEventKind::Break, 0, 0}); break;
+        case EventKind::Key: Input.Deliver({HostEventKind::Key, event.Char, event.Scan}); break;
+        case EventKind::Break: Input.Deliver({HostEventKind::Break, 0, 0}); break;
         case EventKind::Snap: Snapshots.push_back(HeadlessTakeSnapshot(event.Name)); break;
         }
     }
@@ -68,7 +69,7 @@ void HeadlessReset()
     HeadlessStreamScript(nullptr);
     Events.clear();
     LastEventNs = 0;
-    Input.clear();
+    Input.Clear();
     Snapshots.clear();
     Stdout.clear();
     Bells = 0;
@@ -84,9 +85,7 @@ uint32_t HeadlessBells() { return Bells; }
 
 int HeadlessKeysLeft()
 {
-    int left = Machine.KeyCount + Machine.HeldCount + (Machine.ScanPending ? 1 : 0);
-    for (const HostEvent& e : Input) left += e.Kind == HostEventKind::Key;
-    return left;
+    return PcKeysWaiting() + static_cast<int>(Input.Keys());
 }
 
 HeadlessSnapshot HeadlessTakeSnapshot(const std::string& name)
@@ -118,10 +117,7 @@ void Bell() { ++Bells; }
 bool PollInput(HostEvent* event)
 {
     FireDueEvents();
-    if (Input.empty()) return false;
-    *event = Input.front();
-    Input.pop_front();
-    return true;
+    return Input.Poll(event);
 }
 
 void SleepUntil(int64_t deadlineNs)
@@ -154,4 +150,4 @@ void Exit(int exitCode, EndKind kind)
 
 }  // namespace
 
-extern const HostFunctions HeadlessHost = {Start, Present, PollInput, NowNs, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, nullptr};
+extern const HostFunctions HeadlessHost = {Start, Present, PollInput, NowNs, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, nullptr, nullptr, nullptr};

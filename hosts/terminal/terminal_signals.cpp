@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "../core/end_by_signal.h"
+#include "../core/held_stdout.h"
 #include "../core/wake.h"
 #include "terminal_tty.h"
 
@@ -132,6 +133,7 @@ bool TtyStopWaiting() { return GotStop != 0 || HostGotEnd != 0; }
 
 [[noreturn]] void TtyEndBySignal(int sig)
 {
+    LastWordsStart();
     TtyLeave(false);
     TtyWriteHeldStdout();
     TtyWriteStats();

@@ -14,13 +14,14 @@
 #include "../../platform/machine.h"
 #include "../../platform/cp437.h"
 #include "../../platform/dos.h"
+#include "../../platform/retrace_steps.h"
 #include "../../platform/screen_copy.h"
 #include "../../platform/speaker.h"
 #include "../../platform/utf8.h"
 #include "../../platform/vga_render.h"
-#include "../core/banner.h"
 #include "../core/clock.h"
 #include "../core/input.h"
+#include "../core/shown_picture.h"
 #include "web.h"
 
 // The page's side (library.js): WebWait and WebHold yield to the browser.
@@ -32,6 +33,7 @@ void WebShow(const uint8_t* rgba, int width, int height, int x, int y, int w, in
 void WebBell(const int16_t* samples, int count, int sampleRate);
 void WebEnd(int exitCode, int kind, const char* utf8, int length);
 void WebNote(const char* utf8);
+void WebShows(int phase, int statusLine);
 void WebHold();
 }
 
@@ -40,19 +42,11 @@ namespace {
 constexpr int64_t NsPerMs = 1000000;
 enum WakeReason { WokeAtDeadline = 0, WokeByInput = 1, WokeForFrame = 2 };
 
-ScreenCopy Shown;     // the picture on the canvas now
-int ShownBlinkPhase = 0;
+HostShownPicture Shown;  // the picture on the canvas now
 HostInputQueue Input;
 std::string HeldStdout;
-HostBannerSteps Banners;
 std::vector<uint32_t> Dots(TextDotsWide * TextDotsHigh);
 std::vector<uint32_t> Rgba(TextDotsWide * TextDotsHigh);  // bytes R, G, B, A as the canvas takes them
-
-bool Changed(int64_t now)
-{
-    if (VgaBlinkShows(Machine) && ShownBlinkPhase != VgaBlinkPhase(VgaFrameAt(now))) return true;
-    return !ScreenCopyMatches(Shown);
-}
 
 constexpr uint32_t ToRgba(uint32_t rgb)  // 0xRRGGBB to the bytes R, G, B, 255 in memory
 {
@@ -66,12 +60,13 @@ struct Rect {
 };
 bool GraphicsChange(Rect* change)
 {
-    if (!Shown.Valid || Shown.Mode != VideoModeGraphics || std::memcmp(Shown.Palette, Machine.Palette, sizeof Shown.Palette) != 0)
+    const ScreenCopy& shown = Shown.Screen();
+    if (!shown.Valid || shown.Mode != VideoModeGraphics || std::memcmp(shown.Palette, Machine.Palette, sizeof shown.Palette) != 0)
         return false;
     int left = GraphicsWidth, right = -1, top = GraphicsHeight, bottom = -1;
     for (int y = 0; y < GraphicsHeight; ++y) {
         const uint8_t* now = FrameBuffer + y * GraphicsWidth;
-        const uint8_t* before = Shown.Frame + y * GraphicsWidth;
+        const uint8_t* before = shown.Frame + y * GraphicsWidth;
         if (std::memcmp(now, before, GraphicsWidth) == 0) continue;
         top = std::min(top, y);
         bottom = y;
@@ -105,14 +100,13 @@ void Draw(int64_t frame)
     }
     WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, height, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebMirrorText();
-    ScreenCopyTake(Shown);
-    ShownBlinkPhase = VgaBlinkPhase(frame);
+    Shown.Drawn(frame);
 }
 
 // A changed picture waits for the browser's next animation frame.
 void Present(int64_t now)
 {
-    if (Changed(now)) WebRequestFrame();
+    if (Shown.Changed(now)) WebRequestFrame();
 }
 
 void Deliver(HostEvent event) { Input.Deliver(event); }
@@ -140,7 +134,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyDown(int usage, int modifiers, int cod
 // the user, as the page's deltaY), no more than the PC can still hold, as in the window.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebWheel(int notches)
 {
-    Input.DeliverWheel(-notches, Machine.KeyCount + Machine.HeldCount);
+    Input.DeliverWheel(-notches, PcKeysWaiting());
 }
 
 // The DOS layer's test switch, as the simulator's --fail-file-op: the Nth file operation fails
@@ -148,7 +142,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebWheel(int notches)
 extern "C" EMSCRIPTEN_KEEPALIVE void WebFailFileOperation(int nth) { DosFailFileOperation(static_cast<uint32_t>(nth), EIO); }
 
 // The banners' column steps so far (for the page's tests and figures).
-extern "C" EMSCRIPTEN_KEEPALIVE double WebBannerSteps() { return static_cast<double>(Banners.Total()); }
+extern "C" EMSCRIPTEN_KEEPALIVE double WebBannerSteps() { return static_cast<double>(PcRetraceSteps.Total()); }
 
 // Whether the keyboard buffer has taken every key delivered so far (for the page's tests).
 extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyTaken() { return Input.Empty() ? 1 : 0; }
@@ -158,9 +152,9 @@ namespace {
 bool Start()
 {
     HostClockStart();
-    Shown.Valid = false;
+    Shown.Bind({&Machine, ScreenCopyMatches, ScreenCopyTake, VgaBlinkShows});
+    Shown.Forget();
     Input.Clear();
-    Banners.Clear();
     HeldStdout.clear();
     return true;
 }
@@ -181,13 +175,9 @@ void SleepUntil(int64_t deadlineNs)
     for (;;) {
         int64_t now = Now();
         if (Input.Arrivals() != arrivals) return;
-        if (now >= deadlineNs) {
-            Banners.SleepEnded(Machine.VideoMode == VideoModeGraphics, deadlineNs, now);
-            return;
-        }
+        if (now >= deadlineNs) return;
         Present(now);
-        int64_t wake = deadlineNs;
-        if (VgaBlinkShows(Machine)) wake = std::min(wake, VgaNextBlinkEdgeNs(now));
+        int64_t wake = Shown.NextWake(now, deadlineNs);
         // A browser's timer cannot wait less than a millisecond (a nested one not less than
         // four): the end of a retrace, 63.6 us away, is waited for here.
         if (wake - now < NsPerMs) {
@@ -203,7 +193,7 @@ void SleepUntil(int64_t deadlineNs)
         if (woke == WokeByInput) return;
         if (woke == WokeForFrame) {
             now = Now();
-            if (Changed(now)) Draw(VgaFrameAt(now));
+            if (Shown.Changed(now)) Draw(VgaFrameAt(now));
         }
     }
 }
@@ -219,13 +209,22 @@ void WriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(cha
 void Exit(int exitCode, EndKind kind)
 {
     // The canvas keeps what the program left, its cursor shown: the PC stops here.
-    if (Changed(Now()) || ShownBlinkPhase != 0) Draw(0);
-    std::string utf8;
-    for (unsigned char c : HeldStdout) AppendUtf8(utf8, c < 0x80 ? c : Cp437ToUnicode(c));
+    if (Shown.Changed(Now()) || Shown.BlinkPhase() != 0) Draw(0);
+    std::string utf8 = Cp437Utf8(reinterpret_cast<const uint8_t*>(HeldStdout.data()), HeldStdout.size(), Cp437As::Written);
     WebEnd(exitCode, static_cast<int>(kind), utf8.data(), static_cast<int>(utf8.size()));
     for (;;) WebHold();
 }
 
+// What the program shows (its phase, the pager's line), told to the page when it changes; the
+// page names it once the picture that shows it is drawn.
+void Shows(ProgramView view)
+{
+    static ProgramView told{ProgramPhase::Starting, -1};
+    if (view.Phase == told.Phase && view.StatusLine == told.StatusLine) return;
+    told = view;
+    WebShows(static_cast<int>(view.Phase), view.StatusLine);
+}
+
 }  // namespace
 
-extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, WebNote};
+extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, WebNote, Shows, nullptr};

@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "../core/banner.h"
 #include "../core/clock.h"
 #include "../core/held_stdout.h"
 #include "../core/input.h"
+#include "../core/shown_picture.h"
 #include "../core/wake.h"
 #include "window.h"
 
@@ -27,12 +29,6 @@ namespace {
 constexpr int64_t NsPerSecond = 1000000000;
 constexpr int64_t NsPerMs = 1000000;
 constexpr int DisplayTimeoutMs = 3000;  // a display that has not answered by then is not used
-
-// What the window shows now, so that the same picture is never drawn twice.
-struct ShownState {
-    ScreenCopy Screen;
-    int BlinkPhase;
-};
 
 int64_t FramePeriodNs = 0;  // the least time between presents; 0: every change is shown
 int DisplayFd = -1;          // the X connection, slept on directly; -1 on other drivers
@@ -45,7 +41,7 @@ constexpr int64_t PumpIntervalNs = 2 * NsPerMs;
 constexpr int64_t ShortSleepNs = 20 * NsPerMs;  // longer than a retrace step
 int64_t NextPresentNs = 0;
 bool PresentPending = false;
-ShownState Shown;
+HostShownPicture Shown;  // what the window shows now
 
 HostInputQueue Input;
 SDL_Scancode LastTypingKey = SDL_SCANCODE_UNKNOWN;  // the key whose text comes next
@@ -53,21 +49,6 @@ std::string HeldStdout;
 
 bool StatsWanted = false;
 int64_t Presents = 0;
-HostBannerSteps Banners;
-
-bool BlinkMatters() { return Pc->BlinkShows(*Pc->Machine); }
-
-bool SameAsShown(int blinkPhase)
-{
-    if (BlinkMatters() && Shown.BlinkPhase != blinkPhase) return false;
-    return Pc->ScreenMatches(Shown.Screen);
-}
-
-void RememberShown(int blinkPhase)
-{
-    Pc->ScreenTake(Shown.Screen);
-    Shown.BlinkPhase = blinkPhase;
-}
 
 // The PC's 70 Hz steps are all shown on a display that keeps up with them, or that does not
 // say how fast it is; a slower one gets one present per refresh.
@@ -84,9 +65,7 @@ void ReadRefreshRate()
 // for the wake-up at NextPresentNs. `force` shows it at once. True when it presented.
 bool Show(int64_t now, bool force)
 {
-    int64_t frame = VgaFrameAt(now);
-    int blinkPhase = VgaBlinkPhase(frame);
-    if (!force && SameAsShown(blinkPhase)) {
+    if (!force && !Shown.Changed(now)) {
         PresentPending = false;
         return false;
     }
@@ -94,9 +73,10 @@ bool Show(int64_t now, bool force)
         PresentPending = true;
         return false;
     }
+    int64_t frame = VgaFrameAt(now);
     WindowDraw(frame);
     WindowPresentFrame();
-    RememberShown(blinkPhase);
+    Shown.Drawn(frame);
     ++Presents;
     PresentPending = false;
     NextPresentNs = now + FramePeriodNs;
@@ -124,7 +104,7 @@ void Handle(const SDL_Event& event)
     }
     case SDL_MOUSEWHEEL: {
         int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-        Input.DeliverWheel(notches, Pc->Machine->KeyCount + Pc->Machine->HeldCount);
+        Input.DeliverWheel(notches, PcKeysWaiting(*Pc->Machine));
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -132,10 +112,10 @@ void Handle(const SDL_Event& event)
         if (event.button.button != SDL_BUTTON_LEFT) break;
         if (event.type == SDL_MOUSEBUTTONDOWN ? WindowSelectPress(event.button.x, event.button.y)
                                               : WindowSelectRelease(event.button.x, event.button.y))
-            Shown.Screen.Valid = false;  // the selection's cells are drawn again
+            Shown.Forget();  // the selection's cells are drawn again
         break;
     case SDL_MOUSEMOTION:
-        if (WindowSelectMove(event.motion.x, event.motion.y)) Shown.Screen.Valid = false;
+        if (WindowSelectMove(event.motion.x, event.motion.y)) Shown.Forget();
         break;
     case SDL_TEXTINPUT: {
         uint8_t codes[SDL_TEXTINPUTEVENT_TEXT_SIZE];
@@ -153,7 +133,7 @@ void Handle(const SDL_Event& event)
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:  // the picture must be drawn again
             WindowInvalidate();
-            Shown.Screen.Valid = false;
+            Shown.Forget();
             break;
         default: break;
         }
@@ -161,7 +141,7 @@ void Handle(const SDL_Event& event)
     case SDL_RENDER_DEVICE_RESET:
     case SDL_RENDER_TARGETS_RESET:
         WindowDeviceReset();
-        Shown.Screen.Valid = false;
+        Shown.Forget();
         break;
     default: break;
     }
@@ -222,18 +202,23 @@ void WaitFor(int64_t ns)
         QuietSinceNs = HostMonotonicNs();
 }
 
+// At exit: written within the bound of the last words, like the held output.
 void ReportStats()
 {
     if (!StatsWanted) return;
     int64_t now = HostWindowNow();
-    std::fprintf(stderr, "pelvan37 window: %lld retraces, %lld presents in %.3f s\n",
-                 static_cast<long long>(RetraceIndexAt(now) + 1), static_cast<long long>(Presents), double(now) / NsPerSecond);
-    for (const HostBannerRun& run : Banners.Runs()) {
+    char line[160];
+    std::snprintf(line, sizeof line, "pelvan37 window: %lld retraces, %lld presents in %.3f s\n",
+                  static_cast<long long>(RetraceIndexAt(now) + 1), static_cast<long long>(Presents), double(now) / NsPerSecond);
+    std::string stats = line;
+    for (const RetraceStepRun& run : Pc->Steps->Runs()) {
         if (run.Steps < 2) continue;
-        std::fprintf(stderr, "pelvan37 window: banner: %lld steps over %.3f s, %.3f per second, %lld retraces missed\n",
-                     static_cast<long long>(run.Steps), double(run.LastWakeNs - run.FirstWakeNs) / NsPerSecond,
-                     run.StepsPerSecond(), static_cast<long long>(run.RetracesMissed()));
+        std::snprintf(line, sizeof line, "pelvan37 window: banner: %lld steps over %.3f s, %.3f per second, %lld retraces missed\n",
+                      static_cast<long long>(run.Steps), double(run.LastWakeNs - run.FirstWakeNs) / NsPerSecond,
+                      run.StepsPerSecond(), static_cast<long long>(run.RetracesMissed()));
+        stats += line;
     }
+    LastWordsWrite(STDERR_FILENO, stats);
 }
 
 void WriteHeldStdout()
@@ -260,58 +245,99 @@ void SayWhy(const char* display, const char* why)
     std::fprintf(stderr, "pelvan37: no window on the display %s: %s\n", display, why);
 }
 
-// Whether SDL may open an X display: it tries every driver when SDL_VIDEODRIVER is unset, and
-// else each name of its comma list, in any case.
-bool MayUseX11(const char* chosen)
+// The video drivers SDL will try, in order: each name of SDL_VIDEODRIVER's comma list, or
+// every driver it has when that is unset.
+std::vector<std::string> DriversToTry()
 {
-    if (!chosen || !*chosen) return true;
+    std::vector<std::string> drivers;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (!chosen || !*chosen) {
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+            if (const char* name = SDL_GetVideoDriver(i)) drivers.push_back(name);
+        return drivers;
+    }
     std::string list = chosen;
     for (size_t start = 0; start <= list.size();) {
         size_t comma = std::min(list.find(',', start), list.size());
-        std::string name = list.substr(start, comma - start);
-        if (strcasecmp(name.c_str(), "x11") == 0) return true;
+        drivers.push_back(list.substr(start, comma - start));
         start = comma + 1;
     }
-    return false;
+    return drivers;
 }
 
-// SDL opens the display with calls that wait for it without end: a display that takes the
-// connection and never answers is found out first, within a bound.
+bool Names(const std::vector<std::string>& drivers, const char* driver)
+{
+    return std::any_of(drivers.begin(), drivers.end(), [driver](const std::string& d) { return strcasecmp(d.c_str(), driver) == 0; });
+}
+
+// The Wayland display the Wayland library would connect to: WAYLAND_DISPLAY (wayland-0 when
+// unset), in the runtime folder unless it is a path itself. Its socket's path is "" when the
+// library would not connect at all (no runtime folder), or connects to a descriptor handed
+// down in WAYLAND_SOCKET, which cannot be asked without taking it over.
+struct WaylandDisplay {
+    std::string Name, Socket;
+};
+WaylandDisplay WaylandDisplayNamed()
+{
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    WaylandDisplay wayland{named && *named ? named : "wayland-0", ""};
+    if (handed && *handed) return wayland;
+    if (wayland.Name[0] == '/') wayland.Socket = wayland.Name;
+    else if (runtime && runtime[0] == '/') wayland.Socket = std::string(runtime) + "/" + wayland.Name;
+    return wayland;
+}
+
+// SDL opens a display with calls that wait for it without end: a display that takes the
+// connection and never answers is found out first, the X display and the Wayland one side by
+// side within one bound. One that did not answer is left out of SDL's drivers, said why; the
+// run goes on with the other when that one answered, and else as without a display.
 bool DisplayUnreachable = false;  // nothing took the connection to the X display named
 
 bool DisplayAnswers()
 {
     DisplayUnreachable = false;
-    const char* display = std::getenv("DISPLAY");
-    if (!MayUseX11(std::getenv("SDL_VIDEODRIVER")) || !display || !*display) return true;
-    switch (WindowDisplayAnswers(display, DisplayTimeoutMs)) {
-    case WindowDisplayAnswer::Yes: return true;
-    case WindowDisplayAnswer::Unreachable: DisplayUnreachable = true; return true;  // SDL may still reach the desktop another way
-    case WindowDisplayAnswer::Silent: {
-        std::string why = "it did not answer within " + std::to_string(DisplayTimeoutMs / 1000) + " seconds";
-        SayWhy(display, why.c_str());
-        return false;
-    }
-    }
-    return false;
-}
-
-// The Wayland library, asked to connect without a runtime folder, prints its complaint to
-// standard error and fails: SDL is not let try Wayland then (unless it is asked to by name),
-// so the complaint never lands in front of the terminal the run falls back to.
-void SkipWaylandWithoutItsFolder()
-{
+    std::vector<std::string> drivers = DriversToTry();
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((chosen && *chosen) || (runtime && runtime[0] == '/') || (wayland && wayland[0] == '/')) return;
-    std::string others;
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        const char* name = SDL_GetVideoDriver(i);
-        if (!name || std::strcmp(name, "wayland") == 0) continue;
-        others += (others.empty() ? "" : ",") + std::string(name);
+    const bool listed = chosen && *chosen;
+    const char* display = std::getenv("DISPLAY");
+    const bool x11 = Names(drivers, "x11") && display && *display;
+    WaylandDisplay wayland = WaylandDisplayNamed();
+    bool leaveOutWayland = false;
+    // Asked to connect without a runtime folder, the Wayland library prints its complaint to
+    // standard error and fails: SDL is not let try it then, unless asked to by name, so the
+    // complaint never lands in front of the terminal the run falls back to.
+    if (Names(drivers, "wayland") && wayland.Socket.empty() && !listed && !(std::getenv("WAYLAND_SOCKET") && *std::getenv("WAYLAND_SOCKET")))
+        leaveOutWayland = true;
+    const bool waylandAsked = Names(drivers, "wayland") && !wayland.Socket.empty();
+
+    WindowDisplayAnswer xAnswer = WindowDisplayAnswer::Unreachable, waylandAnswer = WindowDisplayAnswer::Unreachable;
+    std::thread waylandProbe;
+    if (waylandAsked) waylandProbe = std::thread([&] { waylandAnswer = WindowWaylandAnswers(wayland.Socket, DisplayTimeoutMs); });
+    if (x11) xAnswer = WindowDisplayAnswers(display, DisplayTimeoutMs);
+    if (waylandProbe.joinable()) waylandProbe.join();
+
+    const std::string silent = "it did not answer within " + std::to_string(DisplayTimeoutMs / 1000) + " seconds";
+    bool leaveOutX11 = false;
+    if (x11 && xAnswer == WindowDisplayAnswer::Silent) SayWhy(display, silent.c_str());
+    if (x11 && xAnswer == WindowDisplayAnswer::Refused) SayWhy(display, "its number is not one this reader connects to");
+    if (x11 && (xAnswer == WindowDisplayAnswer::Silent || xAnswer == WindowDisplayAnswer::Refused)) leaveOutX11 = true;
+    if (x11 && xAnswer == WindowDisplayAnswer::Unreachable) DisplayUnreachable = true;  // SDL may still reach the desktop another way
+    if (waylandAsked && waylandAnswer == WindowDisplayAnswer::Silent) {
+        SayWhy(wayland.Name.c_str(), silent.c_str());
+        leaveOutWayland = true;
     }
-    if (!others.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
+    const bool answered = (x11 && xAnswer == WindowDisplayAnswer::Yes) || (waylandAsked && waylandAnswer == WindowDisplayAnswer::Yes);
+    if ((leaveOutX11 || (waylandAsked && leaveOutWayland)) && !answered) return false;
+    if (!leaveOutX11 && !leaveOutWayland) return true;
+    std::string others;
+    for (const std::string& d : drivers) {
+        if ((leaveOutX11 && strcasecmp(d.c_str(), "x11") == 0) || (leaveOutWayland && strcasecmp(d.c_str(), "wayland") == 0)) continue;
+        others += (others.empty() ? "" : ",") + d;
+    }
+    if (!others.empty()) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
+    return true;
 }
 
 }  // namespace
@@ -326,7 +352,6 @@ bool HostWindowStart()
     // The software renderer writes straight to the window (shared memory on X11).
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (!DisplayAnswers() || !WindowSignalsTake()) return false;
-    SkipWaylandWithoutItsFolder();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const char* display = std::getenv("DISPLAY");
         if (display && *display) SayWhy(display, SDL_GetError());
@@ -358,9 +383,8 @@ bool HostWindowStart()
     HostClockStart();
     NextPresentNs = 0;
     PresentPending = false;
-    Shown.Screen.Valid = false;
+    Shown.Forget();
     Input.Clear();
-    Banners.Clear();
     HeldStdout.clear();
     const char* stats = std::getenv("PELVAN37_STATS");
     StatsWanted = stats && std::strcmp(stats, "1") == 0;
@@ -413,7 +437,6 @@ void HostWindowSleepUntil(int64_t deadlineNs)
         ActOnEndSignal();
         PumpEvents(DisplayHasNews());
         int64_t now = HostWindowNow();
-        if (now >= deadlineNs) Banners.SleepEnded(Pc->Machine->VideoMode == VideoModeGraphics, deadlineNs, now);
         if (Input.Arrivals() != arrivals || now >= deadlineNs) return;
         // While the program sleeps the window keeps going: held-back frames, blink edges, resizes.
         // A present waits for the display's answer, which may bring events with it.
@@ -423,7 +446,7 @@ void HostWindowSleepUntil(int64_t deadlineNs)
         }
         int64_t wake = std::min(deadlineNs, WindowAudioIdle(now));
         if (PresentPending) wake = std::min(wake, NextPresentNs);
-        if (BlinkMatters()) wake = std::min(wake, VgaNextBlinkEdgeNs(now));
+        wake = Shown.NextWake(now, wake);
         now = HostWindowNow();
         if (wake > now) WaitFor(wake - now);
     }
@@ -434,8 +457,8 @@ void HostWindowBell() { WindowAudioBeep(HostWindowNow()); }
 void WindowDisplayLost()
 {
     const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "pelvan37: the display %s went away; the run ends as when the window is closed\n",
-                 display && *display ? display : "");
+    LastWordsSay(std::string("the display ") + (display && *display ? display : "") +
+                 " went away; the run ends as when the window is closed");
     WindowSignalsGive();
     WriteHeldStdout();
     std::_Exit(255);
@@ -443,7 +466,13 @@ void WindowDisplayLost()
 
 void HostWindowNote(const char* text)
 {
-    if (WindowHandle()) SDL_SetWindowTitle(WindowHandle(), (std::string(WindowTitle) + " - " + text).c_str());
+    if (WindowHandle()) SDL_SetWindowTitle(WindowHandle(), *text ? (std::string(WindowTitle) + " - " + text).c_str() : WindowTitle);
+}
+
+void HostWindowOverlay(const HostOverlay* overlay)
+{
+    WindowOverlaySet(overlay);
+    Shown.Forget();  // drawn again, the screen unchanged or not
 }
 
 void HostWindowWriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(character)); }
@@ -460,16 +489,20 @@ void HostWindowExit(int exitCode, EndKind)
 namespace {
 constexpr HostFunctions Functions = {HostWindowStart,      HostWindowPresent, HostWindowPollInput,   HostWindowNow,
                                      HostWindowInterruptPending, HostWindowSleepUntil, HostWindowBell,
-                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote};
+                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote, nullptr,
+                                     HostWindowOverlay};
 }  // namespace
 
 const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)
 {
     if (!pc || pc->Version != WindowModuleVersion || pc->MachineSize != sizeof(PcMachine)) return nullptr;
     Pc = pc;
-    // SDL would load the library this names in place of its own at its first call: the window's
-    // code is what pelvan37 checked before loading it, and nothing else.
-    unsetenv("SDL_DYNAMIC_API");
+    // The picture depends on the blink phase where the PC's does, and under the prompt's cursor.
+    Shown.Bind({pc->Machine, pc->ScreenMatches, pc->ScreenTake,
+                [](const PcMachine& machine) { return Pc->BlinkShows(machine) || WindowOverlayBlinks(); }});
+    // SDL would load the library SDL_DYNAMIC_API names in place of its own at its first call:
+    // the window's code is what pelvan37 checked before loading it, and nothing else.
+    WindowClearLoaders();
     return &Functions;
 }
 

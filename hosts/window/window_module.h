@@ -8,10 +8,11 @@
 #include "../../platform/machine.h"
 #include "../../platform/cp437.h"
 #include "../../platform/pc_keys.h"
+#include "../../platform/retrace_steps.h"
 #include "../../platform/screen_copy.h"
 #include "../../platform/vga_render.h"
 
-constexpr uint32_t WindowModuleVersion = 5;
+constexpr uint32_t WindowModuleVersion = 7;
 constexpr char WindowModuleFile[] = "pelvan37-window.so";
 constexpr char WindowModuleEntry[] = "Pelvan37WindowHost";
 
@@ -21,6 +22,7 @@ struct WindowPc {
     uint32_t MachineSize;  // sizeof(PcMachine) as the program was built
     const PcMachine* Machine;
     const uint8_t* FrameBuffer;
+    const RetraceSteps* Steps;  // the banners' steps, for the figures at exit
     bool (*ScreenMatches)(const ScreenCopy& copy);
     void (*ScreenTake)(ScreenCopy& copy);
     void (*RenderText)(const PcMachine& machine, int64_t frame, uint32_t* dots);
@@ -30,7 +32,8 @@ struct WindowPc {
     PcPress (*KeyPress)(uint16_t usage, char letter, bool ctrl, bool alt, bool shift, bool numLock, HostEvent* key);
     uint8_t (*ScanOfUsage)(uint16_t usage);
     bool (*Cp437FromUnicode)(uint32_t scalar, uint8_t* code);
-    uint32_t (*Cp437ShownAs)(uint8_t code);  // for the text a selection copies
+    // The text a selection copies, as the screen shows it (AppendCp437Utf8).
+    void (*AppendCp437Utf8)(std::string& out, const uint8_t* codes, std::size_t count, Cp437As as);
 };
 
 constexpr char WindowModuleAlert[] = "Pelvan37WindowAlert";
@@ -49,6 +52,6 @@ using WindowModuleAlertFunction = bool (*)(const char* title, const char* text);
 // The program's side of the view: its own machine and the platform's functions over it.
 inline WindowPc WindowPcOfProgram()
 {
-    return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, ScreenCopyMatches, ScreenCopyTake, VgaRenderText,
-            VgaRenderGraphicsRows, VgaBlinkShows, PcKeyPress, PcScanOfUsage, Cp437FromUnicode, Cp437ShownAs};
+    return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, &PcRetraceSteps, ScreenCopyMatches, ScreenCopyTake, VgaRenderText,
+            VgaRenderGraphicsRows, VgaBlinkShows, PcKeyPress, PcScanOfUsage, Cp437FromUnicode, AppendCp437Utf8};
 }

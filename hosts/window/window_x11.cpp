@@ -6,6 +6,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
+#include <X11/Xproto.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
@@ -57,8 +58,18 @@ XErrorHandler PreviousErrorHandler = nullptr;
 XIOErrorHandler PreviousIoHandler = nullptr;
 bool Gone = false;  // the window was destroyed by another client
 
+// An answer to a clipboard request writes a property on the requestor's window and sends it an
+// event: a requestor that is gone, or that named no window or no property at all, refuses both.
+// The answer is lost to nobody; the run goes on.
+bool RefusedSelectionAnswer(const XErrorEvent& error)
+{
+    bool answering = error.request_code == X_ChangeProperty || error.request_code == X_SendEvent;
+    return answering && (error.error_code == BadAtom || (error.error_code == BadWindow && error.resourceid != Target));
+}
+
 int OnError(Display* display, XErrorEvent* error)
 {
+    if (RefusedSelectionAnswer(*error)) return 0;
     // Once the window is gone, every request on it or on what hangs off it fails: all expected.
     if (error->resourceid == Target || Gone) {
         Gone = true;

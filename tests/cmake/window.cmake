@@ -9,9 +9,14 @@ if(TARGET host_window)
     add_test(NAME window_e2e
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/run.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE})
     set_tests_properties(window_e2e PROPERTIES TIMEOUT 180)
-    # A drag copies the cells' text; exits 77 without xclip.
+    # A drag copies the cells' text, and requestors that cannot be answered cost nothing;
+    # exits 77 without xclip.
+    pkg_check_modules(REQUESTOR_X11 IMPORTED_TARGET x11)
+    add_executable(window_requestor ${CMAKE_CURRENT_SOURCE_DIR}/window_requestor.cpp)
+    target_link_libraries(window_requestor PRIVATE PkgConfig::REQUESTOR_X11)
     add_test(NAME window_copy
-      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/copy.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE})
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/copy.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE}
+              $<TARGET_FILE:window_requestor>)
     set_tests_properties(window_copy PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
     # The first window's size and place on small and large screens, with and without a window manager.
     add_test(NAME window_fit
@@ -27,6 +32,12 @@ if(TARGET host_window)
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/faults.sh $<TARGET_FILE:pelvan37>
               $<TARGET_FILE:window_silent_display> ${PELVAN37_EXPECTED_SIZE})
     set_tests_properties(window_faults PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
+    # Variables that name code to load: a marker library in each one's place never runs.
+    add_library(window_marker MODULE ${CMAKE_CURRENT_SOURCE_DIR}/window_marker.cpp)
+    add_test(NAME window_environment
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/environment.sh $<TARGET_FILE:pelvan37>
+              $<TARGET_FILE:window_marker> ${PELVAN37_DATA_FILE})
+    set_tests_properties(window_environment PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
     add_test(NAME window_outside
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/outside.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE})
     set_tests_properties(window_outside PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)

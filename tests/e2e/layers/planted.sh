@@ -12,7 +12,7 @@ make_work layers
 # The tree's sources and build files, without its build folders.
 mkdir "$work/clean"
 (cd "$source_dir" && tar -cf - --exclude='./build*' --exclude=./.git --exclude=./b ./platform ./hosts ./runtime \
-  ./scroller ./pager ./driver ./programs ./tools ./tests ./bench ./scripts) | tar -xf - -C "$work/clean"
+  ./scroller ./pager ./driver ./aids ./programs ./tools ./tests ./bench ./scripts) | tar -xf - -C "$work/clean"
 
 check() { sh "$1/scripts/check-layers.sh" "$1" > "$work/out" 2>&1; }
 check "$work/clean" || { cat "$work/out" >&2; fail "the check refuses the tree as it is"; }
@@ -35,6 +35,8 @@ compile "$work/clean" pager/pager.cpp || { cat "$work/compiler" >&2; fail "the p
 
 # kind | file planted in | line added | what the check's report must hold
 cases='relative|pager/pager.cpp|#include "../driver/driver.h"|pager/pager.cpp:.*driver/driver.h, which pager/ may not reach
+an aid from the pager|pager/pager.cpp|#include "../aids/go_to.h"|pager/pager.cpp:.*aids/go_to.h, which pager/ may not reach
+an aid from a host|hosts/terminal/terminal_draw.cpp|#include "../../aids/find.h"|hosts/terminal/terminal_draw.cpp:.*aids/find.h, which hosts/terminal/ may not reach
 include directory|pager/pager.cpp|#include "console.h"|pager/pager.cpp:.*"console.h", which names no file of the tree
 transitive|runtime/banners.h|#include "../pager/pager.h"|runtime/banners.h:.*pager/pager.h, which scroller/ may not reach (from scroller/scroller.cpp)
 SDL outside its host|pager/pager.cpp|#include <SDL2/SDL.h>|pager/pager.cpp:.*SDL outside the window host

@@ -2,11 +2,15 @@
 # Copy in pelvan37's window under Xvfb: a drag over two rows of the first page puts their text,
 # UTF-8, in the clipboard and the primary selection, and shows the cells inverted; a drag that
 # starts mid-row copies from that cell on; a click without a drag takes the inversion away.
-# usage: copy.sh PELVAN37 DATAFILE
+# Requests the reader cannot answer (a requestor gone, one that never was, a property with no
+# name) cost it nothing: it goes on, and the next paste gets the text.
+# usage: copy.sh PELVAN37 DATAFILE REQUESTOR
 set -eu
 bin=$1
 data=$2
+requestor=$3
 case $bin in /*) ;; *) bin=$(pwd)/$bin ;; esac
+case $requestor in /*) ;; *) requestor=$(pwd)/$requestor ;; esac
 . "$(dirname "$0")/../lib/harness.sh"
 make_work copy
 . "$(dirname "$0")/../lib/xvfb.sh"
@@ -90,4 +94,10 @@ clipboard_is clipboard "$work/want"
 t xdotool mousemove "$(cell_x 40)" "$(cell_y 12)" click 1
 wait_until '[ "$(white)" -eq "$page_white" ]' 5 "a click to take the selection away"
 clipboard_is clipboard "$work/want"  # a click copies nothing
-echo "ok: a drag copies the rows' text to the clipboard and the primary selection; a click clears it"
+for mode in destroyed bogus bogus-property; do
+  t "$requestor" "$mode" || fail "the requestor ($mode) could not ask the reader"
+  clipboard_is clipboard "$work/want"  # answered after the request it could not answer
+  kill -0 "$(cat "$work/pid")" 2>/dev/null || fail "the reader ended on a request from a requestor ($mode)"
+done
+grep -q "X Error" "$work/stderr" && fail "an X error reached standard error"
+echo "ok: a drag copies the rows' text to the clipboard and the primary selection; a click clears it; requests that cannot be answered cost nothing"

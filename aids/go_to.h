@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "../../platform/host.h"
+#include "../pager/pager.h"
+#include "../platform/host.h"
 
-// The status row reads the bottom row's line, 0-based: 23 on the first page, the document's
-// last line on the last one.
-constexpr int32_t FirstStatusLine = 23;
+// The status row reads the bottom row's line, 0-based: FirstStatusLine (the pager's) on the
+// first page, the last line of the issue read (IssueLineCount) on the last one.
 int32_t LastStatusLine();
 int32_t ClampStatusLine(int32_t line);  // into FirstStatusLine..LastStatusLine()
 
@@ -19,7 +19,7 @@ int GoToLineKeys(int32_t line, HostEvent* keys, int capacity);
 // The most keys any go-to takes (the last line's).
 int GoToMostKeys();
 
-// The status line that puts article `article`'s heading (1..ContentsCount) on the top row, or
+// The status line that puts article `article`'s heading (1..IssueContents().size()) on the top row, or
 // as near it as the last page allows; -1 for no such article.
 int32_t ArticleStatusLine(int article);
 
@@ -31,5 +31,6 @@ struct GoToRequest {
 };
 // Reads a value given as text ("2327", "+7"...): a line as the status row counts, or an
 // article number. A value that is no whole decimal number is ignored; a line out of range is
-// clamped and an article out of range ignored, each with a note saying so.
+// clamped and an article out of range ignored, each with a note saying so, the value in it
+// made printable and cut short (Quoted).
 GoToRequest ParseGoTo(GoToKind kind, const char* text);

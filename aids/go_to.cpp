@@ -3,23 +3,11 @@
 
 #include <algorithm>
 
-#include "../../platform/pc_keys.h"
-#include "contents.h"
+#include "../platform/pc_keys.h"
+#include "../runtime/said.h"
+#include "issue_text.h"
 
 namespace {
-
-constexpr int32_t PageRows = 24;
-
-// 4745 as "4,745".
-std::string Grouped(int64_t n)
-{
-    std::string digits = std::to_string(n < 0 ? -n : n), out = n < 0 ? "-" : "";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-        out.push_back(digits[i]);
-    }
-    return out;
-}
 
 // A whole decimal number, an optional sign before it; values beyond ±10^12 stop growing (they
 // are out of every range anyway).
@@ -40,7 +28,7 @@ bool ParseWhole(const char* text, int64_t* value)
 
 }  // namespace
 
-int32_t LastStatusLine() { return std::max(FirstStatusLine, DocumentLineCount - 1); }
+int32_t LastStatusLine() { return std::max(FirstStatusLine, IssueLineCount() - 1); }
 
 int32_t ClampStatusLine(int32_t line) { return std::clamp(line, FirstStatusLine, LastStatusLine()); }
 
@@ -64,24 +52,26 @@ int GoToMostKeys() { return GoToLineKeys(LastStatusLine(), nullptr, 0); }
 
 int32_t ArticleStatusLine(int article)
 {
-    if (article < 1 || article > ContentsCount) return -1;
+    const std::vector<Article>& contents = IssueContents();
+    if (article < 1 || article > static_cast<int>(contents.size())) return -1;
     // The contents page numbers a heading's middle line: the stripe above it goes on the top row
     // too, so the whole heading shows.
-    return ClampStatusLine(Contents[article - 1].Line - 1 + FirstStatusLine);
+    return ClampStatusLine(contents[static_cast<std::size_t>(article - 1)].Line - 1 + FirstStatusLine);
 }
 
 GoToRequest ParseGoTo(GoToKind kind, const char* text)
 {
-    const std::string given = text ? text : "";
+    const std::string given = Quoted(text ? text : "", 0);
     const bool article = kind == GoToKind::Article;
-    const std::string range = article ? "articles 1 to " + std::to_string(ContentsCount) : "lines 0 to " + Grouped(LastStatusLine());
+    const int articles = static_cast<int>(IssueContents().size());
+    const std::string range = article ? "articles 1 to " + std::to_string(articles) : "lines 0 to " + Grouped(LastStatusLine());
     const std::string number = article ? "an article number" : "a line number";
     int64_t value = 0;
     // An option given last, with nothing after it, is told what it lacks rather than shown ''.
     if (given.empty()) return {false, 0, "needs " + number + " (" + range + "); ignored"};
-    if (!ParseWhole(text, &value)) return {false, 0, "'" + given + "' is not " + number + " (" + range + "); ignored"};
+    if (!ParseWhole(text, &value)) return {false, 0, Quoted(text, '\'') + " is not " + number + " (" + range + "); ignored"};
     if (article) {
-        if (value < 1 || value > ContentsCount) return {false, 0, "there is no article " + given + " (" + range + "); ignored"};
+        if (value < 1 || value > articles) return {false, 0, "there is no article " + given + " (" + range + "); ignored"};
         return {true, ArticleStatusLine(static_cast<int>(value)), ""};
     }
     if (value < 0) return {true, FirstStatusLine, "line " + given + " is before the first line (" + range + "); going to the first page"};

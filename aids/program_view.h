@@ -1,0 +1,8 @@
+// What the program shows, read from its own state and never written: the phase the driver has
+// reached and the line the pager's status row reads.
+#pragma once
+#include "../platform/host.h"
+
+ProgramView ProgramShows();
+// True while the pager runs its key loop: not a banner, not the refusal, not the start.
+bool ProgramPagerWaits();

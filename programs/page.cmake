@@ -2,7 +2,7 @@
 # file system at the folder the program starts in; then sealed and written into one HTML file
 # with its glue and the page's own parts (hosts/web/page/), build/index.html.
 set(PAGE_SOURCES ${PROJECT_SOURCE_DIR}/hosts/web/page)
-add_executable(pelvan37 main.cpp own_folder.cpp page_host.cpp aids_cli.cpp page_aids.cpp page_banners.cpp)
+add_executable(pelvan37 main.cpp own_folder.cpp page_host.cpp aids_cli.cpp resume.cpp page_aids.cpp page_banners.cpp)
 target_link_libraries(pelvan37 PRIVATE driver start_report host_web reading_aids)
 # The page's file system holds the issue where the program starts, and no installed data folder.
 target_compile_definitions(pelvan37 PRIVATE PELVAN37_DATA_FROM_BIN="" PELVAN37_VERSION="${PROJECT_VERSION}")
@@ -13,7 +13,7 @@ target_link_options(pelvan37 PRIVATE
   -Oz
   -sMALLOC=emmalloc -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH=0 -sINITIAL_MEMORY=16777216
   -sINCOMING_MODULE_JS_API=['wasmBinary','print','printErr','onAbort','preRun'] -sTEXTDECODER=2 -sDYNAMIC_EXECUTION=0
-  -sEXPORTED_RUNTIME_METHODS=['callMain','FS_createDataFile','UTF8ToString','ccall']
+  -sEXPORTED_RUNTIME_METHODS=['callMain','FS_createDataFile','UTF8ToString']
   --js-library ${PAGE_SOURCES}/library.js
   --embed-file ${PELVAN37_DATA_FILE}@/Pelvan37.Dat)
 set_property(TARGET pelvan37 APPEND PROPERTY LINK_DEPENDS ${PAGE_SOURCES}/library.js ${PELVAN37_DATA_FILE})

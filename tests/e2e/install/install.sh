@@ -93,6 +93,19 @@ if command -v make >/dev/null; then
     { cat "$work/make.log" >&2; fail "make install, then make uninstall"; }
   left=$(cd "$work/made" && find . | LC_ALL=C sort | tr '\n' ' ')
   [ "$left" = ". ./share " ] || fail "make uninstall left: $left"
+  # An install moved away: uninstall removes nothing, says so and what to remove, and keeps its
+  # list, so that once the install is back where it was put, uninstall still removes it whole.
+  make -s -C "$src" install RUN_BUILD="$build" PREFIX="$work/put" > "$work/make.log" 2>&1 || { cat "$work/make.log" >&2; fail "make install"; }
+  mv "$work/put" "$work/moved"
+  make -s -C "$src" uninstall RUN_BUILD="$build" > "$work/moved.log" 2>&1 && fail "make uninstall of a moved install succeeded"
+  grep -q "none of the [0-9]* files the install from $build put down is there" "$work/moved.log" &&
+    grep -q "bin/pelvan37, lib/pelvan37/" "$work/moved.log" || fail "make uninstall of a moved install said: $(cat "$work/moved.log")"
+  [ -s "$build/install_manifest.txt" ] || fail "make uninstall forgot the list of a moved install"
+  [ -x "$work/moved/bin/pelvan37" ] || fail "make uninstall touched the moved install"
+  mv "$work/moved" "$work/put"
+  make -s -C "$src" uninstall RUN_BUILD="$build" > "$work/make.log" 2>&1 || { cat "$work/make.log" >&2; fail "make uninstall once the install was back"; }
+  [ ! -e "$work/put" ] || fail "make uninstall left: $(cd "$work/put" && find . | tr '\n' ' ')"
+  [ ! -e "$build/install_manifest.txt" ] || fail "make uninstall kept the list it used"
 fi
 
 # DESTDIR with another prefix: the same files below it, stripped, and nothing else.

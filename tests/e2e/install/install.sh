@@ -79,8 +79,28 @@ else echo "desktop-file-validate is missing: the desktop entry is not validated"
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml" > "$work/as.log" 2>&1 ||
     { cat "$work/as.log" >&2; fail "the metainfo"; }
-  grep -q '^[EWIP]:' "$work/as.log" && { cat "$work/as.log" >&2; fail "the metainfo has remarks"; }
+  # <developer> is AppStream 1.0's; Debian 12's appstreamcli (0.16) knows only <developer_name>,
+  # which the file carries as well, and notes the newer tag as unknown.
+  grep -v 'unknown-tag developer$' "$work/as.log" | grep -q '^[EWIP]:' && { cat "$work/as.log" >&2; fail "the metainfo has remarks"; }
 else echo "appstreamcli is missing: the metadata is not validated"; fi
+if command -v appstream-util >/dev/null; then
+  appstream-util validate --nonet "$prefix/share/metainfo/$id.metainfo.xml" > "$work/au.log" 2>&1 ||
+    { cat "$work/au.log" >&2; fail "the metainfo (appstream-util)"; }
+else echo "appstream-util is missing: the metadata is not validated by it"; fi
+grep -q '<url type="homepage">' "$prefix/share/metainfo/$id.metainfo.xml" && grep -q '<developer id=' "$prefix/share/metainfo/$id.metainfo.xml" &&
+  grep -q '<screenshot type="default">' "$prefix/share/metainfo/$id.metainfo.xml" || fail "the metainfo lacks its url, developer or screenshots"
+# Each screenshot the metainfo names is one of docs/screens/, at the size it says.
+sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">[^<]*/\(docs/screens/[^<]*\)</image>.*|\1x\2 \3|p' \
+  "$prefix/share/metainfo/$id.metainfo.xml" > "$work/shots"
+[ -s "$work/shots" ] || fail "the metainfo's screenshots are not of docs/screens"
+while read -r size shot; do
+  [ "$(png_size "$src/$shot")" = "$size" ] || fail "the screenshot $shot is not $size"
+done < "$work/shots"
+if command -v mandoc >/dev/null; then
+  # Long source lines aside (the page is filled when shown), mandoc has no remark.
+  mandoc -Tlint "$prefix/share/man/man1/pelvan37.1" 2>&1 | grep -v 'STYLE: input text line longer than 80 bytes' > "$work/mandoc.log" || true
+  [ ! -s "$work/mandoc.log" ] || { cat "$work/mandoc.log" >&2; fail "mandoc -Tlint"; }
+else echo "mandoc is missing: the man page is not linted"; fi
 if command -v groff >/dev/null; then
   out=$(groff -man -ww -z "$prefix/share/man/man1/pelvan37.1" 2>&1) && [ -z "$out" ] || fail "man page: $out"
 else echo "groff is missing: the man page is not checked"; fi

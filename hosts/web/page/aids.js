@@ -14,7 +14,6 @@ window.Pelvan37Aids = function (host) {
   const keyRow = $('keys');
   const goTo = $('goto');
   const finder = $('finder');
-  const index = $('index');
   const list = $('articles');
   const lineField = $('line');
   const findField = $('find');
@@ -286,7 +285,7 @@ window.Pelvan37Aids = function (host) {
     }
     say('found on line ' + grouped(at) + (articleAt(at) ? ', ' + articleAt(at) : '') +
       (wrapped ? backward ? ', from the end' : ', from the start' : ''));
-    quiet = at - row + 23 !== line;  // the page the keys lead to is not this one
+    quiet = true;  // the move its keys make, if any, is said already
     Object.assign(mark.style, { left: column * 1.25 + '%', top: row * 4 + '%', width: length * 1.25 + '%' });
     mark.hidden = false;
     setNote('', 0);
@@ -360,10 +359,9 @@ window.Pelvan37Aids = function (host) {
     const lines = [];
     for (const row of rows) {
       const text = row.firstChild;
-      if (!range.intersectsNode(text)) continue;
+      if (!range.intersectsNode(text) || range.endContainer === row && range.endOffset === 0) continue;
       const from = range.startContainer === text ? range.startOffset : 0;
       const to = range.endContainer === text ? range.endOffset : text.length;
-      if (range.endContainer === row && range.endOffset === 0) continue;
       lines.push(text.data.slice(from, to).replace(/ +$/, ''));
     }
     event.clipboardData.setData('text/plain', lines.join('\n'));
@@ -440,7 +438,10 @@ window.Pelvan37Aids = function (host) {
     mode = now;
     document.body.classList.toggle('banner', mode === 19);
     layer.hidden = mode !== 3;
-    if (mode === 19) for (const row of rows) row.firstChild.data = '';
+    if (mode === 19) {
+      for (const row of rows) row.firstChild.data = '';
+      hideMark();
+    }
   }
 
   return {
@@ -470,7 +471,8 @@ window.Pelvan37Aids = function (host) {
       setPhase(Phase.Title);
       const last = Number(stored('place'));
       offer.hidden = true;
-      if (!fromAddress(false) && last >= 23 && last <= lastLine) {
+      // The cover, before the first article, is no place to go back to.
+      if (!fromAddress(false) && articleAt(last) && last <= lastLine) {
         offer.value = last;
         offer.textContent = 'Go back to line ' + grouped(last) + (articleAt(last) ? ', ' + articleAt(last) : '') + '?';
         offer.hidden = false;
@@ -502,6 +504,7 @@ window.Pelvan37Aids = function (host) {
       queueMicrotask(() => {  // after the last picture's drawn(), and out of the module's wait
         if (placeDue >= 0 && placeDue !== line) moved(placeDue);
         placeDue = -1;
+        quiet = false;
         if (phase !== Phase.Pager || !pendingFind) return;
         const [text, backward] = pendingFind;
         pendingFind = null;

@@ -88,7 +88,7 @@ void NoteUnknownArguments(int argc, char** argv)
 const HostFunctions NoHost = {
     [] { return false; }, [] {}, [](HostEvent*) { return false; }, [] { return int64_t(0); }, [] { return false; },
     [](int64_t) {},       [] {}, [](uint8_t) {},                     [](int exitCode, EndKind) { std::exit(exitCode); },
-    nullptr, nullptr,
+    nullptr, nullptr, nullptr,
 };
 
 // The articles of the issue read (the shipped issue's when none can be read), each with the
@@ -98,6 +98,7 @@ int PrintContents()
     LoadIssue();
     const std::vector<Article>& contents = IssueContents();
     for (std::size_t k = 0; k < contents.size(); ++k) std::printf("%2zu  %5d  %s\n", k + 1, contents[k].Line, contents[k].Title.c_str());
+    if (contents.empty()) std::fprintf(stderr, "pelvan37: --contents: %s lists no articles\n", DataFileName);
     return Written(0);
 }
 
@@ -116,7 +117,9 @@ int PrintText()
         return error;
     }
     std::string text = IssueAsText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    if (std::count(text.begin(), text.end(), '\n') > LineStartCapacity) {
+    std::size_t lines = 0;
+    for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(at, '\n', text.data() + text.size() - at))); ++at) ++lines;
+    if (lines > static_cast<std::size_t>(LineStartCapacity)) {
         std::fprintf(stderr, "pelvan37: %s: %s\n", DataFileName, TooManyLinesRefusal);
         return 1;
     }

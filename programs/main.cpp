@@ -16,7 +16,9 @@
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../driver/driver.h"
+#include "../aids/find.h"
 #include "../aids/program_view.h"
+#include "../hosts/aids/overlay.h"
 #include "../hosts/aids/typed_keys.h"
 #include "../hosts/core/held_stdout.h"
 #include "aids_cli.h"
@@ -34,7 +36,7 @@ constexpr char Usage[] =
     "pelvan37 " PELVAN37_VERSION ": the reader of an electronic magazine, Vosk Pelvane-Dorix #37\n"
     "(June 1994).\n"
     "\n"
-    "usage: pelvan37 [--line N | --article K]\n"
+    "usage: pelvan37 [--line N | --article K | --find TEXT] [--resume]\n"
     "       pelvan37 --contents | --text | --help | --version\n"
     "\n"
     "An animated title, then the issue 24 lines at a time, then a farewell banner;\n"
@@ -52,7 +54,12 @@ constexpr char Usage[] =
     "  --line N      once the title has ended, show the page whose status row reads\n"
     "                N (the line on its bottom row), typed as Home, PgDn and Down\n"
     "  --article K   the same, with article K's heading on the top row\n"
-    "  --contents    print each article's heading line and title, and end\n"
+    "  --find TEXT   the same, with the first line holding TEXT (any case, in its\n"
+    "                first 79 characters) on the third row\n"
+    "  --resume      open at the page the last --resume run ended on, and store\n"
+    "                this run's in $XDG_STATE_HOME/pelvan37/place (by default\n"
+    "                ~/.local/state/pelvan37/place); without it nothing is stored\n"
+    "  --contents    print each article's number K, heading line and title, and end\n"
     "  --text        print the whole issue as UTF-8 text, and end\n"
     "  In the window, a drag with the mouse copies the text under it.\n"
     "\n"
@@ -173,6 +180,13 @@ int main(int argc, char** argv)
     // The reading aids between the program and the binding, so that a present the aids held
     // back is told what the program shows when it reaches the host.
     BindNoting();
+    // The find behind the prompt the window and the terminal draw (`/`, `n`, `N`), and the
+    // pager's wait, the only time the aids take a key.
+    AidFinder = [](const char* text, bool backward) {
+        FindAnswer a = AidFind(text, backward ? FindDirection::Backward : FindDirection::Forward);
+        return AidFinderAnswer{a.Found, a.Wrapped, a.Line, a.Row, a.Column, a.Length};
+    };
+    AidPagerWaits = ProgramPagerWaits;
     AidBind(*BoundHost);
     std::atexit(ReportFailedStart);
     ProgramMain();

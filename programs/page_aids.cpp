@@ -68,4 +68,6 @@ EMSCRIPTEN_KEEPALIVE int WebFind(int backward)
 
 // Where the last match shows, in one number: wrapped << 24 | row << 16 | column << 8 | length.
 EMSCRIPTEN_KEEPALIVE int WebFoundAt() { return Found.Wrapped << 24 | Found.Row << 16 | Found.Column << 8 | Found.Length; }
+// The status line of the page the last match shows on: its top line plus the page's own offset.
+EMSCRIPTEN_KEEPALIVE int WebFoundStatusLine() { return Found.Line - Found.Row + FirstStatusLine; }
 }

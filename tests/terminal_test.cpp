@@ -776,4 +776,67 @@ TEST_F(TerminalDraw, LeavingGivesTheTerminalBack)
     EXPECT_FALSE(x.Blink);
 }
 
+// The reading aids' overlay: the prompt on the bottom row the terminal shows (the status row on
+// 25 rows, the page's last on 24) with the cursor after it, the mark in swapped colours, the box;
+// the PC's screen never written, and the plain page back once the overlay goes.
+TEST_F(TerminalDraw, OverlayOnTheBottomRowShownTheMarkSwapped)
+{
+    for (int rows : {25, 24}) {
+        SCOPED_TRACE(rows);
+        MachineReset();
+        Machine.CursorStart = 0x20;
+        PagerPage(0);
+        HostOverlay overlay{};
+        overlay.PromptShown = true;
+        for (int c = 0; c < 80; ++c) overlay.Prompt[c] = {static_cast<uint8_t>(c < 4 ? "/abc"[c] : ' '), 0x70};
+        overlay.PromptCursor = 4;
+        overlay.MarkRow = 2;
+        overlay.MarkColumn = 5;
+        overlay.MarkLength = 3;
+        const PcMachine before = Machine;
+        VtScreen vt(rows, 80);
+        vt.Feed(TerminalEnterSequence(SixteenColours));
+        TerminalView view;
+        TerminalViewReset(&view, 80, rows);
+        TerminalComposeOverlaid(Machine, overlay, view.ViewRows, SixteenColours, &picture);
+        std::string out;
+        TerminalEncodeFrame(picture, SixteenColours, &view, &out);
+        vt.Feed(out);
+        EXPECT_EQ(std::memcmp(&before, &Machine, sizeof Machine), 0) << "the PC's screen is never written";
+        EXPECT_EQ(vt.RowText(rows - 1, 0, 5), "/abc ");
+        EXPECT_EQ(vt.Cell(rows - 1, 0).Bg, 7u) << "the prompt's own colours";
+        EXPECT_TRUE(vt.CursorVisible);
+        EXPECT_EQ(vt.CursorRow(), rows - 1);
+        EXPECT_EQ(vt.CursorCol(), 4);
+        for (int c = 4; c <= 8; ++c) {
+            bool marked = c >= 5 && c <= 7;
+            VtCell cell = vt.Cell(2, c);
+            EXPECT_EQ(cell.Glyph, Cp437ShownAs(Machine.Text[2][c].Char)) << c;
+            EXPECT_EQ(cell.Bg, marked ? 2u : 0u) << c;  // green on black, swapped where marked
+            if (Machine.Text[2][c].Char != ' ') {
+                EXPECT_EQ(cell.Fg, marked ? 0u : 2u) << c;
+            }
+        }
+
+        // The help's box over the page, the cursor hidden under it.
+        HostOverlay help{};
+        help.BoxTop = 3, help.BoxLeft = 10, help.BoxHeight = 2, help.BoxWidth = 4;
+        for (int r = 3; r < 5; ++r)
+            for (int c = 10; c < 14; ++c) help.Box[r][c] = {'#', 0x1F};
+        TerminalComposeOverlaid(Machine, help, view.ViewRows, SixteenColours, &picture);
+        out.clear();
+        TerminalEncodeFrame(picture, SixteenColours, &view, &out);
+        vt.Feed(out);
+        EXPECT_EQ(vt.RowText(4, 9, 6), std::string(1, char(Machine.Text[4][9].Char)) + "####" + char(Machine.Text[4][14].Char));
+        EXPECT_FALSE(vt.CursorVisible);
+
+        // Gone: the page as the PC shows it.
+        TerminalCompose(Machine, FrameBuffer, SixteenColours, &picture);
+        out.clear();
+        TerminalEncodeFrame(picture, SixteenColours, &view, &out);
+        vt.Feed(out);
+        ExpectScreenMatches(vt, view, false, rows);
+    }
+}
+
 }  // namespace

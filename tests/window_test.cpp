@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -490,6 +491,43 @@ TEST_F(WindowHost, BlinkingCellsAndTheCursorFollowTheFrameCount)
         Picture dots = TextDots(0);
         for (int y = 0; y < 16; ++y) EXPECT_EQ(dots.At(45, 80 + y), 0x000000u) << "no cursor for " << int(shape.first);
     }
+}
+
+// The reading aids' overlay: the prompt over the status row with its cursor, the mark inverted
+// as a selection is; the PC's screen never written, and the plain screen back when it goes.
+TEST_F(WindowHost, OverlayPromptOnTheStatusRowAndTheMarkInverted)
+{
+    Machine.Text[2][5] = {0x41, 0x1E};  // 'A', yellow on blue, to be marked
+    Machine.Text[2][6] = {0x20, 0x1E};
+    Machine.Text[24][0] = {0x42, 0x0C};  // the status row's 'B', light red, under the prompt
+    const PcMachine before = Machine;
+    Picture plain = TextDots(0);
+    HostOverlay overlay{};
+    overlay.PromptShown = true;
+    for (TextCell& cell : overlay.Prompt) cell = {0x20, 0x70};
+    overlay.Prompt[0] = {'/', 0x70};
+    overlay.PromptCursor = 1;
+    overlay.MarkRow = 2, overlay.MarkColumn = 5, overlay.MarkLength = 2;
+    HostWindowOverlay(&overlay);
+    Picture shown = TextDots(0);
+    EXPECT_EQ(std::memcmp(&before, &Machine, sizeof Machine), 0) << "the PC's screen is never written";
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 18; ++x) {
+            ASSERT_EQ(shown.At(5 * 9 + x, 2 * 16 + y), plain.At(5 * 9 + x, 2 * 16 + y) ^ 0xFFFFFF) << "dot " << x << "," << y;
+            ASSERT_EQ(shown.At(4 * 9 + x / 2, 2 * 16 + y), plain.At(4 * 9 + x / 2, 2 * 16 + y)) << "unmarked";
+        }
+    int slash = 0, grey = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 9; ++x) {
+            slash += shown.At(x, 24 * 16 + y) == 0x000000 && (Font9x16['/'][y] & (0x100 >> x));
+            grey += shown.At(9 + x, 24 * 16 + y) == LightGrey;
+        }
+    EXPECT_GT(slash, 5) << "the prompt's slash, black on grey";
+    EXPECT_GT(grey, 100) << "the cursor's cell, grey with the underline cursor";
+    EXPECT_LT(grey, 9 * 16);
+    HostWindowOverlay(nullptr);
+    Picture back = TextDots(0);
+    EXPECT_TRUE(back.Pixels == plain.Pixels);
 }
 
 TEST_F(WindowHost, GraphicsThroughThePaletteShownFourThree)

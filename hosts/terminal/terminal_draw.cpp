@@ -564,14 +564,29 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
             // Most of the screen changes (a mode switch, a cleared screen, a new page): a
             // scroll, a clear or neither may be shortest, which counting cells cannot tell.
             // All three are tried; the shortest is sent.
-            TerminalView views[3] = {*v, *v, *v};
+            // A candidate that cannot come out shorter than the best so far is not drawn: every
+            // cell with a glyph it leaves wrong costs at least that glyph's bytes.
+            std::size_t clearAtLeast = 4, plainAtLeast = 0;  // a clear's ESC [2J, then the glyphs
+            for (int r = 0; r < want.Rows; ++r)
+                for (int c = 0; c < TextColumns; ++c) {
+                    const TerminalCell& cell = want.Row[r][c];
+                    if (Blank(cell)) continue;
+                    std::size_t glyph = static_cast<std::size_t>(Utf8Length(cell.Glyph));
+                    clearAtLeast += glyph;
+                    if (!SameLook(cell, v->Shown.Cells[r][c])) plainAtLeast += glyph;
+                }
+            TerminalView views[3];
+            views[0] = *v;
             std::string bytes[3];
             int scrolled[TextRows];
             std::copy_n(differ, want.Rows, scrolled);
             ScrollRows(want, &views[0], &bytes[0], scrolled, total, wantHash);
-            Clear(want, &views[1], &bytes[1]);
+            DrawCellsPenFirst(want, &views[0], &bytes[0]);
             int best = 0;
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 1; i < 3; ++i) {
+                if ((i == 1 ? clearAtLeast : plainAtLeast) >= bytes[best].size()) continue;
+                views[i] = *v;
+                if (i == 1) Clear(want, &views[1], &bytes[1]);
                 DrawCellsPenFirst(want, &views[i], &bytes[i]);
                 if (bytes[i].size() < bytes[best].size()) best = i;
             }

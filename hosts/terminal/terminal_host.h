@@ -13,6 +13,7 @@ bool HostTerminalUnfit();
 const char* HostTerminalMissing();
 void HostTerminalNote(const char* text);
 void HostTerminalShows(ProgramView view);
+void HostTerminalOverlay(const HostOverlay* overlay);
 void HostTerminalPresent();
 bool HostTerminalPollInput(HostEvent* event);
 int64_t HostTerminalNow();

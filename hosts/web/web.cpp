@@ -227,4 +227,4 @@ void Shows(ProgramView view)
 
 }  // namespace
 
-extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, WebNote, Shows};
+extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, WebNote, Shows, nullptr};

@@ -400,7 +400,7 @@ void WindowDraw(int64_t frame)
     if (graphics) {
         RenderGraphicsChanges();
     } else {
-        Pc->RenderText(*Pc->Machine, frame, Dots.data());
+        if (!WindowOverlayRender(frame, Dots.data())) Pc->RenderText(*Pc->Machine, frame, Dots.data());
         WindowSelectOverlay(Dots.data());
         RenderedValid = false;
     }

@@ -12,7 +12,7 @@
 #include "../../platform/screen_copy.h"
 #include "../../platform/vga_render.h"
 
-constexpr uint32_t WindowModuleVersion = 6;
+constexpr uint32_t WindowModuleVersion = 7;
 constexpr char WindowModuleFile[] = "pelvan37-window.so";
 constexpr char WindowModuleEntry[] = "Pelvan37WindowHost";
 

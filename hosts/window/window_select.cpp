@@ -99,9 +99,13 @@ void WindowSelectOverlay(uint32_t* dots)
     // A new page, or a banner, is not what was selected: the selection goes.
     if (Chosen.Shown && (!InText() || Pc->Machine->TextChanges != Chosen.TextChanges)) Chosen.Shown = Chosen.Pressed = false;
     if (!Chosen.Shown) return;
-    int first = std::min(Chosen.Anchor, Chosen.End), last = std::max(Chosen.Anchor, Chosen.End);
+    WindowInvertCells(dots, std::min(Chosen.Anchor, Chosen.End), std::max(Chosen.Anchor, Chosen.End));
+}
+
+void WindowInvertCells(uint32_t* dots, int first, int last)
+{
     constexpr int CellW = TextDotsWide / TextColumns, CellH = TextDotsHigh / TextRows;
-    for (int cell = first; cell <= last; ++cell) {
+    for (int cell = std::max(first, 0); cell <= last && cell < TextRows * TextColumns; ++cell) {
         int x0 = cell % TextColumns * CellW, y0 = cell / TextColumns * CellH;
         for (int y = y0; y < y0 + CellH; ++y)
             for (int x = x0; x < x0 + CellW; ++x) dots[y * TextDotsWide + x] ^= 0xFFFFFF;

@@ -285,7 +285,7 @@ window.Pelvan37Aids = function (host) {
     }
     say('found on line ' + grouped(at) + (articleAt(at) ? ', ' + articleAt(at) : '') +
       (wrapped ? backward ? ', from the end' : ', from the start' : ''));
-    quiet = true;  // the move its keys make, if any, is said already
+    quiet = module._WebFoundStatusLine() !== line;  // the page the keys lead to is not this one
     Object.assign(mark.style, { left: column * 1.25 + '%', top: row * 4 + '%', width: length * 1.25 + '%' });
     mark.hidden = false;
     setNote('', 0);

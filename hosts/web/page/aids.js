@@ -452,6 +452,7 @@ window.Pelvan37Aids = function (host) {
       reason = '';
       setNote('');
       hideMark();
+      setZoom(1, 0, 0);
       pendingFind = null;
       say('');
     },

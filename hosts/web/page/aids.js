@@ -14,7 +14,6 @@ window.Pelvan37Aids = function (host) {
   const keyRow = $('keys');
   const goTo = $('goto');
   const finder = $('finder');
-  const index = $('index');
   const list = $('articles');
   const lineField = $('line');
   const findField = $('find');
@@ -361,10 +360,9 @@ window.Pelvan37Aids = function (host) {
     const lines = [];
     for (const row of rows) {
       const text = row.firstChild;
-      if (!range.intersectsNode(text)) continue;
+      if (!range.intersectsNode(text) || range.endContainer === row && range.endOffset === 0) continue;
       const from = range.startContainer === text ? range.startOffset : 0;
       const to = range.endContainer === text ? range.endOffset : text.length;
-      if (range.endContainer === row && range.endOffset === 0) continue;
       lines.push(text.data.slice(from, to).replace(/ +$/, ''));
     }
     event.clipboardData.setData('text/plain', lines.join('\n'));
@@ -441,7 +439,10 @@ window.Pelvan37Aids = function (host) {
     mode = now;
     document.body.classList.toggle('banner', mode === 19);
     layer.hidden = mode !== 3;
-    if (mode === 19) for (const row of rows) row.firstChild.data = '';
+    if (mode === 19) {
+      for (const row of rows) row.firstChild.data = '';
+      hideMark();
+    }
   }
 
   return {
@@ -452,6 +453,7 @@ window.Pelvan37Aids = function (host) {
       reason = '';
       setNote('');
       hideMark();
+      setZoom(1, 0, 0);
       pendingFind = null;
       say('');
     },
@@ -472,7 +474,8 @@ window.Pelvan37Aids = function (host) {
       setPhase(Phase.Title);
       const last = Number(stored('place'));
       offer.hidden = true;
-      if (!fromAddress(false) && last >= firstLine && last <= lastLine) {
+      // The cover, before the first article, is no place to go back to.
+      if (!fromAddress(false) && articleAt(last) && last <= lastLine) {
         offer.value = last;
         offer.textContent = 'Go back to line ' + grouped(last) + (articleAt(last) ? ', ' + articleAt(last) : '') + '?';
         offer.hidden = false;
@@ -504,6 +507,7 @@ window.Pelvan37Aids = function (host) {
       queueMicrotask(() => {  // after the last picture's drawn(), and out of the module's wait
         if (placeDue >= 0 && placeDue !== line) moved(placeDue);
         placeDue = -1;
+        quiet = false;
         if (phase !== Phase.Pager || !pendingFind) return;
         const [text, backward] = pendingFind;
         pendingFind = null;

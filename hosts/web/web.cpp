@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -125,9 +126,16 @@ void Draw(int64_t frame)
         if (TextChange(frame, &first, &last)) {
             dirty = last < first ? Rect{0, 0, 0, 0} : Rect{0, first * 16, TextDotsWide, (last - first + 1) * 16};
         }
-        if (dirty.H > 0) VgaRenderTextRows(Machine, frame, dirty.Y / 16, dirty.H / 16, Dots.data());
+        // Rendered straight in the canvas's byte order.
+        static const auto colours = [] {
+            std::array<uint32_t, 16> rgb, rgba;
+            for (int c = 0; c < 16; ++c) rgb[c] = TextColourRgb(static_cast<uint8_t>(c));
+            WebRgbaRows(rgb.data(), rgba.data(), 16, 0, 0, 16, 1);
+            return rgba;
+        }();
+        if (dirty.H > 0) VgaRenderTextRows(Machine, frame, dirty.Y / 16, dirty.H / 16, Rgba.data(), colours.data());
     }
-    WebRgbaRows(Dots.data(), Rgba.data(), width, dirty.X, dirty.Y, dirty.W, dirty.H);
+    if (Machine.VideoMode == VideoModeGraphics) WebRgbaRows(Dots.data(), Rgba.data(), width, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, height, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebMirrorText();
     Shown.Drawn(frame);

@@ -656,6 +656,11 @@ def finding(page, url, expected):
     check(page.status("idle") == idle, "/ reached the PC")
     page.press("brickwork", Keys.ENTER)
     result("brick", "brickwork", found["brick"])
+    # The match marked, the pager waits with nothing scheduled.
+    page.d.execute_script("window.__calls.timers = 0; window.__calls.frames = 0;")
+    time.sleep(1.0)
+    calls = page.d.execute_script("return window.__calls")
+    check(calls == {"timers": 0, "frames": 0}, "with a find's match marked, the waiting page scheduled %s" % calls)
     page.d.find_element("id", "next").click()
     result("brick_next", "brickwork", found["brick_next"])
     page.d.find_element("id", "previous").click()

@@ -256,7 +256,8 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
     LastSearch.Special = !LastSearch.Directory && !S_ISREG(info.st_mode);
     if (LastSearch.Directory) return DosOk;  // a directory's entry reports size 0
     // DOS sizes are 32 bits; a larger file reports the largest size, never a wrapped one.
-    *size = LastSearch.Size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(info.st_size);
+    LastSearch.Size = static_cast<uint64_t>(info.st_size);
+    *size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(info.st_size);
     return DosOk;
 }
 

@@ -10,6 +10,7 @@
 
 #include "../../platform/screen_copy.h"
 #include "../core/input.h"
+#include "../core/stats.h"
 #include "terminal.h"
 
 struct TerminalTty {
@@ -42,7 +43,7 @@ struct TerminalTty {
     int64_t AheadNs = 0;    // how far the PC's clock runs ahead of the real one
 
     std::string HeldStdout;
-    const char* StatsPath = nullptr;  // PELVAN37_TERMINAL_STATS: frames and bytes, for measuring
+    HostStats Stats;  // frames and bytes, for measuring
     uint64_t StatFrames = 0, StatBytes = 0;
 };
 

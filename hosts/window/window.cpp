@@ -17,6 +17,7 @@
 #include "../core/held_stdout.h"
 #include "../core/input.h"
 #include "../core/shown_picture.h"
+#include "../core/stats.h"
 #include "../core/wake.h"
 #include "window.h"
 
@@ -45,7 +46,7 @@ HostInputQueue Input;
 SDL_Scancode LastTypingKey = SDL_SCANCODE_UNKNOWN;  // the key whose text comes next
 std::string HeldStdout;
 
-bool StatsWanted = false;
+HostStats Stats;
 int64_t Presents = 0;
 
 // The PC's 70 Hz steps are all shown on a display that keeps up with them, or that does not
@@ -200,23 +201,13 @@ void WaitFor(int64_t ns)
         QuietSinceNs = HostMonotonicNs();
 }
 
-// At exit: written within the bound of the last words, like the held output.
 void ReportStats()
 {
-    if (!StatsWanted) return;
     int64_t now = HostWindowNow();
-    char line[160];
-    std::snprintf(line, sizeof line, "pelvan37 window: %lld retraces, %lld presents in %.3f s\n",
-                  static_cast<long long>(RetraceIndexAt(now) + 1), static_cast<long long>(Presents), double(now) / NsPerSecond);
-    std::string stats = line;
-    for (const RetraceStepRun& run : Pc->Steps->Runs()) {
-        if (run.Steps < 2) continue;
-        std::snprintf(line, sizeof line, "pelvan37 window: banner: %lld steps over %.3f s, %.3f per second, %lld retraces missed\n",
-                      static_cast<long long>(run.Steps), double(run.LastWakeNs - run.FirstWakeNs) / NsPerSecond,
-                      run.StepsPerSecond(), static_cast<long long>(run.RetracesMissed()));
-        stats += line;
-    }
-    LastWordsWrite(STDERR_FILENO, stats);
+    char figures[96];
+    std::snprintf(figures, sizeof figures, "%lld retraces, %lld presents in %.3f s", static_cast<long long>(RetraceIndexAt(now) + 1),
+                  static_cast<long long>(Presents), double(now) / NsPerSecond);
+    Stats.Write("window", figures, *Pc->Steps);
 }
 
 void WriteHeldStdout()
@@ -344,8 +335,7 @@ bool HostWindowStart()
     Shown.Forget();
     Input.Clear();
     HeldStdout.clear();
-    const char* stats = std::getenv("PELVAN37_STATS");
-    StatsWanted = stats && std::strcmp(stats, "1") == 0;
+    Stats.Start();
     // The PC has no mouse here: its wheel moves a line a notch, and the left button selects text to copy.
     SDL_StartTextInput();
     return true;

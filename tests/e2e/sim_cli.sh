@@ -28,6 +28,11 @@ key Enter'
 [ -f "$work/ok/page.png" ] && [ ! -f "$work/ok/page.fb" ] || fail "text snapshots have a PNG and no .fb"
 [ "$(json_get "$work/ok/r.json" snaps page mode)" = 3 ] || fail "the page snapshot is not in text mode"
 
+# PELVAN37_STATS: the host's own line, then one a banner (the title's and the farewell's).
+(cd "$work/ok" && printf '%s\n' "$script" | PELVAN37_STATS=stats run "$sim" >/dev/null) || fail "run with PELVAN37_STATS"
+[ "$(head -n 1 "$work/ok/stats")" = "headless: $(json_get "$work/ok/r.json" retraces) retraces" ] || fail "stats: $(cat "$work/ok/stats")"
+[ "$(grep -c '^headless: banner: [1-9][0-9]* steps over ' "$work/ok/stats")" -eq 2 ] || fail "not one stats line a banner: $(cat "$work/ok/stats")"
+
 # No data file: the failure banner, exit status 1, and the reason on standard error.
 set +e
 (cd "$work/missing" && printf '%s\n' "$script" | run "$sim" --snap-dir . 2> err); status=$?

@@ -29,6 +29,16 @@ constexpr int64_t NsPerSecond = 1000000000;
 constexpr int64_t NsPerMs = 1000000;
 constexpr int DisplayTimeoutMs = 3000;  // a display that has not answered by then is not used
 
+// The bound, which the tests may shorten (PELVAN37_TEST_DISPLAY_WAIT_MS, 1 to 3000) so that a
+// silent display costs them less than the user's three seconds.
+int DisplayWaitMs()
+{
+    const char* asked = std::getenv("PELVAN37_TEST_DISPLAY_WAIT_MS");
+    char* end = nullptr;
+    long ms = asked && *asked ? std::strtol(asked, &end, 10) : 0;
+    return end && *end == '\0' && ms >= 1 && ms <= DisplayTimeoutMs ? static_cast<int>(ms) : DisplayTimeoutMs;
+}
+
 int64_t FramePeriodNs = 0;  // the least time between presents; 0: every change is shown
 int DisplayFd = -1;          // the X connection, slept on directly; -1 on other drivers
 // When the display was last known to have nothing for us, and whether bytes came since. The
@@ -258,11 +268,15 @@ bool DisplayAnswers()
     DisplayUnreachable = false;
     const char* display = std::getenv("DISPLAY");
     if (!MayUseX11(std::getenv("SDL_VIDEODRIVER")) || !display || !*display) return true;
-    switch (WindowDisplayAnswers(display, DisplayTimeoutMs)) {
+    int waitMs = DisplayWaitMs();
+    switch (WindowDisplayAnswers(display, waitMs)) {
     case WindowDisplayAnswer::Yes: return true;
     case WindowDisplayAnswer::Unreachable: DisplayUnreachable = true; return true;  // SDL may still reach the desktop another way
     case WindowDisplayAnswer::Silent: {
-        std::string why = "it did not answer within " + std::to_string(DisplayTimeoutMs / 1000) + " seconds";
+        char within[32];
+        if (waitMs % 1000 == 0) std::snprintf(within, sizeof within, "%d second%s", waitMs / 1000, waitMs == 1000 ? "" : "s");
+        else std::snprintf(within, sizeof within, "%.3g seconds", waitMs / 1000.0);
+        std::string why = std::string("it did not answer within ") + within;
         SayWhy(display, why.c_str());
         return false;
     }

@@ -3,9 +3,11 @@
 # in the title banner and in the pager. An ending signal: the process ends by that signal (the
 # status the shell sees is 128 + its number, SIGINT the break key's 255), with the terminal as
 # the shell had it (`stty -g`, the main screen, the cursor shown). A stopping one: stopped with
-# the terminal given back, and `fg` brings the reader back drawn again.
-# usage: signal_table.sh PELVAN37 RELIABILITY_SHELL DATAFILE
+# the terminal given back, and `fg` brings the reader back drawn again. PHASE (banner or pager)
+# runs the table in that phase alone, as a test of its own; without it, in both.
+# usage: signal_table.sh PELVAN37 RELIABILITY_SHELL DATAFILE [PHASE]
 set -eu
+phases=${4:-banner pager}
 context() { echo "SIG$name in the $phase"; }
 . "$(dirname "$0")/lib.sh"
 expect_given_back() {  # $1: the stty file to compare with the one from before
@@ -26,7 +28,7 @@ done
 signals="$signals 34 40 64"
 
 runs=0 stops=0
-for phase in banner pager; do
+for phase in $phases; do
   for sig in $signals; do
     name=$(kill -l "$sig")
     start_reader sigtable
@@ -58,4 +60,4 @@ for phase in banner pager; do
     cleanup
   done
 done
-echo "signal table: $runs runs ended with the terminal given back ($stops of them stopped and brought back first)"
+echo "signal table ($phases): $runs runs ended with the terminal given back ($stops of them stopped and brought back first)"

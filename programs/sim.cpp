@@ -121,7 +121,7 @@ std::string PictureDigest(const Picture& picture)
     return hex;
 }
 
-Json SnapshotJson(const HeadlessSnapshot& s)
+Json SnapshotJson(const HeadlessSnapshot& s, bool pictureDigest)
 {
     Json snapshot = {{"retraces", s.Retraces},
                      {"mode", s.Mode},
@@ -143,7 +143,7 @@ Json SnapshotJson(const HeadlessSnapshot& s)
         snapshot["text"] = text;
         snapshot["vram"] = vram;
     }
-    snapshot["picture"] = PictureDigest(PictureOf(s));
+    if (pictureDigest) snapshot["picture"] = PictureDigest(PictureOf(s));
     return snapshot;
 }
 
@@ -235,7 +235,7 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
                  {"failure_reason", result->FailureReason},
                  {"keys_left", HeadlessKeysLeft()},
                  {"retraces", final.Retraces},
-                 {"final", SnapshotJson(final)}};
+                 {"final", SnapshotJson(final, options.PictureDigests)}};
     std::string& r = result->Report;
     r.clear();
     AppendJson(r, head);
@@ -248,7 +248,7 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
         first = false;
         AppendJson(r, s.Name);
         r += ": ";
-        AppendJson(r, SnapshotJson(s));
+        AppendJson(r, SnapshotJson(s, options.PictureDigests));
     }
     r += "}}\n";
 

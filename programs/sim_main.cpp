@@ -65,6 +65,7 @@ bool ParseNumber(const std::string& text, uint64_t limit, uint64_t* value)
 int main(int argc, char** argv)
 {
     SimOptions options;
+    options.PictureDigests = true;
     std::string scriptPath, reportPath;
     enum : int { Script = 1, Report, SnapDir, ExpectedSize, FailFileOp, AskHelp };
     static const option Long[] = {

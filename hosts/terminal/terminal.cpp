@@ -101,8 +101,7 @@ void TtyLeave(bool fromHandler)
 void TtyWriteHeldStdout()
 {
     TtySignalsStop();  // the terminal is given back: a stop or an end now takes its default course
-    HeldStdoutWrite(Tty.HeldStdout);
-    Tty.HeldStdout.clear();
+    Tty.HeldStdout.Write();
 }
 
 void TtyMeasure()
@@ -424,7 +423,7 @@ void HostTerminalSleepUntil(int64_t deadlineNs)
 
 void HostTerminalBell() { Tty.BellDue = true; }
 
-void HostTerminalWriteStdout(uint8_t character) { Tty.HeldStdout.push_back(static_cast<char>(character)); }
+void HostTerminalWriteStdout(uint8_t character) { Tty.HeldStdout.Hold(character); }
 
 void HostTerminalExit(int exitCode, EndKind)
 {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../../platform/screen_copy.h"
+#include "../core/held_stdout.h"
 #include "../core/input.h"
 #include "../core/stats.h"
 #include "terminal.h"
@@ -42,7 +43,7 @@ struct TerminalTty {
     bool KeyTaken = false;  // a key went to the PC since the last sleep
     int64_t AheadNs = 0;    // how far the PC's clock runs ahead of the real one
 
-    std::string HeldStdout;
+    HostHeldStdout HeldStdout;
     HostStats Stats;  // frames and bytes, for measuring
     uint64_t StatFrames = 0, StatBytes = 0;
 };

@@ -17,9 +17,9 @@
 #include "../../platform/retrace_steps.h"
 #include "../../platform/screen_copy.h"
 #include "../../platform/speaker.h"
-#include "../../platform/utf8.h"
 #include "../../platform/vga_render.h"
 #include "../core/clock.h"
+#include "../core/held_stdout.h"
 #include "../core/input.h"
 #include "../core/shown_picture.h"
 #include "web.h"
@@ -43,7 +43,7 @@ enum WakeReason { WokeAtDeadline = 0, WokeByInput = 1, WokeForFrame = 2 };
 
 HostShownPicture Shown;  // the picture on the canvas now
 HostInputQueue Input;
-std::string HeldStdout;
+HostHeldStdout HeldStdout;
 std::vector<uint32_t> Dots(TextDotsWide * TextDotsHigh);
 std::vector<uint32_t> Rgba(TextDotsWide * TextDotsHigh);  // bytes R, G, B, A as the canvas takes them
 
@@ -154,7 +154,7 @@ bool Start()
     Shown.Bind({&Machine, ScreenCopyMatches, ScreenCopyTake, VgaBlinkShows});
     Shown.Forget();
     Input.Clear();
-    HeldStdout.clear();
+    HeldStdout.Clear();
     return true;
 }
 
@@ -203,14 +203,14 @@ void Bell()
     WebBell(samples, SpeakerBeepSamples(samples, static_cast<int>(std::size(samples)), SpeakerSampleRate), SpeakerSampleRate);
 }
 
-void WriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(character)); }
+void WriteStdout(uint8_t character) { HeldStdout.Hold(character); }
 
 void Exit(int exitCode, EndKind kind)
 {
     // The canvas keeps what the program left, its cursor shown: the PC stops here.
     if (Shown.Changed(Now()) || Shown.BlinkPhase() != 0) Draw(0);
-    std::string utf8;
-    for (unsigned char c : HeldStdout) AppendUtf8(utf8, c < 0x80 ? c : Cp437ToUnicode(c));
+    const std::string& held = HeldStdout.Bytes();
+    std::string utf8 = Cp437Utf8(reinterpret_cast<const uint8_t*>(held.data()), held.size(), Cp437As::Written);
     WebEnd(exitCode, static_cast<int>(kind), utf8.data(), static_cast<int>(utf8.size()));
     for (;;) WebHold();
 }

@@ -54,7 +54,7 @@ HostShownPicture Shown;  // what the window shows now
 
 HostInputQueue Input;
 SDL_Scancode LastTypingKey = SDL_SCANCODE_UNKNOWN;  // the key whose text comes next
-std::string HeldStdout;
+HostHeldStdout HeldStdout;
 
 HostStats Stats;
 int64_t Presents = 0;
@@ -222,8 +222,7 @@ void ReportStats()
 
 void WriteHeldStdout()
 {
-    HeldStdoutWrite(HeldStdout);
-    HeldStdout.clear();
+    HeldStdout.Write();
 }
 
 // SIGTERM or SIGHUP: the window goes, held output is written, and the run ends as the signal
@@ -348,7 +347,7 @@ bool HostWindowStart()
     PresentPending = false;
     Shown.Forget();
     Input.Clear();
-    HeldStdout.clear();
+    HeldStdout.Clear();
     Stats.Start();
     // The PC has no mouse here: its wheel moves a line a notch, and the left button selects text to copy.
     SDL_StartTextInput();
@@ -431,7 +430,7 @@ void HostWindowNote(const char* text)
     if (WindowHandle()) SDL_SetWindowTitle(WindowHandle(), (std::string(WindowTitle) + " - " + text).c_str());
 }
 
-void HostWindowWriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(character)); }
+void HostWindowWriteStdout(uint8_t character) { HeldStdout.Hold(character); }
 
 void HostWindowExit(int exitCode, EndKind)
 {

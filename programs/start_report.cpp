@@ -12,6 +12,7 @@
 #include "../platform/dos.h"
 #include "../runtime/failure.h"
 #include "../runtime/seal.h"
+#include "own_folder.h"
 
 namespace {
 
@@ -35,14 +36,6 @@ std::string CurrentFolder()
 std::string Joined(const std::string& folder, const char* entry)
 {
     return folder.ends_with('/') ? folder + entry : folder + "/" + entry;
-}
-
-std::string ExecutablePath()
-{
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return "its own executable";
-    return std::string(path, static_cast<std::size_t>(length));
 }
 
 std::string DataFileReason()
@@ -72,6 +65,7 @@ std::string ExecutableReason()
 {
     const SealCheck& check = LastSealCheck();
     std::string path = ExecutablePath();
+    if (path.empty()) path = "its own executable";
     switch (check.Verdict) {
     case SealVerdict::Unreadable: return "cannot read " + path + " to check it: " + std::strerror(check.OsError);
     case SealVerdict::Unsealed: return path + " carries no seal: it was not sealed when it was built";

@@ -102,12 +102,12 @@ void Handle(const SDL_Event& event)
         HostEvent key{};
         const SDL_Keysym& sym = event.key.keysym;
         switch (WindowKeyPress(sym.scancode, sym.sym, sym.mod, &key)) {
-        case WindowPress::Key: Deliver(key); break;
-        case WindowPress::Break: Deliver({HostEventKind::Break, 0, 0}); break;
-        case WindowPress::ToggleFullScreen:
+        case PcPress::Key: Deliver(key); break;
+        case PcPress::Break: Deliver({HostEventKind::Break, 0, 0}); break;
+        case PcPress::ToggleFullScreen:
             if (!event.key.repeat) WindowToggleFullScreen();
             break;
-        case WindowPress::Nothing: LastTypingKey = sym.scancode; break;
+        case PcPress::Nothing: LastTypingKey = sym.scancode; break;
         }
         break;
     }

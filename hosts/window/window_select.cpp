@@ -107,5 +107,3 @@ void WindowSelectOverlay(uint32_t* dots)
             for (int x = x0; x < x0 + CellW; ++x) dots[y * TextDotsWide + x] ^= 0xFFFFFF;
     }
 }
-
-bool WindowSelectionShown() { return Chosen.Shown; }

@@ -4,17 +4,8 @@
 #include <algorithm>
 
 #include "../platform/pc_keys.h"
+#include "../runtime/said.h"
 #include "issue_text.h"
-
-std::string Grouped(int64_t n)
-{
-    std::string digits = std::to_string(n < 0 ? -n : n), out = n < 0 ? "-" : "";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-        out.push_back(digits[i]);
-    }
-    return out;
-}
 
 namespace {
 
@@ -70,7 +61,7 @@ int32_t ArticleStatusLine(int article)
 
 GoToRequest ParseGoTo(GoToKind kind, const char* text)
 {
-    const std::string given = text ? text : "";
+    const std::string given = Quoted(text ? text : "", 0);
     const bool article = kind == GoToKind::Article;
     const int articles = static_cast<int>(IssueContents().size());
     const std::string range = article ? "articles 1 to " + std::to_string(articles) : "lines 0 to " + Grouped(LastStatusLine());
@@ -78,7 +69,7 @@ GoToRequest ParseGoTo(GoToKind kind, const char* text)
     int64_t value = 0;
     // An option given last, with nothing after it, is told what it lacks rather than shown ''.
     if (given.empty()) return {false, 0, "needs " + number + " (" + range + "); ignored"};
-    if (!ParseWhole(text, &value)) return {false, 0, "'" + given + "' is not " + number + " (" + range + "); ignored"};
+    if (!ParseWhole(text, &value)) return {false, 0, Quoted(text, '\'') + " is not " + number + " (" + range + "); ignored"};
     if (article) {
         if (value < 1 || value > articles) return {false, 0, "there is no article " + given + " (" + range + "); ignored"};
         return {true, ArticleStatusLine(static_cast<int>(value)), ""};

@@ -29,10 +29,8 @@ struct GoToRequest {
     int32_t Line;     // the status line to go to, clamped
     std::string Note; // a one-line note for the reader when the value was ignored or changed; "" when none
 };
-// 4745 as "4,745": how every figure the aids say is written.
-std::string Grouped(int64_t n);
-
 // Reads a value given as text ("2327", "+7"...): a line as the status row counts, or an
 // article number. A value that is no whole decimal number is ignored; a line out of range is
-// clamped and an article out of range ignored, each with a note saying so.
+// clamped and an article out of range ignored, each with a note saying so, the value in it
+// made printable and cut short (Quoted).
 GoToRequest ParseGoTo(GoToKind kind, const char* text);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../hosts/headless/headless.h"
+#include "../driver/driver.h"
 #include "../pager/line_index.h"
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"
@@ -94,7 +95,7 @@ void BM_RedrawPage(benchmark::State& state)
     if (!OpenLargest(state) || !BuildLineIndex(DataFile)) return;
     SetForeground(2);
     SetBackground(0);
-    AssignShortString(StatusText, " <-Line       KEYS: (\x18) (\x19)  PgUp/PgDn   Home   End   [ESC]");
+    StatusRowSetUp();
     ClearScreen();
     HideCursor();
     TopLine = static_cast<int32_t>(state.range(0));

@@ -63,7 +63,8 @@ bool DataCheckPasses()
 StartCheck FailingStartCheck()
 {
     if (!DataCheckPasses()) return StartCheck::DataFile;
-    if (!ExecutableIsUnaltered()) return StartCheck::Executable;
+    // The executable is read as any file is: a break still ends the run however large it is.
+    if (!ExecutableIsUnaltered(DosCheckBreak)) return StartCheck::Executable;
     return StartCheck::None;
 }
 

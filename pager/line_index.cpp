@@ -41,7 +41,7 @@ bool CheckDocumentSize(TextReader& reader)
     // The whole file counts, bytes behind a Ctrl-Z included.
     int32_t size = ReaderSize(reader);
     if (size > MaxDocumentSize) {
-        WriteRefusal("File Size Larger Than 750,000");
+        WriteRefusal(TooLargeRefusal);
         return false;
     }
     return true;
@@ -55,7 +55,7 @@ bool BuildLineIndex(TextReader& reader)
         if (atEnd) break;
         // A line start beyond the table has no place in it: the document is refused.
         if (LineCount + 1 == LineStartCapacity) {
-            WriteRefusal("File Has More Than 15,001 Lines");
+            WriteRefusal(TooManyLinesRefusal);
             return false;
         }
         ++LineCount;

@@ -7,6 +7,10 @@
 constexpr int32_t MaxDocumentSize = 750000;
 constexpr int32_t LineStartCapacity = 15001;
 
+// The reasons the document is refused, as the refusal's fourth row says them.
+constexpr char TooLargeRefusal[] = "File Size Larger Than 750,000";
+constexpr char TooManyLinesRefusal[] = "File Has More Than 15,001 Lines";
+
 extern int32_t LineCount;  // -1 before the build, then the number of lines
 extern int32_t LineStart[LineStartCapacity];
 

@@ -77,12 +77,6 @@ std::string PathOfHandle(uint16_t handle)
     return handle >= FirstFileHandle && handle < HandleCount ? HandlePath[handle] : std::string("handle ") + std::to_string(handle);
 }
 
-// Every file call looks for Ctrl-Break, as DOS does with BREAK ON, so that a long run of reads
-// still ends at once on a break or a signal from outside.
-void CheckBreakOnFileCall()
-{
-    if (HostInterruptPending()) ConsoleCheckBreak();
-}
 
 int FdOf(uint16_t handle)
 {
@@ -168,6 +162,11 @@ bool OpenPathOf(const char* name, std::string* path, int* osError)
 
 }  // namespace
 
+void DosCheckBreak()
+{
+    if (HostInterruptPending()) ConsoleCheckBreak();
+}
+
 namespace {
 
 constexpr DosErrnoRow ErrnoTable[] = {
@@ -219,7 +218,7 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
     *found = false;
     *size = 0;
     PollForget();
-    CheckBreakOnFileCall();
+    DosCheckBreak();
     Pinned = false;
     LastSearch = {};
     std::snprintf(LastSearch.Name, sizeof LastSearch.Name, "%s", name);
@@ -256,7 +255,7 @@ uint16_t FileOpenRead(const char* name, uint16_t* handle)
 {
     *handle = 0;
     PollForget();
-    CheckBreakOnFileCall();
+    DosCheckBreak();
     ReadyHandles();
     std::string path;
     int osError;
@@ -288,14 +287,15 @@ uint16_t FileRead(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t* by
 {
     *bytesRead = 0;
     PollForget();
-    CheckBreakOnFileCall();
+    DosCheckBreak();
     if (FaultFires()) return Failed("read", PathOfHandle(handle), DosErrorFromErrno(FaultErrno), FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return Failed("read", PathOfHandle(handle), DosInvalidHandle, EBADF);
     off_t left = HandleSize[handle] - HandlePosition[handle];
     if (left < off_t(count)) count = left > 0 ? static_cast<uint16_t>(left) : 0;
+    // From DOS's own position: a read is one call, and a seek none.
     ssize_t got = 0;
-    while (count > 0 && (got = read(fd, buffer, count)) < 0 && errno == EINTR) {}
+    while (count > 0 && (got = pread(fd, buffer, count, HandlePosition[handle])) < 0 && errno == EINTR) {}
     if (got < 0) return Failed("read", PathOfHandle(handle), DosErrorFromErrno(errno), errno);
     HandlePosition[handle] += got;
     *bytesRead = static_cast<uint16_t>(got);
@@ -306,18 +306,18 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
 {
     *newPosition = 0;
     PollForget();
-    CheckBreakOnFileCall();
+    DosCheckBreak();
     if (FaultFires()) return Failed("seek in", PathOfHandle(handle), DosErrorFromErrno(FaultErrno), FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return Failed("seek in", PathOfHandle(handle), DosInvalidHandle, EBADF);
     int whence = origin == SeekFromStart ? SEEK_SET : origin == SeekFromCurrent ? SEEK_CUR : origin == SeekFromEnd ? SEEK_END : -1;
     if (whence < 0) return DosInvalidFunction;
-    off_t at = HandlePosition[handle];
-    if (whence != SEEK_CUR || distance != 0) {
-        at = whence == SEEK_END ? lseek(fd, HandleSize[handle] + distance, SEEK_SET) : lseek(fd, distance, whence);
-        if (at < 0) return Failed("seek in", PathOfHandle(handle), DosErrorFromErrno(errno), errno);
-        HandlePosition[handle] = at;
-    }
+    // Only a regular file is opened, so the position is DOS's own to keep: the reads give it to
+    // the system. Before the start is what the system's seek refuses.
+    off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? HandlePosition[handle] : HandleSize[handle];
+    off_t at = base + distance;
+    if (at < 0) return Failed("seek in", PathOfHandle(handle), DosErrorFromErrno(EINVAL), EINVAL);
+    HandlePosition[handle] = at;
     // Positions beyond what a signed 32-bit offset holds report the largest one.
     *newPosition = at > off_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(at);
     return DosOk;
@@ -326,7 +326,7 @@ uint16_t FileSeek(uint16_t handle, int32_t distance, uint8_t origin, int32_t* ne
 uint16_t FileClose(uint16_t handle)
 {
     PollForget();
-    CheckBreakOnFileCall();
+    DosCheckBreak();
     if (FaultFires()) return Failed("close", PathOfHandle(handle), DosErrorFromErrno(FaultErrno), FaultErrno);
     int fd = FdOf(handle);
     if (fd < 0) return Failed("close", PathOfHandle(handle), DosInvalidHandle, EBADF);

@@ -24,6 +24,10 @@ enum DosError : uint16_t {
     DosGeneralFailure = 150 + 12,
 };
 
+// What every file call does first, as DOS does with BREAK ON: a Ctrl-Break waiting (or a signal
+// from outside) is acted on, so that a long run of reads still ends at once.
+void DosCheckBreak();
+
 // All return a DOS error number, DosOk for success.
 uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found, uint32_t* size);
 uint16_t FileOpenRead(const char* name, uint16_t* handle);

@@ -14,6 +14,8 @@ struct HostEvent {
 
 enum class EndKind : uint8_t { Exit, RuntimeError, Break };
 
+struct HostOverlay;  // host_overlay.h
+
 constexpr int64_t HostForever = INT64_MAX;
 
 // Which part of the program runs, and the line its status row reads: read from the program's
@@ -66,12 +68,18 @@ struct HostFunctions {
     void (*Exit)(int exitCode, EndKind kind);
     // A line about the run, shown where the host has room outside the PC's screen (the
     // terminal's title, the window's title), never on it: the executable's binding hands it the
-    // failure banner's reason while the banner runs. Null: the host has no such place.
+    // failure banner's reason while the banner runs, the reading aids a short note ("Not
+    // found"); "" takes the note back. Null: the host has no such place.
     void (*Note)(const char* text);
     // What the program shows now, handed by the executable's binding before each Present that
     // reaches the host (never by platform/). Never blocks or throws. Null: the host has no use
     // for it.
     void (*Shows)(ProgramView view);
+    // What the reading aids want drawn over the text screen from the next Present on (the find
+    // prompt, the matched cells, the help), never into it; null: nothing. The overlay is the
+    // caller's and stays valid until the next call. Never blocks or throws. Null: the host
+    // draws no overlay.
+    void (*Overlay)(const HostOverlay* overlay);
 };
 
 // The host the platform calls from now on; the table must outlive the run.

@@ -2,6 +2,9 @@
 // otherwise the terminal; PELVAN37_HOST=window|terminal forces one. The window host is a module
 // of its own, loaded only here, so a run in the terminal maps no library of a desktop. Either
 // way the host is a table of functions (platform/host.h), bound once it has started.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +12,7 @@
 
 #include "choose_host.h"
 #include "../platform/host.h"
+#include "../runtime/said.h"
 #include "../hosts/terminal/terminal_host.h"
 #ifdef PELVAN37_HAVE_WINDOW
 #include "window_loader.h"
@@ -39,18 +43,6 @@ bool StartTerminal()
     if (!TerminalHost.Start()) return false;
     HostBind(TerminalHost);
     return true;
-}
-
-// A value from the environment as a message shows it: its first 40 characters in quotes, any
-// byte that is not printable ASCII as '?', and "..." for the rest.
-std::string Quoted(const char* value)
-{
-    constexpr std::size_t Shown = 40;
-    std::string out = "\"";
-    std::size_t i = 0;
-    for (; value[i] && i < Shown; ++i) out.push_back(value[i] >= 0x20 && value[i] < 0x7f ? value[i] : '?');
-    out += value[i] ? "\"..." : "\"";
-    return out;
 }
 
 }  // namespace
@@ -88,4 +80,17 @@ bool ProgramHostStart()
         std::fprintf(stderr, "pelvan37: no display for a window, and no terminal to draw on%s: start it from a terminal or a desktop session\n",
                      why.c_str());
     return false;
+}
+
+void ProgramTellWithoutTerminal([[maybe_unused]] const std::string& text)
+{
+#ifdef PELVAN37_HAVE_WINDOW
+    // A process with a controlling terminal has one to read standard error on.
+    int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (tty >= 0) {
+        close(tty);
+        return;
+    }
+    WindowModuleAlertShown("pelvan37 could not show the issue", text.c_str());
+#endif
 }

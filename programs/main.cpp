@@ -1,6 +1,7 @@
 // pelvan37: the reader, on the window host when a display is reachable, else the terminal.
-// --help, --version, --contents and --text answer before any host starts; --line and --article
-// go to a place once the title has ended; every other argument is ignored.
+// --help, --version, --contents and --text answer before any host starts; --line, --article,
+// --find and --resume go to a place once the title has ended; every other argument is ignored,
+// as the original ignored them, with a line that says so after the run.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,13 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "../platform/dos.h"
 #include "../platform/host.h"
 #include "../platform/machine.h"
 #include "../driver/driver.h"
-#include "../aids/issue_text.h"
+#include "../aids/find.h"
 #include "../aids/program_view.h"
+#include "../hosts/aids/overlay.h"
 #include "../hosts/aids/typed_keys.h"
 #include "../hosts/core/held_stdout.h"
 #include "aids_cli.h"
@@ -33,7 +36,7 @@ constexpr char Usage[] =
     "pelvan37 " PELVAN37_VERSION ": the reader of an electronic magazine, Vosk Pelvane-Dorix #37\n"
     "(June 1994).\n"
     "\n"
-    "usage: pelvan37 [--line N | --article K]\n"
+    "usage: pelvan37 [--line N | --article K | --find TEXT] [--resume]\n"
     "       pelvan37 --contents | --text | --help | --version\n"
     "\n"
     "An animated title, then the issue 24 lines at a time, then a farewell banner;\n"
@@ -51,7 +54,12 @@ constexpr char Usage[] =
     "  --line N      once the title has ended, show the page whose status row reads\n"
     "                N (the line on its bottom row), typed as Home, PgDn and Down\n"
     "  --article K   the same, with article K's heading on the top row\n"
-    "  --contents    print each article's heading line and title, and end\n"
+    "  --find TEXT   the same, with the first line holding TEXT (any case, in its\n"
+    "                first 79 characters) on the third row\n"
+    "  --resume      open at the page the last --resume run ended on, and store\n"
+    "                this run's in $XDG_STATE_HOME/pelvan37/place (by default\n"
+    "                ~/.local/state/pelvan37/place); without it nothing is stored\n"
+    "  --contents    print each article's number K, heading line and title, and end\n"
     "  --text        print the whole issue as UTF-8 text, and end\n"
     "  In the window, a drag with the mouse copies the text under it.\n"
     "\n"
@@ -82,6 +90,7 @@ void KeepStandardFilesOpen()
 {
     for (int fd = 0; fd <= 2; ++fd)
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            if (fd == 1) StandardOutputWasClosed = true;
             int null = open("/dev/null", O_RDWR);  // the lowest free number: fd itself
             if (null >= 0 && null != fd) {
                 dup2(null, fd);
@@ -115,12 +124,18 @@ int AnswerInformationRequest(int argc, char** argv)
 }
 
 // Runs at exit, after the host has given the screen back and written the program's own message,
-// so that the line stays visible below it; a terminal that stopped reading gets it within the
-// bound of the last words, or not at all.
+// so that the lines stay visible below it; a terminal that stopped reading gets them within the
+// bound of the last words, or not at all; without a terminal they are shown in a box as well.
 void ReportFailedStart()
 {
-    for (const std::string& why : {StartFailureReason(), RuntimeErrorReason()})
-        if (!why.empty()) LastWordsSay(why);
+    std::string told;
+    for (const auto& [why, advice] : {std::pair{StartFailureReason(), StartFailureAdvice()}, std::pair{RuntimeErrorReason(), RuntimeErrorAdvice()}})
+        if (!why.empty()) {
+            LastWordsSay(why);
+            LastWordsSay(advice);
+            told += (told.empty() ? "" : "\n\n") + why + ".\n\n" + advice;
+        }
+    if (!told.empty()) ProgramTellWithoutTerminal(told);
 }
 
 // The bound host with a look-out in its Present: once a start-up check has failed, the reason
@@ -136,6 +151,7 @@ void PresentNoting()
         noted = true;
         Chosen->Note(StartFailureReason().c_str());
     }
+    NoteProgramPlace();
     if (Chosen->Shows) Chosen->Shows(ProgramShows());
     Chosen->Present();
 }
@@ -157,13 +173,19 @@ int main(int argc, char** argv)
     MachineReset();
     DosSetDataFolder(InstalledDataFolder().c_str());
     if (int answered = AnswerReadingAidRequest(argc, argv); answered >= 0) return answered;
+    // The issue's text for the aids is read here, once, before the program runs and opens it.
     ArmGoToFromArguments(argc, argv);
     if (!ProgramHostStart()) return 1;
-    // The issue's text for the aids, read once here, before the program runs and opens it.
-    LoadIssue();
     // The reading aids between the program and the binding, so that a present the aids held
     // back is told what the program shows when it reaches the host.
     BindNoting();
+    // The find behind the prompt the window and the terminal draw (`/`, `n`, `N`), and the
+    // pager's wait, the only time the aids take a key.
+    AidFinder = [](const char* text, bool backward) {
+        FindAnswer a = AidFind(text, backward ? FindDirection::Backward : FindDirection::Forward);
+        return AidFinderAnswer{a.Found, a.Wrapped, a.Line, a.Row, a.Column, a.Length};
+    };
+    AidPagerWaits = ProgramPagerWaits;
     AidBind(*BoundHost);
     std::atexit(ReportFailedStart);
     ProgramMain();

@@ -1,17 +1,23 @@
-// The page's contents list, go-to field and #line= / #article= addresses, as the module's
-// exports: the shared table and go-to keys, typed into the PC's keyboard as a person would.
+// The page's contents list, go-to and find fields and #line= / #article= / #find= addresses, as
+// the module's exports: the shared table, go-to and find, typed into the PC's keyboard as a
+// person would.
 #include <emscripten.h>
 
 #include <string>
 #include <vector>
 
 #include "../aids/contents.h"
+#include "../aids/find.h"
 #include "../aids/go_to.h"
 #include "../aids/issue_text.h"
 #include "../hosts/aids/typed_keys.h"
 
 namespace {
 std::string Note;  // what the last go-to asked for said about its value
+FindAnswer Found;  // what the last find found
+// The value of a go-to or a find, written here by the page, UTF-8 and ended by a zero: no value
+// longer than this crosses into the module.
+char Given[512];
 
 // Article `index` (0-based) of the issue read; an index out of range reads as no article.
 const Article& ArticleAt(int index)
@@ -24,17 +30,21 @@ const Article& ArticleAt(int index)
 
 extern "C" {
 
+EMSCRIPTEN_KEEPALIVE char* WebGiven() { return Given; }
+EMSCRIPTEN_KEEPALIVE int WebGivenSize() { return static_cast<int>(sizeof Given); }
+
 EMSCRIPTEN_KEEPALIVE int WebContentsCount() { return static_cast<int>(IssueContents().size()); }
 EMSCRIPTEN_KEEPALIVE const char* WebContentsTitle(int index) { return ArticleAt(index).Title.c_str(); }
 EMSCRIPTEN_KEEPALIVE int WebContentsLine(int index) { return ArticleAt(index).Line; }
 EMSCRIPTEN_KEEPALIVE int WebLastLine() { return LastStatusLine(); }
 
-// Goes to a line (kind 0) or an article (kind 1) given as the reader typed it: the keys are typed
-// at once, or after the user's next key (the one that ends the title). Returns the status line
-// it goes to, or -1 when the value is ignored; WebGoToNote says why.
-EMSCRIPTEN_KEEPALIVE int WebGoTo(int kind, const char* text, int afterNextKey)
+// Goes to a line (kind 0) or an article (kind 1) given (WebGiven) as the reader typed it: the
+// keys are typed at once, or after the user's next key (the one that ends the title). Returns
+// the status line it goes to, or -1 when the value is ignored; WebGoToNote says why.
+EMSCRIPTEN_KEEPALIVE int WebGoTo(int kind, int afterNextKey)
 {
-    GoToRequest request = ParseGoTo(kind == 1 ? GoToKind::Article : GoToKind::Line, text);
+    Given[sizeof Given - 1] = '\0';
+    GoToRequest request = ParseGoTo(kind == 1 ? GoToKind::Article : GoToKind::Line, Given);
     Note = request.Note;
     if (!request.Valid) return -1;
     std::vector<HostEvent> keys(static_cast<std::size_t>(GoToMostKeys()));
@@ -45,4 +55,19 @@ EMSCRIPTEN_KEEPALIVE int WebGoTo(int kind, const char* text, int afterNextKey)
 }
 
 EMSCRIPTEN_KEEPALIVE const char* WebGoToNote() { return Note.c_str(); }
+
+// Finds the text given (WebGiven) from the current page while the pager waits, and types the
+// keys that bring the match on screen. Returns the matching line, or -1 when none matched;
+// WebFoundAt tells the rest.
+EMSCRIPTEN_KEEPALIVE int WebFind(int backward)
+{
+    Given[sizeof Given - 1] = '\0';
+    Found = AidFind(Given, backward ? FindDirection::Backward : FindDirection::Forward);
+    return Found.Found ? Found.Line : -1;
+}
+
+// Where the last match shows, in one number: wrapped << 24 | row << 16 | column << 8 | length.
+EMSCRIPTEN_KEEPALIVE int WebFoundAt() { return Found.Wrapped << 24 | Found.Row << 16 | Found.Column << 8 | Found.Length; }
+// The status line of the page the last match shows on: its top line plus the page's own offset.
+EMSCRIPTEN_KEEPALIVE int WebFoundStatusLine() { return Found.Line - Found.Row + FirstStatusLine; }
 }

@@ -1,26 +1,25 @@
 // The three banner texts for the page's label of the canvas while a banner runs. They are the
-// program's constants, read as its manual would quote them; which banner runs, the page tells
-// from what it sees (the order of the screen's modes and how the run ends), never from the program.
+// program's constants, read as its manual would quote them; which banner runs, the program's
+// view handed to the host says.
 #include <emscripten.h>
 
 #include <string>
 
 #include "../platform/cp437.h"
-#include "../platform/utf8.h"
 #include "../runtime/banners.h"
 
 namespace {
 // The banner's characters as UTF-8, the runs of blanks that space it on the screen as one.
 std::string Readable(const ShortString<255>& banner)
 {
-    std::string out;
+    std::string codes;
     for (int i = 0; i < banner.Length; ++i) {
         uint8_t c = banner.Chars[i];
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        AppendUtf8(out, Cp437ShownAs(c));
+        if (c == ' ' && (codes.empty() || codes.back() == ' ')) continue;
+        codes.push_back(static_cast<char>(c));
     }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
+    while (!codes.empty() && codes.back() == ' ') codes.pop_back();
+    return Cp437Utf8(reinterpret_cast<const uint8_t*>(codes.data()), codes.size());
 }
 }  // namespace
 

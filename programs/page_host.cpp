@@ -7,3 +7,6 @@ bool ProgramHostStart()
     HostBind(WebHost);
     return HostStart();
 }
+
+// The page shows the reason beside the canvas while the failure banner runs (the host's Note).
+void ProgramTellWithoutTerminal(const std::string&) {}

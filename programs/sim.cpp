@@ -55,12 +55,7 @@ void AppendJson(std::string& out, const Json& value)
 // Standard output is bytes; each byte outside ASCII shows as its code-page-437 glyph.
 std::string Cp437ToUtf8(const std::string& bytes)
 {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) out.push_back(static_cast<char>(c));
-        else AppendUtf8(out, Cp437ToUnicode(c));
-    }
-    return out;
+    return Cp437Utf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), Cp437As::Written);
 }
 
 // What the window would show, as 8-bit RGB bytes a row after another: text mode as 720x400
@@ -131,8 +126,10 @@ Json SnapshotJson(const HeadlessSnapshot& s, bool pictureDigest)
         Json text = Json::array(), vram = Json::array();
         for (int row = 0; row < TextRows; ++row) {
             std::string line, hex;
+            uint8_t codes[TextColumns];
+            for (int col = 0; col < TextColumns; ++col) codes[col] = s.Text[row][col].Char;
+            AppendCp437Utf8(line, codes, TextColumns);
             for (const TextCell& cell : s.Text[row]) {
-                AppendUtf8(line, Cp437ShownAs(cell.Char));
                 char pair[5];
                 std::snprintf(pair, sizeof pair, "%02x%02x", cell.Char, cell.Attr);
                 hex += pair;

@@ -1,5 +1,5 @@
-// The reason behind a failure banner, from what the DOS layer searched and what the seal found:
-// the screen stays as the PC showed it, and this line follows on standard error.
+// The reason behind a failure banner, from what the DOS layer searched and what the seal found,
+// and what to do about it: the screen stays as the PC showed it, and these follow it.
 #include "start_report.h"
 
 #include <unistd.h>
@@ -11,21 +11,11 @@
 #include "../driver/driver.h"
 #include "../platform/dos.h"
 #include "../runtime/failure.h"
+#include "../runtime/said.h"
 #include "../runtime/seal.h"
 #include "own_folder.h"
 
 namespace {
-
-// 264890 as "264,890".
-std::string Grouped(uint64_t n)
-{
-    std::string digits = std::to_string(n), out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-        out.push_back(digits[i]);
-    }
-    return out;
-}
 
 std::string CurrentFolder()
 {
@@ -55,10 +45,10 @@ std::string DataFileReason()
         return why + ")";
     }
     std::string path = Joined(search.InDataFolder ? folder : here, search.Entry);
-    std::string wanted = "this build reads the " + Grouped(ExpectedDataSize) + "-byte issue";
+    std::string wanted = "this build reads the " + Grouped(int64_t(ExpectedDataSize)) + "-byte issue";
     if (search.Directory) return path + " is a folder; " + wanted;
     if (search.Special) return path + " is not a regular file; " + wanted;
-    return path + " has " + Grouped(search.Size) + (search.Size == 1 ? " byte; " : " bytes; ") + wanted;
+    return path + " has " + Grouped(int64_t(search.Size)) + (search.Size == 1 ? " byte; " : " bytes; ") + wanted;
 }
 
 std::string ExecutableReason()
@@ -75,7 +65,59 @@ std::string ExecutableReason()
     return path + " has been altered since it was built";
 }
 
+// Where the issue that ships with the program lies, for advice: "" when no data folder is known.
+std::string ShippedIssue()
+{
+    const std::string folder = DosDataFolder();
+    return folder.empty() ? std::string() : Joined(folder, "Pelvan37.Dat");
+}
+
+std::string DataFileAdvice()
+{
+    const DosSearchRecord& search = DosLastSearch();
+    const std::string shipped = ShippedIssue();
+    if (shipped.empty()) return "Start pelvan37 in the folder that holds the issue, Pelvan37.Dat.";
+    if (search.Found && search.InDataFolder)
+        return "The issue in its data folder is not the one this build ships: reinstall pelvan37, or rebuild it "
+               "(make), to put it back as " + shipped + ".";
+    if (search.Found)
+        return "Remove that file, or start pelvan37 in another folder, to read the issue that ships as " + shipped +
+               "; reinstall pelvan37 if that one is missing too.";
+    return "Start pelvan37 in a folder that holds the issue, or reinstall it: the issue ships as " + shipped + ".";
+}
+
+std::string ExecutableAdvice()
+{
+    switch (LastSealCheck().Verdict) {
+    case SealVerdict::Unreadable: return "Make the program's file readable again (chmod a+r), or reinstall pelvan37.";
+    case SealVerdict::Unsealed: return "Build pelvan37 with its own build (make, or cmake), which seals it, or reinstall it.";
+    case SealVerdict::Altered:
+    case SealVerdict::Unaltered: break;
+    }
+    return "Reinstall pelvan37, or rebuild it (make). A plain strip breaks the seal: make install-strip strips "
+           "and seals again.";
+}
+
 }  // namespace
+
+std::string StartFailureAdvice()
+{
+    switch (FailedCheck) {
+    case StartCheck::None: return "";
+    case StartCheck::DataFile: return DataFileAdvice();
+    case StartCheck::Executable: return ExecutableAdvice();
+    }
+    return "";
+}
+
+std::string RuntimeErrorAdvice()
+{
+    if (RuntimeErrorReason().empty()) return "";
+    const std::string shipped = ShippedIssue();
+    std::string advice = "Check that the issue can still be read (its permissions, its disk) and is not changed while "
+                         "the reader runs";
+    return advice + (shipped.empty() ? "." : "; reinstall pelvan37 to put back the issue that ships as " + shipped + ".");
+}
 
 std::string StartFailureReason()
 {

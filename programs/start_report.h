@@ -1,5 +1,5 @@
-// Why a start-up check showed the failure banner, or why a run-time error ended the run, told
-// in words once the run is over.
+// Why a start-up check showed the failure banner, or why a run-time error ended the run, and
+// what to do about it, told in words once the run is over.
 #pragma once
 #include <string>
 
@@ -10,3 +10,8 @@ std::string StartFailureReason();
 // The file call behind the run-time error the program is ending on: the operation, the file and
 // the system's reason with the DOS error number; "" when there is none.
 std::string RuntimeErrorReason();
+
+// What to do about the failed check or the run-time error, in a sentence or two: the issue
+// that ships in the data folder, a reinstall, or a rebuild; "" when there is nothing to tell.
+std::string StartFailureAdvice();
+std::string RuntimeErrorAdvice();

@@ -23,6 +23,7 @@ namespace {
 [[gnu::used, gnu::section(PELVAN37_MODULE_SECTION)]] ModuleRecord ThisModule = UnrecordedModule();
 WindowPc ProgramPc;
 bool Refused = false;
+WindowModuleAlertFunction Alert = nullptr;
 
 const HostFunctions* Refuse(const std::string& why)
 {
@@ -31,13 +32,15 @@ const HostFunctions* Refuse(const std::string& why)
     return nullptr;
 }
 
-// The module's path from the record; empty when this executable was sealed without one.
-std::string RecordedPath(uint8_t digest[32])
+// The module's path from the record, with its size and digest; empty when this executable was
+// sealed without one.
+std::string RecordedPath(uint64_t* size, uint8_t digest[32])
 {
     const volatile ModuleRecord* record = &ThisModule;
     char relative[sizeof record->Path];
     for (std::size_t i = 0; i < sizeof relative; ++i) relative[i] = record->Path[i];
     for (int i = 0; i < 32; ++i) digest[i] = record->Digest[i];
+    *size = record->Size;
     if (relative[0] == '\0' || relative[0] == '/' || std::memchr(relative, '\0', sizeof relative) == nullptr) return {};
     return FromExecutableFolder(relative);
 }
@@ -46,10 +49,13 @@ std::string RecordedPath(uint8_t digest[32])
 
 bool WindowModuleRefused() { return Refused; }
 
+bool WindowModuleAlertShown(const char* title, const char* text) { return Alert && Alert(title, text); }
+
 const HostFunctions* LoadWindowModule()
 {
     uint8_t expected[32];
-    std::string path = RecordedPath(expected);
+    uint64_t expectedSize = 0;
+    std::string path = RecordedPath(&expectedSize, expected);
     if (path.empty()) return Refuse("this pelvan37 was sealed without its window module");
     // Non-blocking, so that a FIFO put in its place cannot hold the start; then a regular file only.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -61,7 +67,9 @@ const HostFunctions* LoadWindowModule()
         close(fd);
         return Refuse(path + " is not a regular file");
     }
-    if (!SealDigestOfOpenFile(fd, actual, &osError) || std::memcmp(actual, expected, sizeof actual) != 0) {
+    // A file of another size is not the module, and is refused before a byte of it is read.
+    if (static_cast<uint64_t>(status.st_size) != expectedSize || !SealDigestOfOpenFile(fd, actual, &osError) ||
+        std::memcmp(actual, expected, sizeof actual) != 0) {
         close(fd);
         if (osError != 0) return Refuse("cannot read " + path + ": " + std::strerror(osError));
         return Refuse(path + " is not the window module this pelvan37 was built with");
@@ -75,5 +83,6 @@ const HostFunctions* LoadWindowModule()
     ProgramPc = WindowPcOfProgram();
     const HostFunctions* functions = entry ? entry(&ProgramPc) : nullptr;
     if (!functions) return Refuse(path + " belongs to another build of pelvan37");
+    Alert = reinterpret_cast<WindowModuleAlertFunction>(dlsym(module, WindowModuleAlert));
     return functions;
 }

@@ -9,3 +9,7 @@ const HostFunctions* LoadWindowModule();
 
 // True once LoadWindowModule has found no module fit to load (and said why).
 bool WindowModuleRefused();
+
+// Shows the module's alert box (Pelvan37WindowAlert) and returns once it is closed; false when
+// no module was loaded or no box could be shown.
+bool WindowModuleAlertShown(const char* title, const char* text);

@@ -1,10 +1,9 @@
-// The digest of a sealed file (SHA-256 from nettle; in the browser, the browser's own) and the
-// executable's self-check against the seal stamped in at build time.
+// The digest of a sealed file (XXH3 and SHA-256 from Debian's xxhash and nettle; in the browser,
+// its own SHA-256) and the executable's self-check against the seal stamped in at build time.
 #include "seal.h"
 
 #include <elf.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,25 +16,61 @@
 extern "C" int SealSha256(const uint8_t* data, std::size_t length, uint8_t* digest);
 #else
 #include <nettle/sha2.h>
+// XXH3 compiled in from Debian's header alone: no library to load at start.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 #endif
 
 namespace {
 
 #ifdef __EMSCRIPTEN__
-// The bytes are gathered, then digested at once.
+// The bytes are gathered, then digested at once; the browser has SHA-256 only.
 struct Hash {
+    SealDigestKind Kind;
     std::vector<uint8_t> Bytes;
 };
-void HashStart(Hash& h) { h.Bytes.clear(); }
+void HashStart(Hash& h, SealDigestKind kind)
+{
+    h.Kind = kind;
+    h.Bytes.clear();
+}
 void HashAdd(Hash& h, const uint8_t* data, uint64_t length) { h.Bytes.insert(h.Bytes.end(), data, data + length); }
-bool HashFinish(Hash& h, uint8_t digest[32]) { return SealSha256(h.Bytes.data(), h.Bytes.size(), digest) == 1; }
-#else
-using Hash = sha256_ctx;
-void HashStart(Hash& h) { sha256_init(&h); }
-void HashAdd(Hash& h, const uint8_t* data, uint64_t length) { sha256_update(&h, static_cast<std::size_t>(length), data); }
 bool HashFinish(Hash& h, uint8_t digest[32])
 {
-    sha256_digest(&h, SHA256_DIGEST_SIZE, digest);
+    return h.Kind == SealDigestKind::Sha256 && SealSha256(h.Bytes.data(), h.Bytes.size(), digest) == 1;
+}
+#else
+struct Hash {
+    SealDigestKind Kind;
+    sha256_ctx Sha;
+    XXH3_state_t Xxh;
+};
+void HashStart(Hash& h, SealDigestKind kind)
+{
+    h.Kind = kind;
+    if (kind == SealDigestKind::Xxh3)
+        XXH3_128bits_reset(&h.Xxh);
+    else
+        sha256_init(&h.Sha);
+}
+void HashAdd(Hash& h, const uint8_t* data, uint64_t length)
+{
+    if (h.Kind == SealDigestKind::Xxh3)
+        XXH3_128bits_update(&h.Xxh, data, static_cast<std::size_t>(length));
+    else
+        sha256_update(&h.Sha, static_cast<std::size_t>(length), data);
+}
+bool HashFinish(Hash& h, uint8_t digest[32])
+{
+    if (h.Kind == SealDigestKind::Sha256) {
+        sha256_digest(&h.Sha, SHA256_DIGEST_SIZE, digest);
+        return true;
+    }
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(&h.Xxh));
+    static_assert(sizeof canonical.digest == 16);
+    std::memcpy(digest, canonical.digest, 16);
+    std::memset(digest + 16, 0, 16);
     return true;
 }
 #endif
@@ -45,13 +80,13 @@ bool HashFinish(Hash& h, uint8_t digest[32])
 [[gnu::used, gnu::section(PELVAN37_SEAL_SECTION)]] SealSlot ThisSeal = UnsealedSlot();
 SealCheck LastCheck = {SealVerdict::Unaltered, 0};
 
-// A regular file mapped read-only, whole, once.
-struct MappedFile {
-    const uint8_t* Bytes = nullptr;
+// A regular file open for reading, and its size.
+struct OpenFile {
+    int Fd = -1;
     uint64_t Size = 0;
 };
 
-bool MapOpenFile(int fd, MappedFile* file, int* osError)
+bool StatOpenFile(int fd, OpenFile* file, int* osError)
 {
     struct stat info;
     int statError = fstat(fd, &info) != 0 ? errno : 0;
@@ -60,81 +95,81 @@ bool MapOpenFile(int fd, MappedFile* file, int* osError)
         *osError = statError != 0 ? statError : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : EINVAL;
         return false;
     }
-    void* map = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    *osError = map == MAP_FAILED ? errno : 0;
-    if (map == MAP_FAILED) return false;
-    file->Bytes = static_cast<const uint8_t*>(map);
+    file->Fd = fd;
     file->Size = static_cast<uint64_t>(info.st_size);
     return true;
 }
 
-bool MapFile(const char* path, MappedFile* file, int* osError)
+// Bytes [from, to) of the file into the hash, read a piece at a time into a buffer that stays in
+// the cache: no page of the file is mapped (mapping cost more in page faults than the reads
+// copy), and the check holds one piece of the file however large it grows. False when a read
+// fails (the OS error in *osError) or the file ends early (*osError 0).
+bool HashRange(Hash& h, const OpenFile& file, uint64_t from, uint64_t to, SealWhileHashing whileHashing, int* osError)
 {
-    *osError = 0;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *osError = errno;
-        return false;
+    constexpr std::size_t Piece = 32 * 1024;
+    constexpr uint64_t PiecesAPause = 8;  // whileHashing every 256 KiB
+    uint8_t buffer[Piece];
+    for (uint64_t piece = 1; from < to; ++piece) {
+        std::size_t want = to - from < Piece ? static_cast<std::size_t>(to - from) : Piece;
+        ssize_t got = pread(file.Fd, buffer, want, static_cast<off_t>(from));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            *osError = got < 0 ? errno : 0;
+            return false;
+        }
+        HashAdd(h, buffer, static_cast<uint64_t>(got));
+        from += static_cast<uint64_t>(got);
+        if (whileHashing && piece % PiecesAPause == 0) whileHashing();
     }
-    bool mapped = MapOpenFile(fd, file, osError);
-    close(fd);
-    return mapped;
-}
-
-void Unmap(const MappedFile& file) { munmap(const_cast<uint8_t*>(file.Bytes), file.Size); }
-
-// Bytes [from, to) into the hash a window at a time, each window's pages given back once hashed:
-// the check then holds one window of the file at most, however large the executable grows.
-void HashMapped(Hash& h, const MappedFile& file, uint64_t from, uint64_t to)
-{
-    constexpr uint64_t Window = 128 * 1024;  // a whole number of pages
-    while (from < to) {
-        uint64_t windowStart = from / Window * Window;
-        uint64_t end = windowStart + Window < to ? windowStart + Window : to;
-        HashAdd(h, file.Bytes + from, end - from);
-#ifndef __EMSCRIPTEN__
-        if (end == windowStart + Window || end == file.Size)
-            madvise(const_cast<uint8_t*>(file.Bytes) + windowStart, end - windowStart, MADV_DONTNEED);
-#endif
-        from = end;
-    }
+    return true;
 }
 
 // The file hashed around the slot's offset and digest as if they were zero. With no digest to be
 // had (a browser without SubtleCrypto), false with ENOSYS in *osError: never taken as unaltered.
-bool DigestOf(const MappedFile& file, uint64_t slotOffset, uint8_t digest[32], char magic[16], int* osError = nullptr)
+bool DigestOf(const OpenFile& file, uint64_t slotOffset, uint8_t digest[32], char magic[16], int* osError,
+              SealDigestKind kind, SealWhileHashing whileHashing)
 {
     const uint64_t zeroFrom = slotOffset + offsetof(SealSlot, FileOffset);
     const uint64_t zeroTo = slotOffset + sizeof(SealSlot);
     if (zeroTo < slotOffset || file.Size < zeroTo) return false;  // the slot must lie inside the file
     static constexpr uint8_t Zeros[sizeof(SealSlot)] = {};
     Hash h;
-    HashStart(h);
-    HashMapped(h, file, 0, zeroFrom);
+    HashStart(h, kind);
+    if (!HashRange(h, file, 0, zeroFrom, whileHashing, osError)) return false;
     HashAdd(h, Zeros, zeroTo - zeroFrom);
-    HashMapped(h, file, zeroTo, file.Size);
+    if (!HashRange(h, file, zeroTo, file.Size, whileHashing, osError)) return false;
     if (!HashFinish(h, digest)) {
-        if (osError) *osError = ENOSYS;
+        *osError = ENOSYS;
         return false;
     }
-    if (magic) std::memcpy(magic, file.Bytes + slotOffset, zeroFrom - slotOffset);
+    constexpr std::size_t magicSize = offsetof(SealSlot, FileOffset);
+    if (magic && pread(file.Fd, magic, magicSize, static_cast<off_t>(slotOffset)) != static_cast<ssize_t>(magicSize)) {
+        *osError = errno;
+        return false;
+    }
     return true;
 }
 
 }  // namespace
 
-bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32], char magic[16], int* osError)
+bool SealDigestOfFile(const char* path, uint64_t slotOffset, uint8_t digest[32], char magic[16], int* osError,
+                      SealDigestKind kind, SealWhileHashing whileHashing)
 {
     int ignored;
     if (osError == nullptr) osError = &ignored;
-    MappedFile file;
-    if (!MapFile(path, &file, osError)) return false;
-    bool ok = DigestOf(file, slotOffset, digest, magic, osError);
-    Unmap(file);
+    *osError = 0;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *osError = errno;
+        return false;
+    }
+    OpenFile file;
+    bool ok = StatOpenFile(fd, &file, osError) && DigestOf(file, slotOffset, digest, magic, osError, kind, whileHashing);
+    close(fd);
     return ok;
 }
 
-SealCheck CheckExecutableSeal(const char* path)
+SealCheck CheckExecutableSeal(const char* path, SealWhileHashing whileHashing)
 {
     const volatile SealSlot* slot = &ThisSeal;
     uint64_t offset = slot->FileOffset;
@@ -143,7 +178,12 @@ SealCheck CheckExecutableSeal(const char* path)
     for (int i = 0; i < 32; ++i) expected[i] = slot->Digest[i];
     char magic[sizeof slot->Magic] = {};
     int osError = 0;
-    if (!SealDigestOfFile(path, offset, actual, magic, &osError))
+#ifdef __EMSCRIPTEN__
+    constexpr SealDigestKind kind = WasmSealDigest;
+#else
+    constexpr SealDigestKind kind = ElfSealDigest;
+#endif
+    if (!SealDigestOfFile(path, offset, actual, magic, &osError, kind, whileHashing))
         return LastCheck = {osError != 0 ? SealVerdict::Unreadable : SealVerdict::Altered, osError};
     // The magic must stand at the recorded offset of the file itself.
     bool placed = true;
@@ -154,7 +194,10 @@ SealCheck CheckExecutableSeal(const char* path)
 
 const SealCheck& LastSealCheck() { return LastCheck; }
 
-bool ExecutableIsUnaltered() { return CheckExecutableSeal().Verdict == SealVerdict::Unaltered; }
+bool ExecutableIsUnaltered(SealWhileHashing whileHashing)
+{
+    return CheckExecutableSeal("/proc/self/exe", whileHashing).Verdict == SealVerdict::Unaltered;
+}
 
 uint64_t SealSectionOffset(const char* file, std::size_t size, const char* name, std::size_t minimum)
 {
@@ -186,12 +229,10 @@ uint64_t SealSectionOffset(const char* file, std::size_t size, const char* name,
 bool SealDigestOfOpenFile(int fd, uint8_t digest[32], int* osError)
 {
     *osError = 0;
-    MappedFile file;
-    if (!MapOpenFile(fd, &file, osError)) return false;
+    OpenFile file;
+    if (!StatOpenFile(fd, &file, osError)) return false;
     Hash h;
-    HashStart(h);
-    HashMapped(h, file, 0, file.Size);
-    HashFinish(h, digest);
-    Unmap(file);
-    return true;
+    HashStart(h, SealDigestKind::Sha256);
+    if (!HashRange(h, file, 0, file.Size, nullptr, osError)) return false;
+    return HashFinish(h, digest);
 }

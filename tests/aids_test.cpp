@@ -1,9 +1,13 @@
 // The reading aids: the contents table against the issue's headings, the go-to keys against the
 // program in the simulator, the values a reader may give, the typed keys' drawing hold, and the
 // issue as text.
+#include <array>
+
 #include "pager_support.h"
 
 #include "../aids/contents.h"
+#include "../aids/find.h"
+#include "../aids/program_view.h"
 #include "../aids/go_to.h"
 #include "../aids/issue_text.h"
 #include "../hosts/aids/typed_keys.h"
@@ -35,8 +39,7 @@ std::vector<std::string> ShippedLines()
     return lines;
 }
 
-// The status row's number, columns 2-6 of row 25.
-int StatusNumber(const HeadlessSnapshot& snap) { return std::stoi(Row(snap.Text, 25).substr(1, 5)); }
+int StatusNumber(const HeadlessSnapshot& snap) { return StatusNumberShown(snap.Text); }
 
 std::string ScriptKey(const HostEvent& key)
 {
@@ -177,7 +180,7 @@ bool PollInput(HostEvent* event)
 }
 int64_t Now() { return Clock; }
 void SleepUntil(int64_t deadline) { Sleeps.push_back(deadline); }
-const HostFunctions Calls = {nullptr, Present, PollInput, Now, nullptr, SleepUntil, nullptr, nullptr, nullptr, nullptr, nullptr};
+const HostFunctions Calls = {nullptr, Present, PollInput, Now, nullptr, SleepUntil, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 void Reset()
 {
     Input.clear();
@@ -335,4 +338,320 @@ TEST(IssueText, LinesAsThePagerReadsThem)
     std::string issue = ShippedIssue();
     std::string text = IssueAsText(reinterpret_cast<const uint8_t*>(issue.data()), issue.size());
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), DocumentLineCount);
+}
+
+namespace {
+
+// Runs the program in the simulator over the issue in `bytes`, the title ended and the keys of a
+// go-to to status line `statusLine` typed; the text screen once they have been read.
+HeadlessSnapshot PageAfterKeys(const std::string& bytes, int32_t statusLine)
+{
+    WriteFile(DataName, bytes);
+    std::vector<HostEvent> keys(static_cast<std::size_t>(GoToMostKeys()));
+    int count = GoToLineKeys(statusLine, keys.data(), static_cast<int>(keys.size()));
+    std::string script = "frames 10\nkey Enter\n";
+    for (int i = 0; i < count; ++i) script += ScriptKey(keys[static_cast<std::size_t>(i)]);
+    script += "frames 600\nsnap there\nkey Esc\nframes 10\nkey Enter\n";
+    SimOptions options;
+    options.Script = script;
+    options.ExpectedSize = static_cast<uint32_t>(bytes.size());
+    SimResult result;
+    std::string error;
+    EXPECT_TRUE(SimRun(options, &result, &error)) << error;
+    for (const HeadlessSnapshot& s : HeadlessSnapshots())
+        if (s.Name == "there") return s;
+    ADD_FAILURE() << "no snapshot";
+    return HeadlessTakeSnapshot("none");
+}
+
+struct Search {
+    const char* Name;
+    bool Fixture;      // over the small issue below, not the shipped one
+    std::string Text;  // UTF-8
+    int From;          // a line, or -100 - k: the line case k found
+    FindDirection Direction;
+};
+
+// A small issue with a word past the shown 79 columns of a line, another inside them, and a
+// line in capitals.
+std::string FixtureIssue()
+{
+    std::string issue;
+    for (int n = 0; n < 60; ++n) {
+        std::string line = "fixture line " + std::to_string(n);
+        if (n == 30) line = std::string(79, '.') + " hidden";
+        if (n == 31) line = std::string(70, ' ') + "visible";
+        if (n == 40) line = "ALL IN CAPITALS";
+        issue += line + "\r\n";
+    }
+    return issue;
+}
+
+// Each search as an independent reading of the issue finds it: Python's cp437 codec over the
+// raw lines, each line's first 79 characters, lower case; "line column wrapped" a search, or
+// "-1 -1 0" for none.
+std::vector<std::array<int, 3>> PythonFinds(const std::vector<Search>& searches, const std::string& shipped, const std::string& fixture)
+{
+    WriteFile("shipped.dat", shipped);
+    WriteFile("fixture.dat", fixture);
+    std::string cases;
+    for (const Search& s : searches)
+        cases += std::string(s.Fixture ? "fixture.dat" : "shipped.dat") + "\t" + std::to_string(s.From) + "\t" +
+                 (s.Direction == FindDirection::Forward ? "F" : "B") + "\t" + s.Text + "\n";
+    WriteFile("cases.txt", cases);
+    WriteFile("finds.py", R"(import sys
+found = []
+for row in open("cases.txt", encoding="utf-8").read().splitlines():
+    name, start, way, text = row.split("\t")
+    start = int(start)
+    if start <= -100:
+        start = found[-100 - start][0]
+    raw = open(name, "rb").read()
+    raw = raw[: raw.index(b"\x1a")] if b"\x1a" in raw else raw
+    lines = [l.decode("cp437")[:79].lower() for l in raw.split(b"\r\n")]
+    if raw.endswith(b"\r\n"):
+        lines.pop()
+    n = len(lines)
+    answer = (-1, -1, 0)
+    for k in range(1, n + 1):
+        line = (start + k) % n if way == "F" else (start - k) % n
+        column = lines[line].find(text.lower())
+        if column >= 0:
+            answer = (line, column, int(line <= start if way == "F" else line >= start))
+            break
+    found.append(answer)
+    print(*answer)
+)");
+    std::FILE* out = popen("/usr/bin/python3 finds.py", "r");
+    std::vector<std::array<int, 3>> finds;
+    std::array<int, 3> f{};
+    EXPECT_NE(out, nullptr);
+    if (out == nullptr) return finds;
+    while (std::fscanf(out, "%d %d %d", &f[0], &f[1], &f[2]) == 3) finds.push_back(f);
+    EXPECT_EQ(pclose(out), 0);
+    return finds;
+}
+
+}  // namespace
+
+// Searches over the issue land where an independent reading finds them, and the keys the aid
+// types for each show the matching line on the row it says, the match on it at its column.
+TEST(Find, MatchesAnIndependentReadingAndThePageTheKeysShow)
+{
+    ScratchDir dir;
+    const std::string shipped = ShippedIssue(), fixture = FixtureIssue();
+    const int32_t last = DocumentLineCount - 1;
+    const std::vector<Search> searches = {
+        {"first", false, "Brickwork", -1, FindDirection::Forward},
+        {"next", false, "Brickwork", -100, FindDirection::Forward},
+        {"previous", false, "Brickwork", -101, FindDirection::Backward},
+        {"wrapped past the end", false, "Contents", last, FindDirection::Forward},
+        {"not found", false, "zqxj no such words", -1, FindDirection::Forward},
+        {"glyphs", false, "\xE2\x95\x90\xE2\x95\x90 OUT IN THE WORLD", -1, FindDirection::Forward},
+        {"upper and lower case", false, "bRiCKWORK", -1, FindDirection::Forward},
+        {"the last line, backward from the first", false, "\xE2\x96\x80\xE2\x96\x80\xE2\x96\x80", 0, FindDirection::Backward},
+        {"past column 79: not shown, not found", true, "hidden", -1, FindDirection::Forward},
+        {"inside column 79", true, "visible", -1, FindDirection::Forward},
+        {"capitals found in lower case", true, "all in capitals", 50, FindDirection::Forward},
+    };
+    const std::vector<std::array<int, 3>> want = PythonFinds(searches, shipped, fixture);
+    ASSERT_EQ(want.size(), searches.size());
+    std::vector<FindAnswer> got;
+    for (std::size_t i = 0; i < searches.size(); ++i) {
+        const Search& s = searches[i];
+        SCOPED_TRACE(s.Name);
+        const std::string& bytes = s.Fixture ? fixture : shipped;
+        int32_t from = s.From <= -100 ? got[static_cast<std::size_t>(-100 - s.From)].Line : s.From;
+        UseIssue(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        FindAnswer answer = FindInIssue(s.Text, from, s.Direction);
+        got.push_back(answer);
+        EXPECT_EQ(answer.Found, want[i][0] >= 0);
+        EXPECT_EQ(answer.Line, want[i][0]);
+        if (!answer.Found) continue;
+        EXPECT_EQ(answer.Column, want[i][1]);
+        EXPECT_EQ(answer.Wrapped, want[i][2] == 1);
+        // The page the keys lead to: the line on the row the answer names, the status row
+        // reading that page's bottom line.
+        int32_t top = answer.Line - answer.Row;
+        HeadlessSnapshot page = PageAfterKeys(bytes, top + FirstStatusLine);
+        EXPECT_EQ(StatusNumberShown(page.Text), top + FirstStatusLine);
+        std::string raw = bytes.substr(0, bytes.find('\x1a'));
+        std::size_t at = 0;
+        for (int32_t n = 0; n < answer.Line; ++n) at = raw.find("\r\n", at) + 2;
+        EXPECT_EQ(Row(page.Text, answer.Row + 1), Padded(raw.substr(at, std::min<std::size_t>(79, raw.find("\r\n", at) - at))));
+    }
+    // The third row where the page allows it, the last page for the last line.
+    EXPECT_EQ(got[0].Row, 2);
+    EXPECT_EQ(got[7].Line, last);
+    EXPECT_EQ(got[7].Row, 23);
+    EXPECT_TRUE(got[3].Wrapped);
+    EXPECT_TRUE(got[7].Wrapped);
+    ForgetIssue();
+}
+
+// The whole program on the headless host, the aids bound around it, over a data file of `size`
+// bytes: its presents call `each`, and a sleep until input calls `waits` first, which may type
+// keys as a host's own input would and wake it (true).
+namespace around {
+std::function<void()> Each;
+std::function<bool()> Waits;
+HostFunctions Host{};
+void Present()
+{
+    if (Each) Each();
+}
+void SleepUntil(int64_t deadline)
+{
+    if (deadline == HostForever && Waits && Waits()) return;
+    HeadlessHost.SleepUntil(deadline);
+}
+int Run(const std::string& script, uint32_t size, const std::function<void()>& each, const std::function<bool()>& waits = nullptr)
+{
+    SimPowerOn();
+    AidReset();
+    FindReset();
+    ExpectedDataSize = size;
+    std::string error;
+    EXPECT_TRUE(HeadlessLoadScript(script, &error)) << error;
+    Each = each;
+    Waits = waits;
+    Host = HeadlessHost;
+    Host.Present = Present;
+    Host.SleepUntil = SleepUntil;
+    AidBind(Host);
+    int exitCode = EndCode([] {
+        HostStart();
+        ProgramMain();
+    });
+    Each = nullptr;
+    Waits = nullptr;
+    return exitCode;
+}
+}  // namespace around
+
+// Find while the pager waits, as n, n and N would ask: each search starts from where the last
+// one left the page, and the keys it types show the match on the third row; at the title it
+// finds nothing and types nothing.
+TEST(Find, TheAidBringsEachMatchOntoThePage)
+{
+    ScratchDir dir;
+    const std::string issue = ShippedIssue();
+    WriteFile(DataName, issue);
+    UseIssue(reinterpret_cast<const uint8_t*>(issue.data()), issue.size());
+    const FindAnswer first = FindInIssue("Brickwork", 0, FindDirection::Forward);
+    const FindAnswer second = FindInIssue("Brickwork", first.Line, FindDirection::Forward);
+    const FindAnswer back = FindInIssue("Brickwork", second.Line, FindDirection::Backward);
+    ASSERT_TRUE(first.Found && second.Found && back.Found);
+    const std::vector<FindDirection> asks = {FindDirection::Forward, FindDirection::Forward, FindDirection::Backward};
+    std::vector<int> shown, answered;
+    bool atTitle = true;
+    std::size_t next = 0;
+    const auto size = static_cast<uint32_t>(issue.size());
+    auto present = [&] {
+        if (Machine.VideoMode != VideoModeText) {
+            if (atTitle && AidFind("Brickwork", FindDirection::Forward).Found) ADD_FAILURE() << "found at the title";
+            atTitle = false;
+            return;
+        }
+        if (!ProgramPagerWaits()) return;
+        int number = StatusNumberShown(Machine.Text);
+        if (shown.empty() || shown.back() != number) shown.push_back(number);
+    };
+    // The reader asks when the page waits for a key, as a host's prompt would.
+    auto ask = [&] {
+        if (!ProgramPagerWaits() || next == asks.size()) return false;
+        FindAnswer a = AidFind("brickWORK", asks[next++]);
+        answered.push_back(a.Found ? a.Line : -1);
+        return true;
+    };
+    int exitCode = around::Run("frames 10\nkey Enter\nframes 3000\nkey Esc\nframes 10\nkey Enter\n", size, present, ask);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(answered, (std::vector<int>{first.Line, second.Line, back.Line}));
+    const int third = 2;  // rows above the match: it shows on the third row
+    EXPECT_EQ(shown, (std::vector<int>{FirstStatusLine, first.Line - third + FirstStatusLine, second.Line - third + FirstStatusLine,
+                                       back.Line - third + FirstStatusLine}));
+    ForgetIssue();
+}
+
+// The phases the program shows, as the aids read them: the title, the pager (its status line
+// with it), the farewell and the screen cleared at the end; a refused document's refusal; a
+// failed check's banner alone.
+TEST(ProgramView, PhasesAsTheDriverRunsThem)
+{
+    ScratchDir dir;
+    const struct {
+        const char* Name;
+        std::string Issue;  // "" for none
+        std::vector<ProgramPhase> Phases;
+    } cases[] = {
+        {"a reading", ShippedIssue(), {ProgramPhase::Title, ProgramPhase::Pager, ProgramPhase::Farewell, ProgramPhase::Ending}},
+        {"a refused document", ManyLines(15002), {ProgramPhase::Title, ProgramPhase::Refusal, ProgramPhase::Ending}},
+        {"no data file", "", {ProgramPhase::Failure}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::remove(DataName);
+        if (!c.Issue.empty()) WriteFile(DataName, c.Issue);
+        std::vector<ProgramPhase> phases;
+        bool lineOnlyInThePager = true;
+        const auto size = static_cast<uint32_t>(c.Issue.empty() ? 1000 : c.Issue.size());
+        around::Run("frames 10\nkey Enter\nframes 100\nkey Esc\nframes 10\nkey Enter\n", size, [&] {
+            ProgramView view = ProgramShows();
+            if (phases.empty() || phases.back() != view.Phase) phases.push_back(view.Phase);
+            lineOnlyInThePager = lineOnlyInThePager && (view.Phase == ProgramPhase::Pager) == (view.StatusLine >= 0) &&
+                                 ProgramPagerWaits() == (view.Phase == ProgramPhase::Pager);
+        });
+        // The first pictures may come while the program starts.
+        if (!phases.empty() && phases.front() == ProgramPhase::Starting) phases.erase(phases.begin());
+        EXPECT_EQ(phases, c.Phases);
+        EXPECT_TRUE(lineOnlyInThePager);
+    }
+}
+
+// The contents the program reads at run time are the ones the build generated from the same
+// issue (tools/make-contents.py, in Python).
+TEST(Contents, ReadAtRunTimeAsTheBuildReadThem)
+{
+    std::string issue = ShippedIssue();
+    std::vector<Article> read = ContentsOf(IssueAsText(reinterpret_cast<const uint8_t*>(issue.data()), issue.size()));
+    ASSERT_EQ(static_cast<int>(read.size()), ContentsCount);
+    for (int k = 0; k < ContentsCount; ++k) {
+        EXPECT_EQ(read[static_cast<std::size_t>(k)].Line, Contents[k].Line) << k;
+        EXPECT_EQ(read[static_cast<std::size_t>(k)].Title, Contents[k].Title) << k;
+    }
+    const struct {
+        const char* Name;
+        std::string Text;
+        std::vector<std::pair<int32_t, std::string>> Articles;
+    } cases[] = {
+        {"dots in the title", "  01  Wait... what ....  1\nx\n", {{1, "Wait... what"}}},
+        {"two dots are not a leader", "  01  Title ..  1\nx\n", {}},
+        {"numbered out of order: the list stops", "  01  One ....  2\n  03  Three ....  2\nx\ny\n", {{2, "One"}}},
+        {"a line past the end", "  01  One ....  9\n", {}},
+        {"no number at the end", "  01  One ....  \n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::pair<int32_t, std::string>> got;
+        for (const Article& a : ContentsOf(c.Text)) got.emplace_back(a.Line, a.Title);
+        EXPECT_EQ(got, c.Articles);
+    }
+}
+
+// Go-to works on the issue read: in a document of the issue's size but 10,000 lines, line 9,000
+// is reached, where the issue built in ends at 4,745.
+TEST(GoTo, TheRangeIsTheIssueReadsNotTheIssueBuiltIn)
+{
+    ScratchDir dir;
+    std::string issue;
+    for (int n = 0; n < 10000; ++n) issue += "row " + std::to_string(n) + "\r\n";
+    UseIssue(reinterpret_cast<const uint8_t*>(issue.data()), issue.size());
+    EXPECT_EQ(LastStatusLine(), 9999);
+    GoToRequest request = ParseGoTo(GoToKind::Line, "9000");
+    ASSERT_TRUE(request.Valid);
+    EXPECT_EQ(request.Note, "");
+    EXPECT_EQ(StatusNumberShown(PageAfterKeys(issue, request.Line).Text), 9000);
+    EXPECT_NE(ParseGoTo(GoToKind::Line, "20000").Note.find("lines 0 to 9,999"), std::string::npos);
+    ForgetIssue();
+    EXPECT_EQ(LastStatusLine(), DocumentLineCount - 1);
 }

@@ -15,6 +15,7 @@
 
 #include "../hosts/headless/headless.h"
 #include "../pager/line_index.h"
+#include "../driver/driver.h"
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"
 #include "../platform/console.h"
@@ -157,7 +158,18 @@ inline std::vector<RefusalCase> RefusalCases()
     };
 }
 
-inline const char StatusLiteral[] = " <-Line       KEYS: (\x18) (\x19)  PgUp/PgDn   Home   End   [ESC]";
+// The key help the driver puts on the status row, as its set-up writes it.
+inline std::string StatusHelp()
+{
+    StatusRowSetUp();
+    return std::string(reinterpret_cast<const char*>(StatusText.Chars), StatusText.Length);
+}
+
+// The line the status row of a snapshot reads, where the pager writes its number.
+inline int StatusNumberShown(const TextCell (&text)[TextRows][TextColumns])
+{
+    return std::stoi(Row(text, StatusRow).substr(StatusNumberColumn - 1, StatusNumberWidth));
+}
 
 class PagerFixture : public ::testing::Test {
 protected:

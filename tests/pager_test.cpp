@@ -21,7 +21,7 @@ void StartPager(const std::string& bytes)
     ASSERT_TRUE(BuildLineIndex(DataFile));
     SetForeground(2);
     SetBackground(0);
-    AssignShortString(StatusText, StatusLiteral);
+    StatusRowSetUp();
     ClearScreen();
     HideCursor();
 }
@@ -51,7 +51,7 @@ void ExpectPage(const HeadlessSnapshot& s, const std::function<std::string(int)>
     }
     std::string status = Row(s.Text, 25);
     EXPECT_EQ(status.substr(1, 5), Number5(number));
-    EXPECT_EQ(status.substr(7, 59), StatusLiteral);
+    EXPECT_EQ(status.substr(7, 59), StatusHelp());
     for (int col = 1; col <= 80; ++col) {
         uint8_t attr = s.Text[24][col - 1].Attr;
         uint8_t expected = col >= 2 && col <= 6 ? 0x0B : col >= 8 && col <= 66 ? 0x0F : 0x02;

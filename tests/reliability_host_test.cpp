@@ -80,7 +80,7 @@ void SleepUntil(int64_t deadlineNs)
     Clock = std::max(Clock, target);
 }
 
-constexpr HostFunctions ScriptedHost = {Start, Present, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, nullptr, nullptr};
+constexpr HostFunctions ScriptedHost = {Start, Present, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, nullptr, nullptr, nullptr};
 const bool Bound = (HostBind(ScriptedHost), true);
 
 constexpr char DataName[] = "Pelvan37.Dat";

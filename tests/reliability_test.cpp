@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../hosts/headless/headless.h"
+#include "../driver/driver.h"
 #include "../pager/line_index.h"
 #include "../pager/pager.h"
 #include "../pager/text_reader.h"
@@ -245,7 +246,7 @@ void OpenAndIndex()
     ASSERT_TRUE(BuildLineIndex(DataFile));
     SetForeground(2);
     SetBackground(0);
-    AssignShortString(StatusText, " <-Line       KEYS: (\x18) (\x19)  PgUp/PgDn   Home   End   [ESC]");
+    StatusRowSetUp();
     ClearScreen();
     HideCursor();
 }

@@ -18,6 +18,9 @@
 #include "../runtime/seal.h"
 #include "test_support.h"
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace {
 
 std::string Hex(const uint8_t digest[32])
@@ -42,15 +45,25 @@ std::string Sha256Sum(const char* path)
     return ok ? std::string(out, 64) : "sha256sum failed";
 }
 
-// The seal's digest is plain SHA-256 of the file with the slot's offset and digest zeroed,
-// wherever the slot lies and however long the file is.
-TEST(Seal, TheDigestIsSha256OfTheFileWithTheSlotFieldsZeroed)
+// XXH3-128 of a whole buffer at once, in its canonical bytes, then the 16 zeros a seal pads it with.
+std::string Xxh3Of(const std::string& bytes)
+{
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), bytes.size()));
+    uint8_t digest[32] = {};
+    std::memcpy(digest, canonical.digest, 16);
+    return Hex(digest);
+}
+
+// The seal's digest is plain SHA-256 (a module's), or XXH3-128 (an executable's), of the file
+// with the slot's offset and digest zeroed, wherever the slot lies and however long the file is.
+TEST(Seal, TheDigestIsOfTheFileWithTheSlotFieldsZeroed)
 {
     ScratchDir dir;
     struct Case {
         std::size_t Size, At;
     };
-    // The file is hashed 128 KiB at a time: a slot across a window's end, and one in a later window.
+    // The file is read 32 KiB at a time: a slot across a piece's end, and one in a later piece.
     for (Case c : {Case{56, 0}, Case{1000, 3}, Case{200000, 65530}, Case{400000, 131072 - 20}, Case{400000, 300000},
                    Case{1000000, 1000000 - 56}}) {
         std::string file(c.Size, '\0');
@@ -64,6 +77,12 @@ TEST(Seal, TheDigestIsSha256OfTheFileWithTheSlotFieldsZeroed)
         ASSERT_TRUE(SealDigestOfFile("sealed", c.At, digest, magic)) << c.Size;
         EXPECT_EQ(Hex(digest), Sha256Sum("zeroed")) << c.Size << " at " << c.At;
         EXPECT_EQ(std::string(magic, 16), file.substr(c.At, 16));
+        int windows = 0;
+        static int* counted;
+        counted = &windows;
+        ASSERT_TRUE(SealDigestOfFile("sealed", c.At, digest, nullptr, nullptr, SealDigestKind::Xxh3, [] { ++*counted; }));
+        EXPECT_EQ(Hex(digest), Xxh3Of(zeroed)) << c.Size << " at " << c.At;
+        EXPECT_GE(windows, static_cast<int>(c.Size / (256 * 1024)));  // told every 256 KiB, to break off a long one
     }
 }
 

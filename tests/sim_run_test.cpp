@@ -224,7 +224,7 @@ TEST_F(SimTest, ShippedIssueFromFirstLineToLastAndBack)
             ASSERT_EQ(Row(s->Text, row), Padded(lines[line].substr(0, 79))) << "snap " << i << " row " << row;
             seen[line] = true;
         }
-        ASSERT_EQ(Row(s->Text, 25), Padded(" " + Number5(tops[i] + 23) + " " + StatusLiteral)) << "snap " << i;
+        ASSERT_EQ(Row(s->Text, 25), Padded(" " + Number5(tops[i] + 23) + " " + StatusHelp())) << "snap " << i;
     }
     for (int line = 0; line < count; ++line) EXPECT_TRUE(seen[line]) << "line " << line << " never shown";
     // Back in the start-up attribute with the cursor shown.

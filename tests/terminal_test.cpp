@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "../hosts/terminal/terminal.h"
+#include "../driver/driver.h"
+#include "../pager/pager.h"
 #include "../platform/machine.h"
 #include "../platform/cp437.h"
 #include "../platform/vga_render.h"
@@ -582,16 +584,18 @@ TEST_F(TerminalDraw, TooSmallTerminalGetsANoticeThenThePicture)
 // A page as the pager leaves it: green rows of text, the status row with its number.
 void PagerPage(int topLine)
 {
-    for (int r = 0; r < 24; ++r) {
+    for (int r = 0; r < PageRows; ++r) {
         int n = topLine + r, length = 20 + n * 17 % 50;  // lines of their own lengths and letters
         for (int c = 0; c < 80; ++c) Machine.Text[r][c] = {static_cast<uint8_t>(c < length && c % 6 != 5 ? 'a' + (n + c) % 26 : ' '), 0x02};
     }
+    // The status row as the pager lays it out, with the driver's key help.
     char number[16];
-    std::snprintf(number, sizeof number, "%5d", topLine + 23);
-    const char* help = " <-Line       KEYS: (\x18) (\x19)  PgUp/PgDn   Home   End   [ESC]";
-    for (int c = 0; c < 80; ++c) Machine.Text[24][c] = {' ', 0x07};
-    for (int c = 0; c < 5; ++c) Machine.Text[24][1 + c] = {static_cast<uint8_t>(number[c]), 0x0B};
-    for (int c = 0; help[c]; ++c) Machine.Text[24][7 + c] = {static_cast<uint8_t>(help[c]), 0x0F};
+    std::snprintf(number, sizeof number, "%*d", int(StatusNumberWidth), topLine + FirstStatusLine);
+    StatusRowSetUp();
+    TextCell* status = Machine.Text[StatusRow - 1];
+    for (int c = 0; c < 80; ++c) status[c] = {' ', 0x07};
+    for (int c = 0; c < StatusNumberWidth; ++c) status[StatusNumberColumn - 1 + c] = {static_cast<uint8_t>(number[c]), 0x0B};
+    for (int c = 0; c < StatusText.Length; ++c) status[StatusTextColumn - 1 + c] = {StatusText.Chars[c], 0x0F};
 }
 
 bool HasProp(const VtScreen& vt, const std::string& prop)
@@ -608,6 +612,7 @@ TEST_F(TerminalDraw, TwentyFourRowsShowThePageAndItsNumber)
         MachineReset();
         Machine.CursorStart = 0x20;
         PagerPage(0);
+        picture.StatusLine = FirstStatusLine;  // as the program hands it
         VtScreen vt(24, cols);
         std::string enter = TerminalEnterSequence(*caps);
         EXPECT_EQ(enter.find("\x1b[22;0t") == 0, caps->Title) << "the title saved first";
@@ -630,6 +635,7 @@ TEST_F(TerminalDraw, TwentyFourRowsShowThePageAndItsNumber)
         // Down: one new line, one new number.
         std::memmove(&Machine.Text[0][0], &Machine.Text[1][0], sizeof(TextCell) * 80 * 23);
         PagerPage(1);
+        picture.StatusLine = FirstStatusLine + 1;
         std::string down = Draw(*caps, &view);
         vt.Feed(down);
         ExpectScreenMatches(vt, view, false, caps->Title ? 24 : 23);
@@ -637,11 +643,20 @@ TEST_F(TerminalDraw, TwentyFourRowsShowThePageAndItsNumber)
         if (caps->Title) EXPECT_TRUE(HasProp(vt, "title pelvan37 - line 24"));
         else EXPECT_EQ(vt.RowText(23, view.OriginCol + 77, 3), " 24");
 
-        // Anything but a number in those columns (a document's bytes, scrolled there) never
-        // reaches the title: the terminal's own comes back.
+        // The number is the program's, never the screen's: a document's bytes in those columns
+        // do not reach the title, and outside the pager (the refusal's screen, say) the
+        // terminal's own title comes back.
         const char* hostile = "\x1b]0;x";
         for (int c = 0; c < 5; ++c) Machine.Text[24][1 + c] = {static_cast<uint8_t>(hostile[c]), 0x0B};
         std::string bytes = Draw(*caps, &view);
+        vt.Feed(bytes);
+        EXPECT_EQ(bytes.find("\x1b]0"), std::string::npos);
+        if (caps->Title) {
+            EXPECT_TRUE(HasProp(vt, "title pelvan37 - line 24"));
+        }
+        picture.StatusLine = -1;
+        Machine.Text[0][0].Char = 'Z';  // a new picture
+        bytes = Draw(*caps, &view);
         vt.Feed(bytes);
         EXPECT_EQ(bytes.find("\x1b]"), std::string::npos);
         EXPECT_EQ(bytes.find("\x1b[23;0t\x1b[22;0t") != std::string::npos, caps->Title);
@@ -649,6 +664,7 @@ TEST_F(TerminalDraw, TwentyFourRowsShowThePageAndItsNumber)
 
         // Made 80x25: the whole screen, the terminal's title back.
         PagerPage(1);
+        picture.StatusLine = FirstStatusLine + 1;
         Draw(*caps, &view);  // the number in the title again
         vt.Resize(25, cols);
         TerminalViewReset(&view, cols, 25);
@@ -758,6 +774,69 @@ TEST_F(TerminalDraw, LeavingGivesTheTerminalBack)
     EXPECT_EQ(x.Fg, VtDefaultColour) << "colours reset";
     EXPECT_EQ(x.Bg, VtDefaultColour);
     EXPECT_FALSE(x.Blink);
+}
+
+// The reading aids' overlay: the prompt on the bottom row the terminal shows (the status row on
+// 25 rows, the page's last on 24) with the cursor after it, the mark in swapped colours, the box;
+// the PC's screen never written, and the plain page back once the overlay goes.
+TEST_F(TerminalDraw, OverlayOnTheBottomRowShownTheMarkSwapped)
+{
+    for (int rows : {25, 24}) {
+        SCOPED_TRACE(rows);
+        MachineReset();
+        Machine.CursorStart = 0x20;
+        PagerPage(0);
+        HostOverlay overlay{};
+        overlay.PromptShown = true;
+        for (int c = 0; c < 80; ++c) overlay.Prompt[c] = {static_cast<uint8_t>(c < 4 ? "/abc"[c] : ' '), 0x70};
+        overlay.PromptCursor = 4;
+        overlay.MarkRow = 2;
+        overlay.MarkColumn = 5;
+        overlay.MarkLength = 3;
+        const PcMachine before = Machine;
+        VtScreen vt(rows, 80);
+        vt.Feed(TerminalEnterSequence(SixteenColours));
+        TerminalView view;
+        TerminalViewReset(&view, 80, rows);
+        TerminalComposeOverlaid(Machine, overlay, view.ViewRows, SixteenColours, &picture);
+        std::string out;
+        TerminalEncodeFrame(picture, SixteenColours, &view, &out);
+        vt.Feed(out);
+        EXPECT_EQ(std::memcmp(&before, &Machine, sizeof Machine), 0) << "the PC's screen is never written";
+        EXPECT_EQ(vt.RowText(rows - 1, 0, 5), "/abc ");
+        EXPECT_EQ(vt.Cell(rows - 1, 0).Bg, 7u) << "the prompt's own colours";
+        EXPECT_TRUE(vt.CursorVisible);
+        EXPECT_EQ(vt.CursorRow(), rows - 1);
+        EXPECT_EQ(vt.CursorCol(), 4);
+        for (int c = 4; c <= 8; ++c) {
+            bool marked = c >= 5 && c <= 7;
+            VtCell cell = vt.Cell(2, c);
+            EXPECT_EQ(cell.Glyph, Cp437ShownAs(Machine.Text[2][c].Char)) << c;
+            EXPECT_EQ(cell.Bg, marked ? 2u : 0u) << c;  // green on black, swapped where marked
+            if (Machine.Text[2][c].Char != ' ') {
+                EXPECT_EQ(cell.Fg, marked ? 0u : 2u) << c;
+            }
+        }
+
+        // The help's box over the page, the cursor hidden under it.
+        HostOverlay help{};
+        help.BoxTop = 3, help.BoxLeft = 10, help.BoxHeight = 2, help.BoxWidth = 4;
+        for (int r = 3; r < 5; ++r)
+            for (int c = 10; c < 14; ++c) help.Box[r][c] = {'#', 0x1F};
+        TerminalComposeOverlaid(Machine, help, view.ViewRows, SixteenColours, &picture);
+        out.clear();
+        TerminalEncodeFrame(picture, SixteenColours, &view, &out);
+        vt.Feed(out);
+        EXPECT_EQ(vt.RowText(4, 9, 6), std::string(1, char(Machine.Text[4][9].Char)) + "####" + char(Machine.Text[4][14].Char));
+        EXPECT_FALSE(vt.CursorVisible);
+
+        // Gone: the page as the PC shows it.
+        TerminalCompose(Machine, FrameBuffer, SixteenColours, &picture);
+        out.clear();
+        TerminalEncodeFrame(picture, SixteenColours, &view, &out);
+        vt.Feed(out);
+        ExpectScreenMatches(vt, view, false, rows);
+    }
 }
 
 }  // namespace

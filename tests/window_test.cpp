@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -253,7 +254,7 @@ TEST(WindowCopy, CellsInReadingOrderAsUtf8)
         {TextRows * TextColumns - 1, TextRows * TextColumns - 1, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WindowCellsText(text, c.First, c.Last, Cp437ShownAs), c.Text) << c.First << ".." << c.Last;
+        EXPECT_EQ(WindowCellsText(text, c.First, c.Last, AppendCp437Utf8), c.Text) << c.First << ".." << c.Last;
 }
 
 TEST(WindowLayout, FourThreeBoxAndIntegerMultiple)
@@ -281,6 +282,35 @@ TEST(WindowLayout, FourThreeBoxAndIntegerMultiple)
         EXPECT_EQ(layout.Box.h, c.Box.h);
         EXPECT_EQ(layout.ScaledW, c.ScaledW);
         EXPECT_EQ(layout.ScaledH, c.ScaledH);
+    }
+}
+
+TEST(WindowLayout, FirstPlaceFitsTheUsableAreaWithItsFrame)
+{
+    // x, y: the frame's top left; the inside is 4:3, its frame inside the usable area.
+    struct Case {
+        SDL_Rect Usable;
+        WindowFrame Frame;
+        SDL_Rect Place;
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1080}, {40, 4, 4, 4}, {476, 158, 960, 720}},     // 1440x1080 would not fit with its title bar
+        {{0, 0, 2560, 1440}, {40, 4, 4, 4}, {556, 158, 1440, 1080}},
+        {{0, 0, 1280, 800}, {40, 4, 4, 4}, {156, 18, 960, 720}},
+        {{0, 0, 1366, 768}, {0, 0, 0, 0}, {203, 24, 960, 720}},        // no frame: 960x720 fits as it is
+        {{0, 0, 1366, 736}, {40, 4, 4, 4}, {219, 1, 920, 690}},        // a panel of 32: the largest 4:3 below
+        {{0, 0, 1024, 600}, {40, 4, 4, 4}, {138, 0, 740, 555}},
+        {{0, 32, 1024, 568}, {20, 1, 5, 1}, {149, 32, 724, 543}},      // a panel above: y starts below it
+        {{100, 0, 300, 200}, {40, 4, 4, 4}, {100, 0, 320, 240}},       // never below 320x240
+    };
+    for (const Case& c : cases) {
+        SDL_Rect place = WindowFirstPlace(c.Usable, c.Frame);
+        SCOPED_TRACE(std::to_string(c.Usable.w) + "x" + std::to_string(c.Usable.h));
+        EXPECT_EQ(place.x, c.Place.x);
+        EXPECT_EQ(place.y, c.Place.y);
+        EXPECT_EQ(place.w, c.Place.w);
+        EXPECT_EQ(place.h, c.Place.h);
+        EXPECT_EQ(place.w * 3, place.h * 4);
     }
 }
 
@@ -461,6 +491,43 @@ TEST_F(WindowHost, BlinkingCellsAndTheCursorFollowTheFrameCount)
         Picture dots = TextDots(0);
         for (int y = 0; y < 16; ++y) EXPECT_EQ(dots.At(45, 80 + y), 0x000000u) << "no cursor for " << int(shape.first);
     }
+}
+
+// The reading aids' overlay: the prompt over the status row with its cursor, the mark inverted
+// as a selection is; the PC's screen never written, and the plain screen back when it goes.
+TEST_F(WindowHost, OverlayPromptOnTheStatusRowAndTheMarkInverted)
+{
+    Machine.Text[2][5] = {0x41, 0x1E};  // 'A', yellow on blue, to be marked
+    Machine.Text[2][6] = {0x20, 0x1E};
+    Machine.Text[24][0] = {0x42, 0x0C};  // the status row's 'B', light red, under the prompt
+    const PcMachine before = Machine;
+    Picture plain = TextDots(0);
+    HostOverlay overlay{};
+    overlay.PromptShown = true;
+    for (TextCell& cell : overlay.Prompt) cell = {0x20, 0x70};
+    overlay.Prompt[0] = {'/', 0x70};
+    overlay.PromptCursor = 1;
+    overlay.MarkRow = 2, overlay.MarkColumn = 5, overlay.MarkLength = 2;
+    HostWindowOverlay(&overlay);
+    Picture shown = TextDots(0);
+    EXPECT_EQ(std::memcmp(&before, &Machine, sizeof Machine), 0) << "the PC's screen is never written";
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 18; ++x) {
+            ASSERT_EQ(shown.At(5 * 9 + x, 2 * 16 + y), plain.At(5 * 9 + x, 2 * 16 + y) ^ 0xFFFFFF) << "dot " << x << "," << y;
+            ASSERT_EQ(shown.At(4 * 9 + x / 2, 2 * 16 + y), plain.At(4 * 9 + x / 2, 2 * 16 + y)) << "unmarked";
+        }
+    int slash = 0, grey = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 9; ++x) {
+            slash += shown.At(x, 24 * 16 + y) == 0x000000 && (Font9x16['/'][y] & (0x100 >> x));
+            grey += shown.At(9 + x, 24 * 16 + y) == LightGrey;
+        }
+    EXPECT_GT(slash, 5) << "the prompt's slash, black on grey";
+    EXPECT_GT(grey, 100) << "the cursor's cell, grey with the underline cursor";
+    EXPECT_LT(grey, 9 * 16);
+    HostWindowOverlay(nullptr);
+    Picture back = TextDots(0);
+    EXPECT_TRUE(back.Pixels == plain.Pixels);
 }
 
 TEST_F(WindowHost, GraphicsThroughThePaletteShownFourThree)

@@ -1,7 +1,8 @@
 // Makes the program's icon from the issue's own block art: the "#37" of its title page, in the
 // colours of the title banner's wave (magenta, red, yellow, green), bright on a dark tile, with a
 // row of the wave's dots below it. Each size is drawn for itself, so that 32 px stays sharp.
-// usage: icon TITLE-PAGE.txt SIZE OUT.png [SIZE OUT.png]...
+// usage: icon TITLE-PAGE.txt SIZE OUT.png [SIZE OUT.png]...  (an OUT ending in .cpp is C++ source
+// defining the RGBA bytes that hosts/window/window.h declares, for the window to set as its icon)
 #include <png.h>
 
 #include <algorithm>
@@ -159,6 +160,19 @@ bool WritePng(const char* path, int size, const std::vector<uint8_t>& rgba)
     return png_image_write_to_file(&image, path, 0, rgba.data(), 0, nullptr) != 0;
 }
 
+// WindowIconSize and WindowIconRgba (rows top down, 4 bytes a pixel).
+bool WriteSource(const char* path, int size, const std::vector<uint8_t>& rgba)
+{
+    std::ofstream out(path);
+    out << "// The window's icon, written by tools/icon from the issue's title page.\n#include <cstdint>\n\n"
+        << "extern const int WindowIconSize = " << size << ";\nextern const uint8_t WindowIconRgba[] = {";
+    for (std::size_t i = 0; i < rgba.size(); ++i) out << (i % 16 == 0 ? "\n    " : " ") << int(rgba[i]) << ",";
+    out << "\n};\n";
+    return bool(out.flush());
+}
+
+bool EndsWith(const std::string& s, const std::string& end) { return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0; }
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -178,7 +192,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "icon: %s is no icon size (16 to 1024)\n", argv[i]);
             return 2;
         }
-        if (!WritePng(argv[i + 1], size, Draw(art, size))) {
+        const bool source = EndsWith(argv[i + 1], ".cpp");
+        if (!(source ? WriteSource(argv[i + 1], size, Draw(art, size)) : WritePng(argv[i + 1], size, Draw(art, size)))) {
             std::fprintf(stderr, "icon: cannot write %s\n", argv[i + 1]);
             return 1;
         }

@@ -2,11 +2,18 @@
 """Writes the contents table of the issue as C++, read from the issue's own contents page.
 
     tools/make-contents.py ISSUE GLYPHS OUT
+    tools/make-contents.py --text ISSUE GLYPHS
 
 ISSUE is data/Pelvan37.Dat, GLYPHS platform/data/cp437-unicode.txt (how each code shows), OUT
 the source file to write. An entry of the contents page reads "  NN  Title ....   LINE": the
 article's number, its title and the line of its heading as the pager's status row counts them.
 The build stops when the page lists no articles, skips a number or names a line past the end.
+With --text it prints the issue as it reads it, as `pelvan37 --text` does (a test compares them).
+
+The lines are the program's (pager/document_lines.h): a CR ends a line, with one LF right after
+it belonging to that end, an LF alone is a character of the line; a Ctrl-Z, or the physical end,
+ends the document; a last line without its CR is a line still. Each code shows as the screen
+shows it: its glyph, and 00h and FFh as a space (platform/cp437.h, Cp437ShownAs).
 """
 
 import re
@@ -22,12 +29,12 @@ def glyphs(path):
             continue
         code, scalar = row.split()[:2]
         table[int(code, 16)] = chr(int(scalar[2:], 16))
+    table[0x00] = table[0xFF] = " "  # blank on the screen
     return table
 
 
 def lines_of(data):
-    """The document's lines as the pager reads them: up to the first Ctrl-Z, a CR ends a line
-    and one LF right after it belongs to that end."""
+    """The document's lines as the pager reads them (the rule above)."""
     end = data.find(b"\x1a")
     data = data if end < 0 else data[:end]
     lines, start, i = [], 0, 0
@@ -54,6 +61,11 @@ def c_string(text):
 
 
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--text":
+        table = glyphs(sys.argv[3])
+        text = "".join("".join(table[b] for b in raw) + "\n" for raw in lines_of(open(sys.argv[2], "rb").read()))
+        sys.stdout.buffer.write(text.encode("utf-8"))
+        return
     if len(sys.argv) != 4:
         sys.exit(__doc__.strip().splitlines()[2].strip())
     issue, glyph_file, out = sys.argv[1:]

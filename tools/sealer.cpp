@@ -1,8 +1,10 @@
 // Stamps the integrity seal into a linked executable: finds the seal slot at the start of its
 // ELF section (or inside a WebAssembly module's data segment), records the slot's file offset
-// and the SHA-256 of the file taken with those fields zeroed. With --module, it first records
-// the window module's path and digest in pelvan37, which its seal then covers.
+// and the digest of the file taken with those fields zeroed (XXH3-128 for an executable, SHA-256
+// for a module). With --module, it first records the window module's path, size and SHA-256 in
+// pelvan37, which its seal then covers.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,7 +93,7 @@ bool Write(const char* path, uint64_t offset, const void* bytes, std::size_t siz
 }
 
 // Records `module` in the executable held in `file` (and on disk at `path`): its path from the
-// executable's real folder, and the digest of the whole module file.
+// executable's real folder, the module file's size and the SHA-256 of the whole of it.
 bool RecordModule(const char* path, const std::vector<char>& file, const char* module)
 {
     uint64_t at = SealSectionOffset(file.data(), file.size(), PELVAN37_MODULE_SECTION, sizeof(ModuleRecord));
@@ -112,7 +114,9 @@ bool RecordModule(const char* path, const std::vector<char>& file, const char* m
     std::memcpy(record.Path, text.c_str(), text.size() + 1);
     int fd = open(module, O_RDONLY | O_CLOEXEC);
     int osError = fd < 0 ? errno : 0;
-    bool digested = fd >= 0 && SealDigestOfOpenFile(fd, record.Digest, &osError);
+    struct stat status;
+    bool digested = fd >= 0 && fstat(fd, &status) == 0 && SealDigestOfOpenFile(fd, record.Digest, &osError);
+    if (digested) record.Size = static_cast<uint64_t>(status.st_size);
     if (fd >= 0) close(fd);
     if (!digested) {
         std::fprintf(stderr, "sealer: cannot digest %s: %s\n", module, osError ? std::strerror(osError) : "not a regular file");
@@ -140,6 +144,7 @@ int main(int argc, char** argv)
         file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     uint64_t offset = SealSectionOffset(file.data(), file.size());
+    const SealDigestKind kind = offset != 0 ? ElfSealDigest : WasmSealDigest;
     if (offset == 0) offset = WasmSlotOffset(file);
     if (offset == 0 || std::memcmp(file.data() + offset, SealMagic, sizeof SealMagic) != 0) {
         std::fprintf(stderr, "sealer: %s has no seal slot\n", argv[1]);
@@ -149,7 +154,7 @@ int main(int argc, char** argv)
     SealSlot slot;
     std::memcpy(&slot, file.data() + offset, sizeof slot);
     slot.FileOffset = offset;
-    if (!SealDigestOfFile(argv[1], offset, slot.Digest)) {
+    if (!SealDigestOfFile(argv[1], offset, slot.Digest, nullptr, nullptr, kind)) {
         std::fprintf(stderr, "sealer: cannot digest %s\n", argv[1]);
         return 1;
     }

@@ -7,6 +7,7 @@
 
 #include "../../platform/machine.h"
 #include "../../platform/pc_keys.h"
+#include "overlay.h"
 
 namespace {
 
@@ -50,18 +51,21 @@ void AidPresent(const HostFunctions& host)
 
 bool AidPollInput(const HostFunctions& host, HostEvent* event)
 {
-    if (!Typed.empty()) {
-        *event = Typed.front();
-        Typed.pop_front();
-        return true;
+    for (;;) {
+        if (!Typed.empty()) {
+            *event = Typed.front();
+            Typed.pop_front();
+            return true;
+        }
+        if (!host.PollInput(event)) return false;
+        if (!AfterNextKey.empty()) {
+            bool ends = event->Kind == HostEventKind::Break || event->Char == PcKeys::Esc.Char;
+            if (!ends) AidTypeKeys(AfterNextKey.data(), static_cast<int>(AfterNextKey.size()));
+            AfterNextKey.clear();
+        }
+        // A key an aid takes never reaches the PC; the keys a find types come before the next.
+        if (!AidOverlayTakes(host, *event, Holding || !Typed.empty() || !PcKeyboardEmpty())) return true;
     }
-    if (!host.PollInput(event)) return false;
-    if (!AfterNextKey.empty()) {
-        bool ends = event->Kind == HostEventKind::Break || event->Char == PcKeys::Esc.Char;
-        if (!ends) AidTypeKeys(AfterNextKey.data(), static_cast<int>(AfterNextKey.size()));
-        AfterNextKey.clear();
-    }
-    return true;
 }
 
 int64_t AidNow(const HostFunctions& host) { return host.Now() + ClockAhead; }
@@ -78,7 +82,14 @@ void AidSleepUntil(const HostFunctions& host, int64_t deadlineNs)
         Holding = false;  // waiting for ever with keys unread cannot happen; never hang on it
         host.Present();
     }
-    host.SleepUntil(forever ? deadlineNs : deadlineNs - ClockAhead);
+    int64_t until = forever ? deadlineNs : deadlineNs - ClockAhead;
+    // A note on the picture goes at its time: the sleep ends then, and the caller sleeps again.
+    if (int64_t due = AidOverlayDueAt(); due < until) {
+        host.SleepUntil(due);
+        AidOverlayTick(host, host.Now());
+        return;
+    }
+    host.SleepUntil(until);
 }
 
 bool AidHoldsDrawing() { return Holding; }
@@ -108,6 +119,7 @@ void AidBind(const HostFunctions& host)
 
 void AidReset()
 {
+    AidOverlayReset();
     Typed.clear();
     AfterNextKey.clear();
     Holding = false;

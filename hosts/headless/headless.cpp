@@ -165,4 +165,4 @@ void Exit(int exitCode, EndKind kind)
 
 }  // namespace
 
-extern const HostFunctions HeadlessHost = {Start, Present, PollInput, NowNs, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, nullptr, nullptr};
+extern const HostFunctions HeadlessHost = {Start, Present, PollInput, NowNs, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, nullptr, nullptr, nullptr};

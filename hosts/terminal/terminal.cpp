@@ -183,12 +183,18 @@ bool Flush()
 // Composes the picture again when the machine shows something new; false when it does not.
 bool ComposeChanged()
 {
-    if (ScreenCopyMatches(Tty.Last)) return false;
+    // The aids' overlay goes over the text screen alone; while it is up every frame is composed
+    // with it (the view's rows may have changed where the prompt goes).
+    bool overlaid = Tty.OverlayOn && Machine.VideoMode == VideoModeText;
+    if (ScreenCopyMatches(Tty.Last) && !overlaid && Tty.OverlayComposed == Tty.OverlayChanges) return false;
+    Tty.OverlayComposed = Tty.OverlayChanges;
     // The picture was composed from the copy: in mode 13h in the same palette, only the cells
     // whose pixels moved need composing again.
     bool cellsOnly = Tty.Last.Valid && Tty.Last.Mode == VideoModeGraphics && Machine.VideoMode == VideoModeGraphics &&
                      std::memcmp(Tty.Last.Palette, Machine.Palette, sizeof Tty.Last.Palette) == 0;
-    TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture, cellsOnly ? Tty.Last.Frame : nullptr);
+    if (overlaid) TerminalComposeOverlaid(Machine, Tty.Overlay, Tty.View.ViewRows, Tty.Caps, &Tty.Picture);
+    else TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture, cellsOnly ? Tty.Last.Frame : nullptr);
+    Tty.Picture.StatusLine = Tty.Program.Phase == ProgramPhase::Pager ? Tty.Program.StatusLine : -1;
     ScreenCopyTake(Tty.Last);
     return true;
 }
@@ -292,6 +298,16 @@ void HostTerminalNote(const char* text)
     for (const char* p = text; *p && note.size() < 200; ++p) note.push_back(*p >= 0x20 && *p < 0x7f ? *p : '?');
     Tty.View.Note = note;  // drawn with the next frame: the banner's first step
 }
+
+// Drawn with the next frame, over the text screen only.
+void HostTerminalOverlay(const HostOverlay* overlay)
+{
+    Tty.OverlayOn = overlay != nullptr;
+    if (overlay) Tty.Overlay = *overlay;
+    ++Tty.OverlayChanges;
+}
+
+void HostTerminalShows(ProgramView view) { Tty.Program = view; }
 
 bool HostTerminalStart()
 {
@@ -438,4 +454,4 @@ void HostTerminalExit(int exitCode, EndKind)
 extern const HostFunctions TerminalHost = {HostTerminalStart,      HostTerminalPresent,         HostTerminalPollInput,
                                            HostTerminalNow,        HostTerminalInterruptPending, HostTerminalSleepUntil,
                                            HostTerminalBell,       HostTerminalWriteStdout,      HostTerminalExit,
-                                           HostTerminalNote, nullptr};
+                                           HostTerminalNote,       HostTerminalShows,            HostTerminalOverlay};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../../platform/host.h"
+#include "../../platform/host_overlay.h"
 #include "../../platform/machine.h"
 
 // A lone ESC is the ESC key once this long has passed without the rest of a sequence.
@@ -51,6 +52,7 @@ struct TerminalPicture {
     bool Graphics;  // mode 13h: the rows are pixel rows, not text with a status row
     uint32_t ChangedRows;  // bit r: row r may differ from the picture composed before (all when composed whole)
     uint32_t BlankRows;    // bit r: mode 13h's row r is blanks alike (never set on the text screen)
+    int32_t StatusLine = -1;  // the line the pager's status row reads, as the program hands it; -1 outside the pager
 };
 
 // The emulated screen as the terminal should show it: text cells as their code-page-437
@@ -59,6 +61,13 @@ struct TerminalPicture {
 // pixels differ from them are composed again.
 void TerminalCompose(const PcMachine& machine, const uint8_t* frameBuffer, const TerminalCaps& caps,
                      TerminalPicture* picture, const uint8_t* composedFrom = nullptr);
+// One of the 16 text colours as SGR sends it.
+uint32_t TerminalTextColour(uint8_t colour, bool trueColour);
+// The text screen with the reading aids' overlay over it, composed as above: the prompt on the
+// bottom row of the `viewRows` the terminal shows (TerminalPromptRow), the mark in swapped colours.
+int TerminalPromptRow(int viewRows);
+void TerminalComposeOverlaid(const PcMachine& machine, const HostOverlay& overlay, int viewRows, const TerminalCaps& caps,
+                             TerminalPicture* picture);
 // The index of the 256-colour palette (16-255, the fixed cube and grey ramp) nearest to rgb.
 uint8_t TerminalNearest256(uint32_t rgb);
 

@@ -208,6 +208,8 @@ uint8_t TerminalNearest256(uint32_t rgb)
     return static_cast<uint8_t>(16 + 36 * cube[0] + 6 * cube[1] + cube[2]);
 }
 
+uint32_t TerminalTextColour(uint8_t colour, bool trueColour) { return TextColour(colour, trueColour); }
+
 TerminalCaps TerminalCapsFrom(const char* term, const char* colorterm, const char* blocks)
 {
     // The Linux console's fonts have no braille, and it takes no DECSCUSR and has no title.

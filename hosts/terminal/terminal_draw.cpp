@@ -1,6 +1,7 @@
 // The terminal host's frame encoder: the few ECMA-48 and xterm sequences that turn what the
 // terminal shows into the emulated screen, sending only the cells that changed.
 #include <algorithm>
+#include <cstdio>
 
 #include "../../platform/utf8.h"
 #include "terminal.h"
@@ -62,18 +63,12 @@ int DifferentFrom(const TerminalCell* want, const TerminalCell& shown)
     return n;
 }
 
-// The number in columns 2-6 of the status row, right-aligned as the pager writes it; 0 digits
-// when those cells hold anything else.
-int StatusNumber(const TerminalPicture& picture, char digits[6])
+// The line the status row reads, as the program handed it (never read off the screen), in
+// decimal digits; 0 digits outside the pager.
+int StatusNumber(const TerminalPicture& picture, char digits[12])
 {
-    int n = 0;
-    for (int c = 1; c <= 5; ++c) {
-        uint32_t g = picture.Cells[TextRows - 1][c].Glyph;
-        if (g >= '0' && g <= '9') digits[n++] = static_cast<char>(g);
-        else if (g != Space || n > 0) return 0;
-    }
-    digits[n] = 0;
-    return n;
+    if (picture.Graphics || picture.StatusLine < 0) return 0;
+    return std::snprintf(digits, 12, "%d", static_cast<int>(picture.StatusLine));
 }
 
 void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wanted* w)
@@ -91,12 +86,19 @@ void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wa
     w->Cursor = picture.Cursor;
     w->Cursor.Row = static_cast<uint8_t>(w->Cursor.Row - skip);
     if (picture.Cursor.Row < skip || picture.Cursor.Row - skip >= rows) w->Cursor.Visible = false;
-    char digits[6];
-    int n = rows < TextRows && !picture.Graphics && !caps.Title ? StatusNumber(picture, digits) : 0;
+    char digits[12];
+    int n = rows < TextRows && !caps.Title ? StatusNumber(picture, digits) : 0;
     if (n == 0) return;
-    // The number with the blank before it, in the status row's colours, at the row's end.
+    // The number with the blank before it at the row's end, in the colours the status row shows
+    // its first character in (the number's).
     std::copy_n(w->Row[rows - 1], TextColumns, w->Overlay);
-    std::copy_n(&picture.Cells[TextRows - 1][5 - n], n + 1, &w->Overlay[TextColumns - 1 - n]);
+    const TerminalCell* status = picture.Cells[TextRows - 1];
+    const TerminalCell* first = std::find_if(status, status + TextColumns, [](const TerminalCell& c) { return c.Glyph != Space; });
+    TerminalCell cell = first != status + TextColumns ? *first : status[0];
+    for (int i = 0; i <= n; ++i) {
+        cell.Glyph = i == 0 ? Space : static_cast<uint32_t>(digits[i - 1]);
+        w->Overlay[TextColumns - 1 - n + i] = cell;
+    }
     w->Row[rows - 1] = w->Overlay;
     w->Changed[rows - 1] |= picture.ChangedRows >> (TextRows - 1) & 1;
     w->Blank[rows - 1] = false;
@@ -521,16 +523,16 @@ void DrawCursor(const TerminalCursor& cursor, const TerminalCaps& caps, Terminal
     v->Shown.Cursor = cursor;
 }
 
-// On 24 rows the status row's number goes to the title: fixed text and digits only, never a
-// byte of the document. Otherwise the terminal's own title, as saved on entering, is back.
+// On 24 rows the status row's number goes to the title: fixed text and the digits of the line
+// the program handed, never a byte of the document. Otherwise the terminal's own title, as saved on entering, is back.
 void DrawTitle(const TerminalPicture& picture, const TerminalCaps& caps, TerminalView* v, std::string* out)
 {
     if (!caps.Title) return;
     std::string title;
-    char digits[6];
+    char digits[12];
     if (!v->Note.empty())
         title = "pelvan37 - " + v->Note;
-    else if (v->ViewRows < TextRows && !picture.Graphics && StatusNumber(picture, digits) > 0)
+    else if (v->ViewRows < TextRows && StatusNumber(picture, digits) > 0)
         title = std::string("pelvan37 - line ") + digits;
     if (title == v->Title) return;
     if (title.empty()) out->append("\x1b[23;0t\x1b[22;0t");  // the saved title back, and saved again
@@ -562,14 +564,29 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
             // Most of the screen changes (a mode switch, a cleared screen, a new page): a
             // scroll, a clear or neither may be shortest, which counting cells cannot tell.
             // All three are tried; the shortest is sent.
-            TerminalView views[3] = {*v, *v, *v};
+            // A candidate that cannot come out shorter than the best so far is not drawn: every
+            // cell with a glyph it leaves wrong costs at least that glyph's bytes.
+            std::size_t clearAtLeast = 4, plainAtLeast = 0;  // a clear's ESC [2J, then the glyphs
+            for (int r = 0; r < want.Rows; ++r)
+                for (int c = 0; c < TextColumns; ++c) {
+                    const TerminalCell& cell = want.Row[r][c];
+                    if (Blank(cell)) continue;
+                    std::size_t glyph = static_cast<std::size_t>(Utf8Length(cell.Glyph));
+                    clearAtLeast += glyph;
+                    if (!SameLook(cell, v->Shown.Cells[r][c])) plainAtLeast += glyph;
+                }
+            TerminalView views[3];
+            views[0] = *v;
             std::string bytes[3];
             int scrolled[TextRows];
             std::copy_n(differ, want.Rows, scrolled);
             ScrollRows(want, &views[0], &bytes[0], scrolled, total, wantHash);
-            Clear(want, &views[1], &bytes[1]);
+            DrawCellsPenFirst(want, &views[0], &bytes[0]);
             int best = 0;
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 1; i < 3; ++i) {
+                if ((i == 1 ? clearAtLeast : plainAtLeast) >= bytes[best].size()) continue;
+                views[i] = *v;
+                if (i == 1) Clear(want, &views[1], &bytes[1]);
                 DrawCellsPenFirst(want, &views[i], &bytes[i]);
                 if (bytes[i].size() < bytes[best].size()) best = i;
             }

@@ -12,6 +12,8 @@ bool HostTerminalUnfit();
 // binding puts it into its one line, beside what it found of a display.
 const char* HostTerminalMissing();
 void HostTerminalNote(const char* text);
+void HostTerminalShows(ProgramView view);
+void HostTerminalOverlay(const HostOverlay* overlay);
 void HostTerminalPresent();
 bool HostTerminalPollInput(HostEvent* event);
 int64_t HostTerminalNow();

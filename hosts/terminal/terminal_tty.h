@@ -35,6 +35,12 @@ struct TerminalTty {
     bool FrameSkipped = false;
     bool BellDue = false;
     ScreenCopy Last = {};
+    ProgramView Program = {ProgramPhase::Starting, -1};  // what the program last said it shows
+    // The reading aids' overlay, as last handed over, and how many times it was; the picture
+    // was composed with the overlay of OverlayComposed.
+    HostOverlay Overlay = {};
+    bool OverlayOn = false;
+    uint32_t OverlayChanges = 0, OverlayComposed = 0;
 
     // Input: bytes of an unfinished sequence, decoded keys and the break.
     std::string Pending;

@@ -33,6 +33,7 @@ void WebShow(const uint8_t* rgba, int width, int height, int x, int y, int w, in
 void WebBell(const int16_t* samples, int count, int sampleRate);
 void WebEnd(int exitCode, int kind, const char* utf8, int length);
 void WebNote(const char* utf8);
+void WebShows(int phase, int statusLine);
 void WebHold();
 }
 
@@ -215,6 +216,16 @@ void Exit(int exitCode, EndKind kind)
     for (;;) WebHold();
 }
 
+// What the program shows (its phase, the pager's line), told to the page when it changes; the
+// page names it once the picture that shows it is drawn.
+void Shows(ProgramView view)
+{
+    static ProgramView told{ProgramPhase::Starting, -1};
+    if (view.Phase == told.Phase && view.StatusLine == told.StatusLine) return;
+    told = view;
+    WebShows(static_cast<int>(view.Phase), view.StatusLine);
+}
+
 }  // namespace
 
-extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, WebNote, nullptr};
+extern const HostFunctions WebHost = {Start, PresentNow, PollInput, Now, InterruptPending, SleepUntil, Bell, WriteStdout, Exit, WebNote, Shows, nullptr};

@@ -28,7 +28,7 @@ void WebMirrorText()
         if (SentValid && std::memcmp(chars, Sent[row], TextColumns) == 0) continue;
         std::memcpy(Sent[row], chars, TextColumns);
         utf8.clear();
-        for (uint8_t c : chars) AppendUtf8(utf8, Cp437ShownAs(c));
+        AppendCp437Utf8(utf8, chars, TextColumns);
         WebTextRow(row, utf8.data(), static_cast<int>(utf8.size()));
     }
     SentValid = true;

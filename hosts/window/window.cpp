@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../core/clock.h"
 #include "../core/held_stdout.h"
@@ -243,62 +245,103 @@ void SayWhy(const char* display, const char* why)
     std::fprintf(stderr, "pelvan37: no window on the display %s: %s\n", display, why);
 }
 
-// Whether SDL may open an X display: it tries every driver when SDL_VIDEODRIVER is unset, and
-// else each name of its comma list, in any case.
-bool MayUseX11(const char* chosen)
+// The video drivers SDL will try, in order: each name of SDL_VIDEODRIVER's comma list, or
+// every driver it has when that is unset.
+std::vector<std::string> DriversToTry()
 {
-    if (!chosen || !*chosen) return true;
+    std::vector<std::string> drivers;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (!chosen || !*chosen) {
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+            if (const char* name = SDL_GetVideoDriver(i)) drivers.push_back(name);
+        return drivers;
+    }
     std::string list = chosen;
     for (size_t start = 0; start <= list.size();) {
         size_t comma = std::min(list.find(',', start), list.size());
-        std::string name = list.substr(start, comma - start);
-        if (strcasecmp(name.c_str(), "x11") == 0) return true;
+        drivers.push_back(list.substr(start, comma - start));
         start = comma + 1;
     }
-    return false;
+    return drivers;
 }
 
-// SDL opens the display with calls that wait for it without end: a display that takes the
-// connection and never answers is found out first, within a bound.
+bool Names(const std::vector<std::string>& drivers, const char* driver)
+{
+    return std::any_of(drivers.begin(), drivers.end(), [driver](const std::string& d) { return strcasecmp(d.c_str(), driver) == 0; });
+}
+
+// The Wayland display the Wayland library would connect to: WAYLAND_DISPLAY (wayland-0 when
+// unset), in the runtime folder unless it is a path itself. Its socket's path is "" when the
+// library would not connect at all (no runtime folder), or connects to a descriptor handed
+// down in WAYLAND_SOCKET, which cannot be asked without taking it over.
+struct WaylandDisplay {
+    std::string Name, Socket;
+};
+WaylandDisplay WaylandDisplayNamed()
+{
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    WaylandDisplay wayland{named && *named ? named : "wayland-0", ""};
+    if (handed && *handed) return wayland;
+    if (wayland.Name[0] == '/') wayland.Socket = wayland.Name;
+    else if (runtime && runtime[0] == '/') wayland.Socket = std::string(runtime) + "/" + wayland.Name;
+    return wayland;
+}
+
+// SDL opens a display with calls that wait for it without end: a display that takes the
+// connection and never answers is found out first, the X display and the Wayland one side by
+// side within one bound. One that did not answer is left out of SDL's drivers, said why; the
+// run goes on with the other when that one answered, and else as without a display.
 bool DisplayUnreachable = false;  // nothing took the connection to the X display named
 
 bool DisplayAnswers()
 {
     DisplayUnreachable = false;
-    const char* display = std::getenv("DISPLAY");
-    if (!MayUseX11(std::getenv("SDL_VIDEODRIVER")) || !display || !*display) return true;
-    int waitMs = DisplayWaitMs();
-    switch (WindowDisplayAnswers(display, waitMs)) {
-    case WindowDisplayAnswer::Yes: return true;
-    case WindowDisplayAnswer::Unreachable: DisplayUnreachable = true; return true;  // SDL may still reach the desktop another way
-    case WindowDisplayAnswer::Silent: {
-        char within[32];
-        if (waitMs % 1000 == 0) std::snprintf(within, sizeof within, "%d second%s", waitMs / 1000, waitMs == 1000 ? "" : "s");
-        else std::snprintf(within, sizeof within, "%.3g seconds", waitMs / 1000.0);
-        std::string why = std::string("it did not answer within ") + within;
-        SayWhy(display, why.c_str());
-        return false;
-    }
-    }
-    return false;
-}
-
-// The Wayland library, asked to connect without a runtime folder, prints its complaint to
-// standard error and fails: SDL is not let try Wayland then (unless it is asked to by name),
-// so the complaint never lands in front of the terminal the run falls back to.
-void SkipWaylandWithoutItsFolder()
-{
+    std::vector<std::string> drivers = DriversToTry();
+    const int waitMs = DisplayWaitMs();
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((chosen && *chosen) || (runtime && runtime[0] == '/') || (wayland && wayland[0] == '/')) return;
-    std::string others;
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        const char* name = SDL_GetVideoDriver(i);
-        if (!name || std::strcmp(name, "wayland") == 0) continue;
-        others += (others.empty() ? "" : ",") + std::string(name);
+    const bool listed = chosen && *chosen;
+    const char* display = std::getenv("DISPLAY");
+    const bool x11 = Names(drivers, "x11") && display && *display;
+    WaylandDisplay wayland = WaylandDisplayNamed();
+    bool leaveOutWayland = false;
+    // Asked to connect without a runtime folder, the Wayland library prints its complaint to
+    // standard error and fails: SDL is not let try it then, unless asked to by name, so the
+    // complaint never lands in front of the terminal the run falls back to.
+    if (Names(drivers, "wayland") && wayland.Socket.empty() && !listed && !(std::getenv("WAYLAND_SOCKET") && *std::getenv("WAYLAND_SOCKET")))
+        leaveOutWayland = true;
+    const bool waylandAsked = Names(drivers, "wayland") && !wayland.Socket.empty();
+
+    WindowDisplayAnswer xAnswer = WindowDisplayAnswer::Unreachable, waylandAnswer = WindowDisplayAnswer::Unreachable;
+    std::thread waylandProbe;
+    if (waylandAsked) waylandProbe = std::thread([&] { waylandAnswer = WindowWaylandAnswers(wayland.Socket, waitMs); });
+    if (x11) xAnswer = WindowDisplayAnswers(display, waitMs);
+    if (waylandProbe.joinable()) waylandProbe.join();
+
+    char within[32];
+    if (waitMs % 1000 == 0) std::snprintf(within, sizeof within, "%d second%s", waitMs / 1000, waitMs == 1000 ? "" : "s");
+    else std::snprintf(within, sizeof within, "%.3g seconds", waitMs / 1000.0);
+    const std::string silent = std::string("it did not answer within ") + within;
+    bool leaveOutX11 = false;
+    if (x11 && xAnswer == WindowDisplayAnswer::Silent) SayWhy(display, silent.c_str());
+    if (x11 && xAnswer == WindowDisplayAnswer::Refused) SayWhy(display, "its number is not one this reader connects to");
+    if (x11 && (xAnswer == WindowDisplayAnswer::Silent || xAnswer == WindowDisplayAnswer::Refused)) leaveOutX11 = true;
+    if (x11 && xAnswer == WindowDisplayAnswer::Unreachable) DisplayUnreachable = true;  // SDL may still reach the desktop another way
+    if (waylandAsked && waylandAnswer == WindowDisplayAnswer::Silent) {
+        SayWhy(wayland.Name.c_str(), silent.c_str());
+        leaveOutWayland = true;
     }
-    if (!others.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
+    const bool answered = (x11 && xAnswer == WindowDisplayAnswer::Yes) || (waylandAsked && waylandAnswer == WindowDisplayAnswer::Yes);
+    if ((leaveOutX11 || (waylandAsked && leaveOutWayland)) && !answered) return false;
+    if (!leaveOutX11 && !leaveOutWayland) return true;
+    std::string others;
+    for (const std::string& d : drivers) {
+        if ((leaveOutX11 && strcasecmp(d.c_str(), "x11") == 0) || (leaveOutWayland && strcasecmp(d.c_str(), "wayland") == 0)) continue;
+        others += (others.empty() ? "" : ",") + d;
+    }
+    if (!others.empty()) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
+    return true;
 }
 
 }  // namespace
@@ -313,7 +356,6 @@ bool HostWindowStart()
     // The software renderer writes straight to the window (shared memory on X11).
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (!DisplayAnswers() || !WindowSignalsTake()) return false;
-    SkipWaylandWithoutItsFolder();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const char* display = std::getenv("DISPLAY");
         if (display && *display) SayWhy(display, SDL_GetError());
@@ -427,7 +469,13 @@ void WindowDisplayLost()
 
 void HostWindowNote(const char* text)
 {
-    if (WindowHandle()) SDL_SetWindowTitle(WindowHandle(), (std::string(WindowTitle) + " - " + text).c_str());
+    if (WindowHandle()) SDL_SetWindowTitle(WindowHandle(), *text ? (std::string(WindowTitle) + " - " + text).c_str() : WindowTitle);
+}
+
+void HostWindowOverlay(const HostOverlay* overlay)
+{
+    WindowOverlaySet(overlay);
+    Shown.Forget();  // drawn again, the screen unchanged or not
 }
 
 void HostWindowWriteStdout(uint8_t character) { HeldStdout.Hold(character); }
@@ -444,16 +492,24 @@ void HostWindowExit(int exitCode, EndKind)
 namespace {
 constexpr HostFunctions Functions = {HostWindowStart,      HostWindowPresent, HostWindowPollInput,   HostWindowNow,
                                      HostWindowInterruptPending, HostWindowSleepUntil, HostWindowBell,
-                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote, nullptr};
+                                     HostWindowWriteStdout, HostWindowExit, HostWindowNote, nullptr,
+                                     HostWindowOverlay};
 }  // namespace
 
 const HostFunctions* Pelvan37WindowHost(const WindowPc* pc)
 {
     if (!pc || pc->Version != WindowModuleVersion || pc->MachineSize != sizeof(PcMachine)) return nullptr;
     Pc = pc;
-    Shown.Bind({pc->Machine, pc->ScreenMatches, pc->ScreenTake, pc->BlinkShows});
-    // SDL would load the library this names in place of its own at its first call: the window's
-    // code is what pelvan37 checked before loading it, and nothing else.
-    unsetenv("SDL_DYNAMIC_API");
+    // The picture depends on the blink phase where the PC's does, and under the prompt's cursor.
+    Shown.Bind({pc->Machine, pc->ScreenMatches, pc->ScreenTake,
+                [](const PcMachine& machine) { return Pc->BlinkShows(machine) || WindowOverlayBlinks(); }});
+    // SDL would load the library SDL_DYNAMIC_API names in place of its own at its first call:
+    // the window's code is what pelvan37 checked before loading it, and nothing else.
+    WindowClearLoaders();
     return &Functions;
+}
+
+bool Pelvan37WindowAlert(const char* title, const char* text)
+{
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0;
 }

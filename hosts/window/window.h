@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../platform/host.h"
+#include "../../platform/host_overlay.h"
 #include "../../platform/pc_keys.h"
 #include "window_module.h"
 
@@ -50,9 +51,39 @@ bool WindowSelectRelease(int x, int y);
 // Inverts the selected cells in the text screen's 720x400 dots, after they are rendered; a
 // selection the text has changed under since (a new page) is dropped first.
 void WindowSelectOverlay(uint32_t* dots);
+// Inverts cells first..last (row * 80 + column) in the text screen's 720x400 dots.
+void WindowInvertCells(uint32_t* dots, int first, int last);
+
+// The reading aids' overlay, drawn from the next drawing on (null: none): the prompt over the
+// status row, the help box, the mark inverted. WindowOverlayRender renders the text screen of
+// retrace `frame` with it, false when there is none to draw; the prompt's cursor blinks.
+void WindowOverlaySet(const HostOverlay* overlay);
+bool WindowOverlayRender(int64_t frame, uint32_t* dots);
+bool WindowOverlayBlinks();
+
 // The text of cells first..last (row * 80 + column, either order), each row's trailing blanks
 // left out, rows ended by LF between them; shownAs gives each code's Unicode glyph.
-std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int first, int last, uint32_t (*shownAs)(uint8_t));
+std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int first, int last,
+                            void (*cp437Utf8)(std::string&, const uint8_t*, std::size_t, Cp437As));
+
+// Before SDL's first call: the environment's variables that name code for SDL or the libraries
+// under it to load are cleared, with one line on standard error naming those that were set;
+// without a session bus, D-Bus is given an address that starts none.
+void WindowClearLoaders();
+
+// The window's first place in the display's usable area (panels left out) with room for the
+// window manager's frame around it: 1440x1080 or 960x720 where that fits, else the largest 4:3
+// size that does (not below 320x240), centred; x and y are the frame's top left, where a window
+// manager puts it when the window asks for that place.
+struct WindowFrame {
+    int Top, Left, Bottom, Right;
+};
+SDL_Rect WindowFirstPlace(const SDL_Rect& usable, const WindowFrame& frame);
+// The window icon: the issue's own, as the desktop entry names it, drawn at build time by
+// tools/icon (WindowIconSize square, RGBA rows top down).
+void WindowSetIcon(SDL_Window* window);
+extern const int WindowIconSize;
+extern const uint8_t WindowIconRgba[];
 
 // The window (hidden and untitled until the way of drawing is chosen); false when none opens.
 bool WindowOpen();
@@ -78,10 +109,14 @@ void WindowAudioBeep(int64_t nowNs);
 int64_t WindowAudioIdle(int64_t nowNs);  // the time it wants to be called again; HostForever if none
 void WindowAudioClose();
 
-// The display: whether the X server named by `display` answers a connection set-up within
-// timeoutMs (names it cannot judge count as answering).
-enum class WindowDisplayAnswer : uint8_t { Yes, Unreachable, Silent };
+// The displays: whether the X server named by `display`, read as the X library reads the name,
+// answers a connection set-up within timeoutMs (Unreachable: nothing takes the connection, or
+// the X library would refuse the name at once; Refused: a name the X library would take but
+// this host does not follow).
+enum class WindowDisplayAnswer : uint8_t { Yes, Unreachable, Silent, Refused };
 WindowDisplayAnswer WindowDisplayAnswers(const char* display, int timeoutMs);
+// The same for the Wayland compositor listening at `socketPath`: a sync request answered.
+WindowDisplayAnswer WindowWaylandAnswers(const std::string& socketPath, int timeoutMs);
 // SIGINT (the break key), SIGTERM and SIGHUP stay the program's while the window is up; each
 // ends a sleep through the wake pipe (core/wake.h). A run still going a few seconds after one
 // of them is stuck in a display that stopped answering, and ends the way the signal would.
@@ -127,4 +162,5 @@ void HostWindowSleepUntil(int64_t deadlineNs);
 void HostWindowBell();
 void HostWindowWriteStdout(uint8_t character);
 void HostWindowNote(const char* text);
+void HostWindowOverlay(const HostOverlay* overlay);
 [[noreturn]] void HostWindowExit(int exitCode, EndKind kind);

@@ -1,5 +1,6 @@
-// The window host's hold on its display: a first contact with the X server bounded in time,
-// and SIGINT, SIGTERM and SIGHUP kept as the program's own, with a way out when the display stalls.
+// The window host's hold on its display: a first contact with the X server or the Wayland
+// compositor bounded in time, and SIGINT, SIGTERM and SIGHUP kept as the program's own, with a
+// way out when the display stalls.
 #include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -94,10 +95,18 @@ int ConnectLocal(const std::string& number, int64_t untilMs)
     return -1;
 }
 
-int ConnectRemote(const std::string& host, const std::string& number, int64_t untilMs)
+// A host name as the X library takes it: an IPv6 address may stand in brackets.
+int ConnectRemote(std::string host, const std::string& number, int64_t untilMs)
 {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+        hints.ai_flags |= AI_NUMERICHOST;
+        hints.ai_family = AF_INET6;
+    }
+    if (host.empty()) host = "localhost";
     addrinfo* found = nullptr;
     std::string port = std::to_string(6000 + std::atoi(number.c_str()));
     if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return -1;
@@ -107,31 +116,84 @@ int ConnectRemote(const std::string& host, const std::string& number, int64_t un
     return fd;
 }
 
-}  // namespace
+bool AllDigits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
-WindowDisplayAnswer WindowDisplayAnswers(const char* display, int timeoutMs)
+// A number as the X library reads it (strtoul): blanks and a sign before the digits pass too.
+bool LooseNumber(const std::string& s)
 {
-    // [host]:number[.screen]; anything else is left for SDL to judge.
-    std::string name = display ? display : "";
-    size_t colon = name.rfind(':');
-    if (colon == std::string::npos || name.find('/') != std::string::npos) return WindowDisplayAnswer::Yes;
-    std::string host = name.substr(0, colon), number = name.substr(colon + 1);
-    number = number.substr(0, number.find('.'));
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return WindowDisplayAnswer::Yes;
-    int64_t untilMs = MonotonicMs() + timeoutMs;
-    int fd = host.empty() || host == "unix" ? ConnectLocal(number, untilMs) : ConnectRemote(host, number, untilMs);
-    if (fd < 0) return WindowDisplayAnswer::Unreachable;
-    // A connection set-up without credentials: any answer at all, a refusal included, shows
-    // that the server is alive; SDL then makes the real connection.
-    const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::size_t i = s.find_first_not_of(" \t\n\v\f\r");
+    if (i == std::string::npos) return false;
+    if (s[i] == '+' || s[i] == '-') ++i;
+    return AllDigits(s.substr(i));
+}
+
+// Sends `request` on the connected `fd` and waits for any byte back: any answer at all, a
+// refusal included, shows that the server is alive. The descriptor is closed.
+WindowDisplayAnswer AnswersWithin(int fd, const void* request, std::size_t size, int64_t untilMs)
+{
     bool answered = false;
-    if (AwaitFd(fd, POLLOUT, untilMs) && send(fd, setup, sizeof setup, MSG_NOSIGNAL) == ssize_t(sizeof setup) &&
-        AwaitFd(fd, POLLIN, untilMs)) {
+    if (AwaitFd(fd, POLLOUT, untilMs) && send(fd, request, size, MSG_NOSIGNAL) == ssize_t(size) && AwaitFd(fd, POLLIN, untilMs)) {
         unsigned char reply;
         answered = recv(fd, &reply, 1, 0) >= 0;
     }
     close(fd);
     return answered ? WindowDisplayAnswer::Yes : WindowDisplayAnswer::Silent;
+}
+
+}  // namespace
+
+WindowDisplayAnswer WindowDisplayAnswers(const char* display, int timeoutMs)
+{
+    // [protocol/][host]:number[.screen], the protocol being all before the last slash; a name
+    // without a colon the X library refuses at once.
+    std::string name = display ? display : "";
+    size_t slash = name.rfind('/');
+    bool hasProtocol = slash != std::string::npos;
+    std::string protocol = hasProtocol ? name.substr(0, slash) : "";
+    std::string rest = hasProtocol ? name.substr(slash + 1) : name;
+    size_t colon = rest.rfind(':');
+    if (colon == std::string::npos) return WindowDisplayAnswer::Unreachable;
+    std::string host = rest.substr(0, colon), number = rest.substr(colon + 1), screen;
+    if (size_t dot = number.find('.'); dot != std::string::npos) {
+        screen = number.substr(dot + 1);
+        number = number.substr(0, dot);
+        if (!LooseNumber(screen)) return WindowDisplayAnswer::Unreachable;
+    }
+    if (!LooseNumber(number)) return WindowDisplayAnswer::Unreachable;
+    // Numbers the X library would still take, with blanks or a sign or past any port, are not
+    // followed here: such a display is refused rather than left to wait for without end.
+    if (!AllDigits(number) || number.size() > 5 || (!screen.empty() && !AllDigits(screen))) return WindowDisplayAnswer::Refused;
+    int64_t untilMs = MonotonicMs() + timeoutMs;
+    int fd = -1;
+    if ((hasProtocol && protocol == "unix") || host.empty() || host == "unix") {
+        // The local socket; a protocol other than unix leaves the X library nothing to try.
+        if (hasProtocol && protocol != "unix") return WindowDisplayAnswer::Unreachable;
+        fd = ConnectLocal(number, untilMs);
+        // ":n" alone falls back on TCP to this machine, as the X library does.
+        if (fd < 0 && !hasProtocol && host.empty()) fd = ConnectRemote("", number, untilMs);
+    } else {
+        if (hasProtocol && protocol != "tcp" && protocol != "inet" && protocol != "inet6") return WindowDisplayAnswer::Unreachable;
+        fd = ConnectRemote(host, number, untilMs);
+    }
+    if (fd < 0) return WindowDisplayAnswer::Unreachable;
+    // A connection set-up without credentials.
+    const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return AnswersWithin(fd, setup, sizeof setup, untilMs);
+}
+
+WindowDisplayAnswer WindowWaylandAnswers(const std::string& socketPath, int timeoutMs)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) return WindowDisplayAnswer::Unreachable;
+    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+    int64_t untilMs = MonotonicMs() + timeoutMs;
+    int fd = ConnectWithin(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof address, untilMs);
+    if (fd < 0) return WindowDisplayAnswer::Unreachable;
+    // The display object's sync request (object 1, opcode 0, 12 bytes, a new callback object 2),
+    // in the machine's byte order as the protocol has it: a compositor answers it at once.
+    const uint32_t sync[3] = {1, 12u << 16, 2};
+    return AnswersWithin(fd, sync, sizeof sync, untilMs);
 }
 
 bool WindowSignalsTake()

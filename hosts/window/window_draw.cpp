@@ -111,13 +111,42 @@ bool GraphicsProcessorPresent()
     return found || access("/dev/nvidiactl", R_OK | W_OK) == 0;
 }
 
+// The frame a window manager is taken to put around the window until it says (once the
+// window is shown): a title bar above, a thin border on the other sides.
+constexpr WindowFrame GuessedFrame = {40, 4, 4, 4};
+
+// The display's area that windows may cover; its whole bounds when SDL cannot say.
+SDL_Rect UsableArea()
+{
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) SDL_GetDisplayBounds(0, &usable);
+    return usable;
+}
+
 // Hidden and untitled until the way of drawing is chosen, so that no trial window ever shows.
 SDL_Window* CreateWindow()
 {
-    SDL_Rect usable{};
-    bool large = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 1440 && usable.h >= 1080;
-    return SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, large ? 1440 : 960, large ? 1080 : 720,
-                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    SDL_Rect place = WindowFirstPlace(UsableArea(), GuessedFrame);
+    SDL_Window* window = SDL_CreateWindow("", place.x, place.y, place.w, place.h,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (window) WindowSetIcon(window);
+    return window;
+}
+
+// Once shown, the window manager may say how large its frame really is: the window then takes
+// the first place for that frame (a manager that does not say, or none, leaves the guess).
+// SDL's position is the inside's.
+void FitFrame()
+{
+    SDL_PumpEvents();
+    WindowFrame frame{};
+    if (SDL_GetWindowBordersSize(Window, &frame.Top, &frame.Left, &frame.Bottom, &frame.Right) != 0) return;
+    if (frame.Top <= 0 && frame.Left <= 0 && frame.Bottom <= 0 && frame.Right <= 0) return;
+    SDL_Rect place = WindowFirstPlace(UsableArea(), frame), now{};
+    SDL_GetWindowPosition(Window, &now.x, &now.y);
+    SDL_GetWindowSize(Window, &now.w, &now.h);
+    if (now.w != place.w || now.h != place.h) SDL_SetWindowSize(Window, place.w, place.h);
+    if (now.x != place.x + frame.Left || now.y != place.y + frame.Top) SDL_SetWindowPosition(Window, place.x + frame.Left, place.y + frame.Top);
 }
 
 // Flags the blocks of a frame-buffer row that differ from the last rendering, and keeps the row.
@@ -292,6 +321,30 @@ WindowLayout WindowLayoutFor(int outputW, int outputH, int sourceW, int sourceH)
     return layout;
 }
 
+void WindowSetIcon(SDL_Window* window)
+{
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(WindowIconRgba), WindowIconSize, WindowIconSize, 32,
+                                                           4 * WindowIconSize, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+SDL_Rect WindowFirstPlace(const SDL_Rect& usable, const WindowFrame& frame)
+{
+    const int roomW = usable.w - frame.Left - frame.Right, roomH = usable.h - frame.Top - frame.Bottom;
+    SDL_Rect place{0, 0, 0, 0};
+    for (SDL_Point size : {SDL_Point{1440, 1080}, SDL_Point{960, 720}})
+        if (place.w == 0 && size.x <= roomW && size.y <= roomH) place = {0, 0, size.x, size.y};
+    if (place.w == 0) {
+        const int unit = std::max(80, std::min(roomW / 4, roomH / 3));  // a quarter of the width
+        place = {0, 0, 4 * unit, 3 * unit};
+    }
+    place.x = usable.x + std::max(0, (roomW - place.w) / 2);
+    place.y = usable.y + std::max(0, (roomH - place.h) / 2);
+    return place;
+}
+
 bool WindowOpen()
 {
     Window = CreateWindow();
@@ -322,6 +375,7 @@ bool WindowOpen()
     SDL_SetWindowMinimumSize(Window, 320, 240);
     SDL_SetWindowTitle(Window, WindowTitle);
     SDL_ShowWindow(Window);
+    FitFrame();
     return true;
 }
 
@@ -346,7 +400,7 @@ void WindowDraw(int64_t frame)
     if (graphics) {
         RenderGraphicsChanges();
     } else {
-        Pc->RenderText(*Pc->Machine, frame, Dots.data());
+        if (!WindowOverlayRender(frame, Dots.data())) Pc->RenderText(*Pc->Machine, frame, Dots.data());
         WindowSelectOverlay(Dots.data());
         RenderedValid = false;
     }

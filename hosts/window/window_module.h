@@ -12,7 +12,7 @@
 #include "../../platform/screen_copy.h"
 #include "../../platform/vga_render.h"
 
-constexpr uint32_t WindowModuleVersion = 6;
+constexpr uint32_t WindowModuleVersion = 7;
 constexpr char WindowModuleFile[] = "pelvan37-window.so";
 constexpr char WindowModuleEntry[] = "Pelvan37WindowHost";
 
@@ -32,18 +32,26 @@ struct WindowPc {
     PcPress (*KeyPress)(uint16_t usage, char letter, bool ctrl, bool alt, bool shift, bool numLock, HostEvent* key);
     uint8_t (*ScanOfUsage)(uint16_t usage);
     bool (*Cp437FromUnicode)(uint32_t scalar, uint8_t* code);
-    uint32_t (*Cp437ShownAs)(uint8_t code);  // for the text a selection copies
+    // The text a selection copies, as the screen shows it (AppendCp437Utf8).
+    void (*AppendCp437Utf8)(std::string& out, const uint8_t* codes, std::size_t count, Cp437As as);
 };
 
-// The module's one exported function: null when `pc` comes from a program of another build.
+constexpr char WindowModuleAlert[] = "Pelvan37WindowAlert";
+
+// The module's exported functions. The entry: null when `pc` comes from a program of another
+// build. The alert: a box of its own on the display, titled and holding the text, once the
+// window is gone (for a run without a terminal); returns when the box is closed, false when
+// none could be shown.
 extern "C" {
 using WindowModuleEntryFunction = const HostFunctions* (*)(const WindowPc* pc);
 [[gnu::visibility("default")]] const HostFunctions* Pelvan37WindowHost(const WindowPc* pc);
+using WindowModuleAlertFunction = bool (*)(const char* title, const char* text);
+[[gnu::visibility("default")]] bool Pelvan37WindowAlert(const char* title, const char* text);
 }
 
 // The program's side of the view: its own machine and the platform's functions over it.
 inline WindowPc WindowPcOfProgram()
 {
     return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, &PcRetraceSteps, ScreenCopyMatches, ScreenCopyTake, VgaRenderText,
-            VgaRenderGraphicsRows, VgaBlinkShows, PcKeyPress, PcScanOfUsage, Cp437FromUnicode, Cp437ShownAs};
+            VgaRenderGraphicsRows, VgaBlinkShows, PcKeyPress, PcScanOfUsage, Cp437FromUnicode, AppendCp437Utf8};
 }

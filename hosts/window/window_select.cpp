@@ -38,7 +38,8 @@ bool CellAt(int x, int y, bool clamp, int* cell)
 
 }  // namespace
 
-std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int first, int last, uint32_t (*shownAs)(uint8_t))
+std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int first, int last,
+                            void (*cp437Utf8)(std::string&, const uint8_t*, std::size_t, Cp437As))
 {
     std::string out;
     if (first > last) std::swap(first, last);
@@ -47,13 +48,12 @@ std::string WindowCellsText(const TextCell (&text)[TextRows][TextColumns], int f
     for (int row = first / TextColumns; row <= last / TextColumns; ++row) {
         int from = row == first / TextColumns ? first % TextColumns : 0;
         int to = row == last / TextColumns ? last % TextColumns : TextColumns - 1;
+        uint8_t codes[TextColumns];
+        for (int col = from; col <= to; ++col) codes[col - from] = text[row][col].Char;
         std::string line;
-        std::size_t kept = 0;  // blanks at a row's end are not text
-        for (int col = from; col <= to; ++col) {
-            uint32_t scalar = shownAs(text[row][col].Char);
-            AppendUtf8(line, scalar);
-            if (scalar != ' ') kept = line.size();
-        }
+        cp437Utf8(line, codes, static_cast<std::size_t>(to - from + 1), Cp437As::Shown);
+        // Blanks at a row's end are not text (every code that shows blank reads as a space).
+        std::size_t kept = line.find_last_not_of(' ') + 1;
         line.resize(kept);
         if (!out.empty() || row > first / TextColumns) out.push_back('\n');
         out += line;
@@ -88,7 +88,7 @@ bool WindowSelectRelease(int x, int y)
     bool changed = WindowSelectMove(x, y);
     Chosen.Pressed = false;
     if (!Chosen.Shown) return changed;
-    std::string text = WindowCellsText(Pc->Machine->Text, Chosen.Anchor, Chosen.End, Pc->Cp437ShownAs);
+    std::string text = WindowCellsText(Pc->Machine->Text, Chosen.Anchor, Chosen.End, Pc->AppendCp437Utf8);
     SDL_SetClipboardText(text.c_str());
     SDL_SetPrimarySelectionText(text.c_str());
     return changed;
@@ -99,9 +99,13 @@ void WindowSelectOverlay(uint32_t* dots)
     // A new page, or a banner, is not what was selected: the selection goes.
     if (Chosen.Shown && (!InText() || Pc->Machine->TextChanges != Chosen.TextChanges)) Chosen.Shown = Chosen.Pressed = false;
     if (!Chosen.Shown) return;
-    int first = std::min(Chosen.Anchor, Chosen.End), last = std::max(Chosen.Anchor, Chosen.End);
+    WindowInvertCells(dots, std::min(Chosen.Anchor, Chosen.End), std::max(Chosen.Anchor, Chosen.End));
+}
+
+void WindowInvertCells(uint32_t* dots, int first, int last)
+{
     constexpr int CellW = TextDotsWide / TextColumns, CellH = TextDotsHigh / TextRows;
-    for (int cell = first; cell <= last; ++cell) {
+    for (int cell = std::max(first, 0); cell <= last && cell < TextRows * TextColumns; ++cell) {
         int x0 = cell % TextColumns * CellW, y0 = cell / TextColumns * CellH;
         for (int y = y0; y < y0 + CellH; ++y)
             for (int x = x0; x < x0 + CellW; ++x) dots[y * TextDotsWide + x] ^= 0xFFFFFF;

@@ -1,5 +1,6 @@
 add_executable(seal_test ${CMAKE_CURRENT_SOURCE_DIR}/seal_test.cpp)
 target_link_libraries(seal_test PRIVATE runtime_seal test_support GTest::gtest_main)
+target_include_directories(seal_test PRIVATE ${XXHASH_INCLUDE_DIR})
 target_compile_definitions(seal_test PRIVATE PELVAN37_SEALER="$<TARGET_FILE:sealer>")
 add_dependencies(seal_test sealer)
 pelvan37_seal(seal_test)

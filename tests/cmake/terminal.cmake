@@ -6,7 +6,7 @@ if(TARGET host_terminal)
   target_link_libraries(terminal_vterm PUBLIC PkgConfig::VTERM platform)
 
   add_executable(terminal_test ${CMAKE_CURRENT_SOURCE_DIR}/terminal_test.cpp)
-  target_link_libraries(terminal_test PRIVATE host_terminal host_headless platform terminal_vterm GTest::gtest_main)
+  target_link_libraries(terminal_test PRIVATE host_terminal host_headless driver platform terminal_vterm GTest::gtest_main)
   gtest_discover_tests(terminal_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
 
   # The host on a pseudo-terminal: its own binding of the Host functions, no other host.

@@ -18,6 +18,15 @@ if(TARGET host_window)
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/copy.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE}
               $<TARGET_FILE:window_requestor>)
     set_tests_properties(window_copy PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
+    # The first window's size and place on small and large screens, with and without a window manager.
+    add_test(NAME window_fit
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/fit.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE}
+              ${PROJECT_BINARY_DIR}/packaging/org.pelvan37.reader.desktop)
+    set_tests_properties(window_fit PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
+    # Without a terminal, a failed check is told in a box as well.
+    add_test(NAME window_alert
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/alert.sh $<TARGET_FILE:pelvan37> ${PELVAN37_BUILD_DATA_DIR})
+    set_tests_properties(window_alert PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
     add_executable(window_silent_display ${CMAKE_CURRENT_SOURCE_DIR}/window_silent_display.cpp)
     # One test a part, so that they run side by side.
     foreach(phase silent signals input)
@@ -26,12 +35,18 @@ if(TARGET host_window)
                 $<TARGET_FILE:window_silent_display> ${PELVAN37_EXPECTED_SIZE} ${phase})
       set_tests_properties(window_faults.${phase} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
     endforeach()
+    # Variables that name code to load: a marker library in each one's place never runs.
+    add_library(window_marker MODULE ${CMAKE_CURRENT_SOURCE_DIR}/window_marker.cpp)
+    add_test(NAME window_environment
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/environment.sh $<TARGET_FILE:pelvan37>
+              $<TARGET_FILE:window_marker> ${PELVAN37_DATA_FILE})
+    set_tests_properties(window_environment PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
     add_test(NAME window_outside
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/outside.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE})
     set_tests_properties(window_outside PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
     if(PELVAN37_SANITIZE)
       # System libraries behind SDL keep memory to the end; the full unwind finds their frames.
-      set_tests_properties(window_e2e window_faults.silent window_faults.signals window_faults.input window_copy window_outside PROPERTIES ENVIRONMENT
+      set_tests_properties(window_e2e window_faults.silent window_faults.signals window_faults.input window_copy window_outside window_fit window_alert PROPERTIES ENVIRONMENT
         "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0")
     endif()
   endif()

@@ -36,8 +36,15 @@ detached --bogus --version  # the first it knows of wins; the rest are ignored
 # Any other argument starts the reader, which here has nothing to draw on.
 detached --bogus
 [ "$status" -eq 1 ] && [ -z "$out" ] || fail "--bogus: $status, $out"
-printf '%s\n' "$err" | grep -qx 'pelvan37: no display for a window, and no terminal to draw on (/dev/tty: No such device or address): start it from a terminal or a desktop session' || fail "--bogus: $err"
-[ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "--bogus: more than one line for one failure: $err"
+printf '%s\n' "$err" | head -1 | grep -qx 'pelvan37: no display for a window, and no terminal to draw on (/dev/tty: No such device or address): start it from a terminal or a desktop session' || fail "--bogus: $err"
+# The argument ignored is said once, after the run; made printable and cut short like any value.
+printf '%s\n' "$err" | tail -1 | grep -qx 'pelvan37: --bogus: ignored, as the original ignored its arguments; see --help' || fail "--bogus: $err"
+[ "$(printf '%s\n' "$err" | wc -l)" -eq 2 ] || fail "--bogus: more than one line for one failure: $err"
+long=$(printf 'x%.0s' $(seq 300))
+detached --Line 300 "$(printf '\033]0;\a')" "$long"
+[ "$status" -eq 1 ] || fail "unknown arguments: status $status"
+[ "$(printf '%s\n' "$err" | grep -c 'ignored, as the original')" -eq 1 ] || fail "unknown arguments: $err"
+printf '%s\n' "$err" | tail -1 | grep -q '^pelvan37: --Line 300 ?\]0;? x\{40\}\.\.\.: ignored' || fail "unknown arguments: $(printf '%s\n' "$err" | tail -1 | cat -A)"
 
 # A setting the reader cannot use: one line that says what is wrong and what to use instead.
 detached_env() {

@@ -1,19 +1,27 @@
 // The page's reading aids, around the PC and never in it: the text layer over the canvas (select,
-// copy, find, screen readers, the line number read out), touch and the on-screen keys, the
-// contents list, the go-to field and the #line= / #article= address. Each key they give goes to
-// the PC's keyboard as a person would type it.
+// copy as text, find, screen readers), what shows said in the canvas's label and a live region,
+// touch, pinch zoom and the on-screen keys, the contents list, the go-to and find fields, the
+// #line= / #article= / #find= address and the offer to go back to the last place. Each key they
+// give goes to the PC's keyboard as a person would type it.
 window.Pelvan37Aids = function (host) {
   'use strict';
 
-  const canvas = document.getElementById('screen');
-  const glass = document.getElementById('glass');
-  const layer = document.getElementById('text');
-  const live = document.getElementById('live');
-  const keyRow = document.getElementById('keys');
-  const goTo = document.getElementById('goto');
-  const contents = document.getElementById('contents');
-  const lineField = document.getElementById('line');
-  const note = document.getElementById('note');
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const glass = $('glass');
+  const layer = $('text');
+  const live = $('live');
+  const keyRow = $('keys');
+  const goTo = $('goto');
+  const finder = $('finder');
+  const index = $('index');
+  const list = $('articles');
+  const lineField = $('line');
+  const findField = $('find');
+  const note = $('note');
+  const aloud = $('aloud');
+  const offer = $('offer');
+  const mark = $('mark');
   const rows = [];
   for (let i = 0; i < 25; ++i) {
     const row = layer.appendChild(document.createElement('div'));
@@ -22,12 +30,30 @@ window.Pelvan37Aids = function (host) {
   }
   const Usage = host.usage;  // KeyboardEvent.code to the key's USB HID usage, the page's one table
 
+  // What the program shows, as the module says: the page never guesses it from the screen.
+  const Phase = { None: 0, Title: 1, Failure: 2, Refusal: 3, Pager: 4, Farewell: 5, Ending: 6, Ended: 7 };
+  let phase = Phase.None;
+  let told = null;      // [phase, status line] as the program last told them, not yet drawn
+  let placeDue = -1;    // the status line drawn, to be said once the program waits
   let mode = 0;
-  let banners = 0;      // mode 13h phases this run: the first is the title, the second the farewell
-  let textSeen = false; // a text screen with something on it came after the first banner
-  let line = null;      // the status row's line number
+  let line = -1;        // the status line the pager shows, -1 outside the pager
   let lastLine = 0;     // the last line the status row can read
-  let noteMoves = 0;    // the bar's note goes after this many moves
+  let articles = [];    // [title, heading line] of each article, from the module
+  let reason = '';      // why the start-up checks failed, as the program said it
+  let ownNote = false;  // the bar's note is the page's (a go-to's), not the program's
+  let noteMoves = 0;    // the page's note goes after this many moves
+  let quiet = false;    // the next move was a find's: its answer was said already
+  let pendingFind = null;
+  let zoom = { s: 1, x: 0, y: 0 };
+
+  // The page's settings and last place, where the browser keeps them (it may refuse: no storage).
+  function stored(key, value) {
+    try {
+      if (value === undefined) return localStorage.getItem('pelvan37.' + key);
+      localStorage.setItem('pelvan37.' + key, value);
+    } catch (e) {}
+    return null;
+  }
 
   // The layer's font: one blank glyph for every character, 5/12 em wide (a cell of the 4:3
   // screen when the em is the cell's height), so that each character is one cell whatever fonts
@@ -110,49 +136,104 @@ window.Pelvan37Aids = function (host) {
   // any rest spread over them as letter spacing. The size is set, not stretched by a transform:
   // the browser lays out and paints scaled text at each present for a millisecond more.
   // The font is measured outside the layer: a change inside it would end a selection being made.
+  // Sizes are the layout's, without the pinch zoom's scale.
   const probe = glass.appendChild(document.createElement('span'));
   probe.id = 'probe';
   probe.setAttribute('aria-hidden', 'true');
   probe.textContent = '\u2588'.repeat(80);
   function measure(size) {
     probe.style.fontSize = size + 'px';
-    return probe.getBoundingClientRect().width;
+    return probe.getBoundingClientRect().width / zoom.s;
   }
   function fit() {
     const box = glass.getBoundingClientRect();
-    if (!box.width) return;
-    const cell = box.height / 25;
-    const size = cell * box.width / measure(cell);
-    const spacing = (box.width - measure(size)) / 80;  // advances the font rounds to whole pixels
+    const width = box.width / zoom.s;
+    if (!width) return;
+    const cell = box.height / zoom.s / 25;
+    const size = cell * width / measure(cell);
+    const spacing = (width - measure(size)) / 80;  // advances the font rounds to whole pixels
     layer.style.fontSize = size + 'px';
     layer.style.letterSpacing = Math.abs(spacing) < 0.005 ? '' : spacing + 'px';
     layer.style.lineHeight = cell + 'px';
-    layer.style.width = box.width + 'px';
+    layer.style.width = width + 'px';
   }
   new ResizeObserver(fit).observe(glass);
   cells.load().then(fit, () => {});
 
-  function bannerLabel() {
-    const text = (which) => '\u201c' + host.bannerText(which) + '\u201d';
-    if (banners >= 2) return 'The farewell banner, scrolling: ' + text(1) + '. Any key ends the reader.';
-    return 'The title banner, scrolling: ' + text(0) + ' (or, when the start-up checks have failed, the failure banner: ' +
-      text(2) + '). Any key goes on.';
-  }
+  const grouped = (n) => n.toLocaleString('en');
+  // A value as the bar may quote it: at most `most` characters, an ellipsis for the rest.
+  const shortened = (text, most) => text.length > most ? text.slice(0, most) + '\u2026' : text;
+  const quoted = (which) => '\u201c' + host.bannerText(which) + '\u201d';
 
   function say(what) {
     if (live.textContent !== what) live.textContent = what;
   }
+  function setNote(text, moves) {
+    note.textContent = text;
+    ownNote = !!text;
+    noteMoves = moves || 0;
+  }
 
-  // The status row: its number is read out once per move, and kept in the page's address.
-  function statusRow(text) {
-    const match = /^\s*(\d+)\s+<-Line/.exec(text);
-    const now = match ? Number(match[1]) : null;
-    if (now === line) return;
+  // The article a line belongs to: the last whose heading is at or above it ('' before the first).
+  function articleAt(n) {
+    let title = '';
+    for (const [name, at] of articles) if (at <= n) title = name;
+    return title;
+  }
+  const placeText = (n) => 'line ' + grouped(n) + ' of ' + grouped(lastLine) + (articleAt(n) ? ', ' + articleAt(n) : '');
+
+  // The canvas's label and the live region name what shows.
+  function describe() {
+    const scrolls = (which, then) => ' It scrolls ' + quoted(which) + then;
+    const [spoken, more] = [
+      () => ['', "The PC's screen"],
+      () => ['The title banner is running; any key goes on.', scrolls(0, '.')],
+      () => ['The failure banner: the start-up checks failed: ' + (reason || 'the note below says why') + '.',
+        scrolls(2, '; any key ends the reader.')],
+      () => ['The issue was refused: the screen says why; any key ends the reader.', ''],
+      () => ['', "The issue's text screen, 24 lines a page, its rows below as text. Keys: Up, Down, PgUp, PgDn, Home, " +
+        'End; slash finds; Esc leaves.'],
+      () => ['The farewell banner is running; any key ends the reader.', scrolls(1, '.')],
+      () => ['The reader has ended; the Start again button runs it again from the start.', ''],
+    ][Math.min(phase, Phase.Ending)]();  // ending or ended, it says the same
+    canvas.setAttribute('aria-label', spoken + more);
+    if (spoken) say(spoken);
+  }
+
+  const reading = () => phase === Phase.Title || phase === Phase.Pager;
+  function setPhase(now) {
+    if (now === phase) return;
+    phase = now;
+    document.body.classList.toggle('ended', phase === Phase.Ended);
+    if (phase !== Phase.Pager) line = -1;
+    // The go-to and find controls serve while the title or the pager runs; the farewell ends the reading.
+    for (const form of [goTo, finder]) for (const control of form.elements) control.disabled = !reading();
+    if (!reading() && phase !== Phase.None) hideOffer();
+    if (phase === Phase.Ended && ownNote) setNote('');
+    describe();
+  }
+
+  // The pager moved: the place said (with the page's lines when reading aloud), kept in the
+  // address and remembered for the next visit.
+  function moved(now) {
     line = now;
-    if (line === null) return;
-    if (noteMoves && --noteMoves === 0) note.textContent = '';
-    say('line ' + line.toLocaleString('en') + ' of ' + lastLine.toLocaleString('en'));
+    if (noteMoves && --noteMoves === 0) setNote('');
+    const lines = aloud.checked ? rows.slice(0, 24).filter((row) => !row.hasAttribute('aria-hidden'))
+      .map((row) => row.firstChild.data).filter((text) => text) : [];
+    if (!quiet) say([placeText(line), ...lines].join('\n'));
+    quiet = false;
     history.replaceState(null, '', '#line=' + line);
+    stored('place', line);
+  }
+
+  // Values from the address or a field, bounded before they reach the module: a line or an
+  // article number has a handful of digits, and a find cannot match more than a line shows.
+  const MostDigits = 12, MostFind = 79;
+
+  // Writes a value where the module reads it, as much of it as fits (the callers bound it first).
+  function give(module, text) {
+    const at = module._WebGiven();
+    module.HEAPU8[at + new TextEncoder().encodeInto(text, module.HEAPU8.subarray(at, at + module._WebGivenSize() - 1)).written] = 0;
   }
 
   // Goes to a line or an article: at once in the pager; at the title, after the key that ends
@@ -160,29 +241,105 @@ window.Pelvan37Aids = function (host) {
   function go(kind, value, endTitle, from) {
     const module = host.module();
     if (!module) return;
-    const title = mode !== 3;
-    const to = module.ccall('WebGoTo', 'number', ['number', 'string', 'number'], [kind, value, title ? 1 : 0]);
+    const what = (kind ? 'article ' : 'line ') + shortened(value, MostDigits);
+    const lead = (text) => from ? from + ': ' + text : text.charAt(0).toUpperCase() + text.slice(1);
+    if (!reading()) {
+      setNote(lead(phase === Phase.Failure ? 'the start-up checks failed; ignored.' : phase === Phase.Refusal
+        ? 'the issue was refused; ignored.' : 'the reading has ended; Start again goes to ' + what + '.'));
+      return;
+    }
+    if (value.length > MostDigits) {
+      setNote(lead("'" + shortened(value, MostDigits) + "' is not " + (kind ? 'an article' : 'a line') + ' number (at most ' +
+        MostDigits + ' digits); ignored.'), 2);
+      return;
+    }
+    const title = phase === Phase.Title;
+    give(module, value);
+    const to = module._WebGoTo(kind, title ? 1 : 0);
     const why = module.UTF8ToString(module._WebGoToNote());
-    const what = kind === 1 ? 'article ' + value : 'line ' + value;
-    const text = why ? (from ? from + ': ' + why : why.charAt(0).toUpperCase() + why.slice(1)) + '.'
-      : to < 0 ? '' : title && !endTitle ? 'Going to ' + what + ' once the title ends.' : '';
-    note.textContent = text;
-    noteMoves = why ? 2 : 1;  // a warning stays for a move after the one it is about
+    setNote(why ? lead(why) + '.' : to >= 0 && title && !endTitle ? 'Going to ' + what + ' once the title ends.' : '',
+      why ? 2 : 1);  // a warning stays for a move after the one it is about
     if (to < 0) return;
+    hideOffer();
     if (title && endTitle) host.press(Usage.Enter);
     else if (!title) host.wake();
   }
 
+  // Finds the text from the current page, forward or backward; at the title, once it ends.
+  function find(text, backward) {
+    const module = host.module();
+    if (!module || !text) return;
+    if (phase === Phase.Title) {
+      pendingFind = [text, backward];
+      setNote("Finding '" + shortened(text, 20) + "' once the title ends.", 1);
+      return;
+    }
+    if (phase !== Phase.Pager) return;
+    hideMark();
+    if (text.length <= MostFind) give(module, text);
+    const at = text.length > MostFind ? -1 : module._WebFind(backward ? 1 : 0);
+    const [wrapped, row, column, length] = [24, 16, 8, 0].map((shift) => module._WebFoundAt() >> shift & 255);
+    if (at < 0) {
+      say('not found');
+      setNote("'" + shortened(text, 20) + "' is not in the issue" + (text.length > MostFind ? ' (longer than a line)' : '') + '.', 1);
+      return;
+    }
+    say('found on line ' + grouped(at) + (articleAt(at) ? ', ' + articleAt(at) : '') +
+      (wrapped ? backward ? ', from the end' : ', from the start' : ''));
+    quiet = module._WebFoundStatusLine() !== line;  // the page the keys lead to is not this one
+    Object.assign(mark.style, { left: column * 1.25 + '%', top: row * 4 + '%', width: length * 1.25 + '%' });
+    mark.hidden = false;
+    setNote('', 0);
+    hideOffer();
+    host.wake();
+  }
+  function hideMark() { mark.hidden = true; }
+  function hideOffer() {
+    if (document.activeElement === offer) canvas.focus();
+    offer.hidden = true;
+  }
+
+  // The address: #line=N, #article=K or #find=TEXT. A malformed escape is a value like any
+  // other that is not a number; no address keeps the reader from starting.
   function fromAddress(endTitle) {
-    const match = /^#(line|article)=(.*)$/.exec(location.hash);
-    if (match) go(match[1] === 'article' ? 1 : 0, decodeURIComponent(match[2]), endTitle, 'The address asks for #' + match[1] + '=' + match[2]);
+    const match = /^#(line|article|find)=(.*)$/s.exec(location.hash);
+    if (!match) return false;
+    let value = match[2];
+    try {
+      value = decodeURIComponent(value);
+    } catch (e) {}
+    if (match[1] === 'find') find(value, false);
+    else go(match[1] === 'article' ? 1 : 0, value, endTitle, 'The address asks for #' + match[1] + '=' + shortened(match[2], 16));
+    return true;
   }
   window.addEventListener('hashchange', () => fromAddress(false));
 
-  contents.addEventListener('change', () => {
-    if (contents.value) go(1, contents.value, true);
-    contents.value = '';
+  // The contents: a list of buttons, one in the Tab order; the arrow keys move in it, Enter or
+  // a click chooses, Esc goes back to the screen.
+  list.addEventListener('click', (event) => {
+    const button = event.target.closest('button');
+    if (!button) return;
+    go(1, button.value, true);
     canvas.focus();
+  });
+  list.addEventListener('keydown', (event) => {
+    const buttons = [...list.querySelectorAll('button')];
+    const at = buttons.indexOf(document.activeElement);
+    const to = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: buttons.length - 1 }[event.key];
+    if (event.key === 'Escape') canvas.focus();
+    if (to === undefined || at < 0) return;
+    event.preventDefault();
+    const next = buttons[Math.max(0, Math.min(buttons.length - 1, to))];
+    buttons[at].tabIndex = -1;
+    next.tabIndex = 0;
+    next.focus();
+  });
+  $('contents').addEventListener('click', () => {
+    const current = list.querySelector('[tabindex="0"]');
+    if (current) current.focus();
+  });
+  findField.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') canvas.focus();
   });
   goTo.addEventListener('submit', (event) => {
     event.preventDefault();
@@ -190,14 +347,40 @@ window.Pelvan37Aids = function (host) {
     lineField.value = '';
     canvas.focus();
   });
+  finder.addEventListener('submit', (event) => {
+    event.preventDefault();
+    find(findField.value, event.submitter && event.submitter.id === 'previous');
+  });
 
-  // The go-to controls serve while the title or the pager runs; the farewell ends the reading.
-  function reading(on) {
-    for (const control of goTo.elements) control.disabled = !on;
-  }
+  // Copies are text: the selected part of each row, trailing blanks left out, rows joined by LF.
+  document.addEventListener('copy', (event) => {
+    const selection = document.getSelection();
+    if (!selection.rangeCount || !layer.contains(selection.anchorNode)) return;
+    const range = selection.getRangeAt(0);
+    const lines = [];
+    for (const row of rows) {
+      const text = row.firstChild;
+      if (!range.intersectsNode(text)) continue;
+      const from = range.startContainer === text ? range.startOffset : 0;
+      const to = range.endContainer === text ? range.endOffset : text.length;
+      if (range.endContainer === row && range.endOffset === 0) continue;
+      lines.push(text.data.slice(from, to).replace(/ +$/, ''));
+    }
+    event.clipboardData.setData('text/plain', lines.join('\n'));
+    event.preventDefault();
+  });
 
-  // A tap or a swipe on the screen: the key it stands for, or nothing.
+  aloud.checked = stored('aloud') === '1';
+  aloud.addEventListener('change', () => stored('aloud', aloud.checked ? '1' : '0'));
+
+  offer.addEventListener('click', () => {
+    go(0, offer.value, true);
+    canvas.focus();
+  });
+
+  // Touch: one finger taps and swipes as keys; two fingers zoom the screen and pan it.
   let touch = null;
+  let pinch = null;
   function touchKey(start, end) {
     const dx = end.x - start.x, dy = end.y - start.y;
     if (Math.abs(dy) > 30 && Math.abs(dy) > 2 * Math.abs(dx)) {
@@ -210,11 +393,32 @@ window.Pelvan37Aids = function (host) {
     const third = (end.y - box.top) / box.height * 3;
     return third >= 2 ? Usage.ArrowDown : third < 1 ? Usage.ArrowUp : 0;
   }
+  const fingers = (t) => ({ x: (t[0].clientX + t[1].clientX) / 2, y: (t[0].clientY + t[1].clientY) / 2,
+    d: Math.hypot(t[0].clientX - t[1].clientX, t[0].clientY - t[1].clientY) || 1 });
+  function setZoom(s, x, y) {
+    const w = glass.offsetWidth, h = glass.offsetHeight;
+    s = Math.min(4, Math.max(1, s));
+    zoom = { s, x: Math.min(0, Math.max(w * (1 - s), x)), y: Math.min(0, Math.max(h * (1 - s), y)) };
+    glass.style.transform = s === 1 ? '' : 'translate(' + zoom.x + 'px,' + zoom.y + 'px) scale(' + s + ')';
+  }
   glass.addEventListener('touchstart', (event) => {
     const t = event.touches;
     touch = t.length === 1 ? { x: t[0].clientX, y: t[0].clientY, t: event.timeStamp } : null;
+    if (t.length === 2) {
+      const box = glass.getBoundingClientRect();
+      const first = fingers(t), left = box.left - zoom.x, top = box.top - zoom.y;
+      pinch = { d: first.d, s: zoom.s, left, top, px: (first.x - box.left) / zoom.s, py: (first.y - box.top) / zoom.s };
+    }
+  }, { passive: true });
+  glass.addEventListener('touchmove', (event) => {
+    if (!pinch || event.touches.length !== 2) return;
+    const now = fingers(event.touches);
+    const s = Math.min(4, Math.max(1, pinch.s * now.d / pinch.d));
+    // The screen's point under the fingers' first midpoint stays under their midpoint.
+    setZoom(s, now.x - pinch.left - s * pinch.px, now.y - pinch.top - s * pinch.py);
   }, { passive: true });
   glass.addEventListener('touchend', (event) => {
+    if (!event.touches.length) pinch = null;
     const start = touch;
     touch = null;
     if (!start || event.touches.length || !host.running()) return;
@@ -224,7 +428,7 @@ window.Pelvan37Aids = function (host) {
     if (event.cancelable) event.preventDefault();  // no mouse click follows a tap that was a key
     host.press(usage);
   });
-  glass.addEventListener('touchcancel', () => { touch = null; });
+  glass.addEventListener('touchcancel', () => { touch = pinch = null; });
 
   keyRow.addEventListener('click', (event) => {
     const button = event.target.closest('button[data-key]');
@@ -235,60 +439,107 @@ window.Pelvan37Aids = function (host) {
     if (now === mode) return;
     mode = now;
     document.body.classList.toggle('banner', mode === 19);
-    if (mode === 19) {
-      ++banners;
-      for (const row of rows) row.firstChild.data = '';
-      layer.hidden = true;
-      line = null;
-      canvas.setAttribute('aria-label', bannerLabel());
-      reading(banners < 2);
-    } else if (mode === 3) {
-      layer.hidden = false;
-      canvas.setAttribute('aria-label', 'The text screen; its rows follow as text. Keys: Up, Down, PgUp, PgDn, Home, End; Esc leaves.');
-    }
+    layer.hidden = mode !== 3;
+    if (mode === 19) for (const row of rows) row.firstChild.data = '';
   }
 
   return {
     started() {
-      banners = 0;
-      textSeen = false;
+      phase = -1;
+      setPhase(Phase.None);
       mode = 0;
-      line = null;
+      reason = '';
+      setNote('');
+      hideMark();
+      pendingFind = null;
       say('');
-      note.textContent = '';
-      noteMoves = 0;
-      canvas.setAttribute('aria-label', "The PC's screen");
     },
-    // The module is loaded and the program about to start: the contents, then the address's place.
+    // The module is loaded and the program about to start: the contents, then the address's place,
+    // or else the offer to go back to where the last visit ended.
     ready() {
       const module = host.module();
       lastLine = module._WebLastLine();
-      if (contents.options.length === 1) {
-        for (let i = 0; i < module._WebContentsCount(); ++i) {
-          const title = module.UTF8ToString(module._WebContentsTitle(i));
-          contents.add(new Option((i + 1) + '. ' + title + ' — line ' + module._WebContentsLine(i), String(i + 1)));
-        }
+      if (!articles.length) {
+        for (let i = 0; i < module._WebContentsCount(); ++i)
+          articles.push([module.UTF8ToString(module._WebContentsTitle(i)), module._WebContentsLine(i)]);
+        articles.forEach(([title, at], i) => {
+          const button = list.appendChild(document.createElement('li')).appendChild(document.createElement('button'));
+          Object.assign(button, { type: 'button', value: i + 1, tabIndex: i ? -1 : 0, textContent: (i + 1) + '. ' + title + ' \u2014 line ' + at });
+        });
       }
-      reading(true);
-      fromAddress(false);
+      setPhase(Phase.Title);
+      const last = Number(stored('place'));
+      offer.hidden = true;
+      if (!fromAddress(false) && last >= 23 && last <= lastLine) {
+        offer.value = last;
+        offer.textContent = 'Go back to line ' + grouped(last) + (articleAt(last) ? ', ' + articleAt(last) : '') + '?';
+        offer.hidden = false;
+        offer.focus();
+        return true;
+      }
+      return false;
     },
-    ended() { reading(false); },
+    ended() { setPhase(Phase.Ended); },
     mode: setMode,
-    // One row of the text screen as the PC shows it (the host sends only the rows that changed).
-    textRow(index, text) {
-      rows[index].firstChild.data = text;
-      if (banners && text.trim()) textSeen = true;
-      if (index === 24) statusRow(text);
+    // What the program shows, as it tells it before each present.
+    shows(now, at) { told = [now, at]; },
+    // A picture is being drawn: what the program told before it, to name once its rows are in.
+    drawing() {
+      const view = told;
+      told = null;
+      return view;
+    },
+    drawn(view) {
+      if (!view || !host.module()) return;
+      const [now, at] = view;
+      // Between the title and the pager, and at the very end, the screen shows what it showed.
+      if (now !== Phase.Ending && (now !== Phase.None || phase === Phase.None)) setPhase(now);
+      if (now === Phase.Pager) placeDue = at;
+    },
+    // The program waits for a key, its page whole: the place is said now, and a find asked for
+    // at the title runs.
+    idle() {
+      queueMicrotask(() => {  // after the last picture's drawn(), and out of the module's wait
+        if (placeDue >= 0 && placeDue !== line) moved(placeDue);
+        placeDue = -1;
+        if (phase !== Phase.Pager || !pendingFind) return;
+        const [text, backward] = pendingFind;
+        pendingFind = null;
+        find(text, backward);
+      });
+    },
+    // A key or a touch of the reader's own: the find's mark goes.
+    key: hideMark,
+    // The program's own note (the failure's reason) goes in the bar, and names the failure.
+    programNote(text) {
+      reason = text;
+      setNote(text);
+      ownNote = false;
+      describe();
+    },
+    // One row of the text screen as the PC shows it (the host sends only the rows that changed):
+    // its blanks at the end are no text, and a row of block, shade or box glyphs alone (art, a
+    // rule) is hidden from screen readers, still there to select and find.
+    textRow(at, text) {
+      const row = rows[at];
+      row.firstChild.data = text.replace(/ +$/, '');
+      const art = /^[\u2500-\u259f ]+$/.test(row.firstChild.data);
+      if (art !== row.hasAttribute('aria-hidden')) art ? row.setAttribute('aria-hidden', 'true') : row.removeAttribute('aria-hidden');
     },
     // True when the keyboard's Ctrl+C should copy the text selected in the layer, not break.
     copying() {
       const selection = document.getSelection();
       return !!selection && !selection.isCollapsed && layer.contains(selection.anchorNode);
     },
-    // The failure banner shows only as the first banner and ends the run (exit code 1) without a text page.
+    // True when `/` (the pager ignores it) should move to the Find field.
+    findKey() {
+      if (phase !== Phase.Pager) return false;
+      findField.focus();
+      return true;
+    },
+    // The end notice's words for a failed start.
     endNote(exitCode) {
-      return exitCode === 1 && banners === 1 && !textSeen
-        ? 'The start-up checks failed: that was the failure banner, \u201c' + host.bannerText(2) + '\u201d.' : '';
+      return exitCode === 1 && reason ? 'The start-up checks failed: that was the failure banner, ' + quoted(2) + '.' : '';
     },
   };
 };

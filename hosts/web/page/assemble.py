@@ -41,8 +41,9 @@ def main():
         with open(name, encoding="utf-8") as f:
             page += f.read()
     if args.minify:
-        # Only comments and spaces go: the names stay as the glue and the tests know them.
-        page = subprocess.run([args.minify, "--compilation_level", "WHITESPACE_ONLY", "--language_in", "ECMASCRIPT_2021",
+        # Comments and spaces go, and the scripts' local names are shortened; the names of
+        # properties and globals stay as the glue and the tests know them.
+        page = subprocess.run([args.minify, "--compilation_level", "SIMPLE", "--language_in", "ECMASCRIPT_2021",
                                "--language_out", "ECMASCRIPT_2021"], input=page, stdout=subprocess.PIPE, check=True,
                               text=True).stdout
     module = base64.b64encode(packed(args.module)).decode("ascii")

@@ -18,6 +18,7 @@ mergeInto(LibraryManager.library, {
   },
   WebBell: function (samples, count, rate) { Module['page']['bell'](HEAP16.slice(samples >> 1, (samples >> 1) + count), rate); },
   WebNote: function (text) { Module['page']['note'](UTF8ToString(text)); },
+  WebShows: function (phase, line) { Module['page']['shows'](phase, line); },
   WebTextRow: function (row, text, length) { Module['page']['textRow'](row, UTF8ToString(text, length)); },
   WebEnd: function (exitCode, kind, text, length) {
     Module['page']['end'](exitCode, kind, UTF8ToString(text, length));

@@ -40,6 +40,7 @@
   // A key given by an aid (a tap, an on-screen key): the keyboard's path, no modifier held.
   function press(usage) {
     if (!run || !run.module || !run.live) return;
+    aids.key();
     if (run.module._WebKeyDown(usage, 0, 0) === 1) run.wake(1);
   }
   const aids = window.Pelvan37Aids({
@@ -107,6 +108,7 @@
         else if (!self.frameAsked) {
           status.state = 'waiting';
           ++status.idle;
+          aids.idle();
         }
       },
       wake(reason) {
@@ -138,12 +140,16 @@
         context.putImageData(new ImageData(rgba, width, height), 0, 0, x, y, w, h);
         status.mode = width === 320 ? 19 : 3;
         aids.mode(status.mode);
+        const view = aids.drawing();
+        queueMicrotask(() => aids.drawn(view));  // once the picture's rows have come too
         ++status.frames;
         if (status.mode === 19 && !status.firstBannerMs) status.firstBannerMs = performance.now();
       },
       bell(beep, beepRate) { if (self.live) bell(beep, beepRate); },
       // A line about the run (the failure banner's reason) in the bar's note.
-      note(text) { if (self.live) document.getElementById('note').textContent = text; },
+      note(text) { if (self.live) aids.programNote(text); },
+      // What the program shows now: its phase and the pager's line (named once it is drawn).
+      shows(phase, line) { if (self.live) aids.shows(phase, line); },
       textRow(row, text) { if (self.live) aids.textRow(row, text); },
       // The module could not be loaded or stopped short (out of memory, a fault): say so.
       fail(what) {
@@ -201,19 +207,25 @@
       const fault = /^#fail-file-op=(\d+)$/.exec(location.hash);  // the DOS layer's test switch
       if (fault) module._WebFailFileOperation(Number(fault[1]));
       readKeyCodes(module);
-      aids.ready();
+      const offered = aids.ready();
       status.state = 'running';
-      canvas.focus();
+      if (!offered) canvas.focus();
       module.callMain([]);
     }, (error) => current.fail(String(error)));
   }
 
-  canvas.addEventListener('keydown', (event) => {
+  function keyDown(event) {
     if (!run || !run.module || !run.live) return;
     if (event.code === 'KeyC' && (event.ctrlKey || event.metaKey) && aids.copying()) return;  // copies the selected text
     // Tab and Shift+Tab move the page's focus, as everywhere on the web, so that a keyboard alone
     // can reach the bar: the pager has no use for Tab, and any other key ends a banner.
     if (event.code === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) return;
+    // `/`, which the pager ignores, goes to the Find field while the pager waits.
+    if (event.key === '/' && !event.ctrlKey && !event.altKey && !event.metaKey && aids.findKey()) {
+      event.preventDefault();
+      return;
+    }
+    aids.key();
     const usage = Usage[event.code] || 0;
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     const modifiers = (event.ctrlKey && !altGraph ? 1 : 0) | (event.altKey && !altGraph ? 2 : 0) |
@@ -229,6 +241,14 @@
       return;
     }
     run.wake(1);
+  }
+  canvas.addEventListener('keydown', keyDown);
+  // The offer to go back to the last place has the focus first: Enter or Space take it, Tab
+  // moves on, and any other key goes to the PC as it would on the screen.
+  document.getElementById('offer').addEventListener('keydown', (event) => {
+    if (['Enter', ' ', 'Tab', 'Shift'].includes(event.key)) return;
+    canvas.focus();
+    keyDown(event);
   });
 
   // The wheel: one Up or Down for each notch (a line-sized step of a fine-grained wheel adds up).
@@ -241,6 +261,7 @@
     const notches = Math.trunc(wheelRest);
     if (!notches) return;
     wheelRest -= notches;
+    aids.key();
     run.module._WebWheel(notches);
     run.wake(1);
   }, { passive: false });

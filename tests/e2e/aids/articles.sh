@@ -22,8 +22,9 @@ run_reader() {
 "$bin" --contents > "$work/contents" || fail "--contents"
 [ "$(wc -l < "$work/contents")" -eq 18 ] || fail "--contents lists $(wc -l < "$work/contents") articles"
 k=0
-while read -r line title; do
+while read -r number_given line title; do
   k=$((k + 1))
+  [ "$number_given" = "$k" ] || fail "--contents numbers article $k as $number_given"
   number=$(printf '%02d' "$k")
   want=$((line + 23))
   run_reader --line "$want"

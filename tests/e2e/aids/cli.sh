@@ -22,8 +22,9 @@ detached() {
 detached issue --contents
 [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--contents: status $status, $(cat "$work/err")"
 [ "$(wc -l < "$work/out")" -eq 18 ] || fail "--contents lists $(wc -l < "$work/out") lines, want 18"
-grep -qx ' *2327  Demo Reviews' "$work/out" || fail "--contents has no line for Demo Reviews at 2327"
-grep -vqE '^ *[0-9]+  [^ ].*[^ ]$' "$work/out" && fail "--contents: a line is not 'LINE  TITLE'"
+grep -qx ' 8   2327  Demo Reviews' "$work/out" || fail "--contents has no line for article 8, Demo Reviews at 2327"
+grep -vqE '^ ?[0-9]+  +[0-9]+  [^ ].*[^ ]$' "$work/out" && fail "--contents: a line is not 'K  LINE  TITLE'"
+awk '{ if ($1 != NR) exit 1 }' "$work/out" || fail "--contents: the articles are not numbered 1, 2, ..."
 detached empty --contents  # the table is built in: it needs no data file
 [ "$status" -eq 0 ] && [ "$(wc -l < "$work/out")" -eq 18 ] || fail "--contents without a data file: $status"
 
@@ -64,6 +65,61 @@ detached short --text
 [ "$status" -eq 1 ] && [ ! -s "$work/out" ] || fail "--text with a short issue: status $status"
 grep -qx "pelvan37: $work/short/Pelvan37.Dat has 1,000 bytes; this build reads the [0-9,]*-byte issue" "$work/err" || fail "--text with a short issue: $(cat "$work/err")"
 
+# The line rule and the code page in Python (tools/make-contents.py, which makes the built-in
+# contents) and in the program (--text) read documents of the issue's size alike: CR alone, LF
+# alone, CR CR LF, the blank codes 00h and FFh, control glyphs, a Ctrl-Z with bytes after it,
+# a last line without CR.
+size=$(wc -c < "$data")
+tool="$(dirname "$0")/../../../tools/make-contents.py"
+mkdir "$work/rule"
+for case in 'a\rb\r\nc\nd\r\r\ne' '\000\377\001\037\t|\r\n\033[1m' 'x\r\n\032y\r\n' 'tail without CR'; do
+  python3 - "$case" "$size" "$work/rule/Pelvan37.Dat" <<'PY'
+import sys
+case, size, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+head = case.encode().decode("unicode_escape").encode("latin-1")
+body = (b"\xb0\xb1\xb2 line of the issue\r\n" * (size // 20))[: size - 2 * len(head)]
+open(out, "wb").write((head + body + head)[:size])
+PY
+  detached rule --text
+  [ "$status" -eq 0 ] || fail "--text on '$case': status $status, $(cat "$work/err")"
+  python3 "$tool" --text "$work/rule/Pelvan37.Dat" "$glyphs" > "$work/python-text"
+  cmp -s "$work/out" "$work/python-text" || fail "--text and make-contents.py read '$case' differently"
+done
+
+# A document of the issue's size but of other lines: go-to, find and --contents use it, not
+# the issue built in; one of more lines than the pager takes is refused by --text too.
+lines_of_size() {
+  python3 - "$1" "$size" "$2" <<'PY'
+import sys
+lines, size, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+width, extra = divmod(size - 2 * lines, lines)
+rows = [(f"row {n:05d} " + "." * width)[: width + (n < extra)] for n in range(lines)]
+data = "".join(r + "\r\n" for r in rows).encode()
+assert len(data) == size
+open(out, "wb").write(data)
+PY
+}
+mkdir "$work/long" "$work/longer"
+lines_of_size 10000 "$work/long/Pelvan37.Dat"
+lines_of_size 15002 "$work/longer/Pelvan37.Dat"
+detached long --line 9000 --find 'row 09500'
+grep -q -- '--line\|--find' "$work/err" && fail "--line 9000 in a document of 10,000 lines: $(cat "$work/err")"
+detached long --line 12000
+head -1 "$work/err" | grep -qx "pelvan37: --line: line 12000 is past the last line (lines 0 to 9,999); going to the last page" || fail "--line 12000: $(cat "$work/err")"
+detached long --contents
+[ "$status" -eq 0 ] && [ ! -s "$work/out" ] && grep -qx "pelvan37: --contents: Pelvan37.Dat lists no articles" "$work/err" || fail "--contents of a document without contents: $status, $(cat "$work/err")"
+detached longer --text
+[ "$status" -eq 1 ] && [ ! -s "$work/out" ] || fail "--text on 15,002 lines: status $status"
+[ "$(cat "$work/err")" = "pelvan37: Pelvan37.Dat: File Has More Than 15,001 Lines" ] || fail "--text on 15,002 lines: $(cat "$work/err")"
+detached issue --find 'nowhere in the issue at all'
+tail -1 "$work/err" | grep -qx 'pelvan37: --find: "nowhere in the issue at all" is not in the issue (a line.s first 79 characters)' || fail "--find without a match: $(cat "$work/err")"
+
+# Standard output closed: nothing can be written, and --text says so and fails.
+set +e
+(cd "$work/issue" && "$bin" --text >&- 2>"$work/err"); status=$?
+set -e
+[ "$status" -eq 1 ] && grep -qx "pelvan37: standard output is closed: nothing written" "$work/err" || fail "--text >&-: status $status, $(cat "$work/err")"
+
 # Bad values are told in one line each and the reader starts as usual (here it has nothing to
 # draw on, which is the next line).
 for value in abc -3 999999 ''; do
@@ -81,4 +137,8 @@ head -1 "$work/err" | grep -qx "pelvan37: --line: needs a line number (lines 0 t
   fail "--line --article 19: $(cat "$work/err")"
 detached issue --line 2327
 grep -q -- --line "$work/err" && fail "--line 2327 told something: $(cat "$work/err")"
+# A value is echoed printable and cut short, whatever it holds.
+detached issue --line "$(printf '\033]0;\a%0100d' 7)" --article "$(printf '%0100000d' 0)x"
+head -1 "$work/err" | grep -qx "pelvan37: --line: '?\]0;?0\{35\}'\.\.\. is not a line number (lines 0 to 4,745); ignored" || fail "an escape in --line: $(head -1 "$work/err" | cat -A)"
+[ "$(sed -n 2p "$work/err" | wc -c)" -lt 200 ] || fail "a value of 100,000 characters is echoed whole"
 echo "aids cli: ok"

@@ -3,7 +3,7 @@
 # its own module loads it; beside a FIFO, a link to /dev/zero, nothing, or a foreign shared
 # object that carries a seal of its own (its constructor leaves a marker), it says what it
 # refused and why, without blocking, and the marker never appears; SDL_DYNAMIC_API naming that
-# object loads nothing either. No display is needed: the window's start fails after the load.
+# object loads nothing either. A file of 20 GB (sparse) is refused by its size, unread. No display is needed: the window's start fails after the load.
 # usage: module.sh PELVAN37 FOREIGN_MODULE
 set -eu
 bin=$1 foreign=$2
@@ -31,6 +31,7 @@ try() {
     zero) ln -s /dev/zero "$m" ;;
     missing) ;;
     foreign) cp "$foreign" "$m" ;;
+    huge) truncate -s 20G "$m" ;;
     *) fail "no such case" ;;
   esac
   rc=0
@@ -54,6 +55,13 @@ try missing
 said "cannot open $work/copy/pelvan37-window.so: No such file or directory"
 try foreign
 said "$work/copy/pelvan37-window.so is not the window module this pelvan37 was built with"
+# Read whole, the file would take ten seconds or more; refused by its size it takes none (the
+# bound is loose: the whole run's, on a busy machine).
+began=$(date +%s%N)
+try huge
+took=$((($(date +%s%N) - began) / 1000000))
+said "$work/copy/pelvan37-window.so is not the window module this pelvan37 was built with"
+[ "$took" -lt 3000 ] || fail "the 20 GB module took $took ms to refuse: it was read"
 # SDL's own override would load the object in place of SDL: it is cleared before SDL starts.
 try own SDL_DYNAMIC_API="$foreign"
 grep -q "no window:" "$work/stderr" && fail "its own module was refused"

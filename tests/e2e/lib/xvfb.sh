@@ -52,3 +52,16 @@ ended_within() {
 }
 # press KEY: the key, as xdotool names it, to the reader's window $wid.
 press() { t xdotool windowfocus "$wid" 2>/dev/null || true; t xdotool key --clearmodifiers "$1"; }
+
+# alert_window prints the id of the box the reader shows, when it has no terminal, after a failed
+# check or a run-time error (titled "pelvan37 could not show the issue"); nothing while there is none.
+alert_window() {
+  for w in $(t xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    if [ "$(t xdotool getwindowname "$w" 2>/dev/null)" = "pelvan37 could not show the issue" ]; then echo "$w"; return; fi
+  done
+}
+# close_alert waits up to 10 s for that box and closes it with Return, as its OK button does.
+close_alert() {
+  wait_until '[ -n "$(alert_window)" ]' 10 "the box that says why the run ended"
+  t xdotool key --window "$(alert_window)" Return
+}

@@ -27,7 +27,8 @@ expect_end 1
 wait_file "$work/checked" 5
 [ -s "$work/leftover" ] && fail "the key that ended the banner reached the shell"
 tmux -L "$sock" capture-pane -p -J -t t | sed '/^$/d' > "$work/shown"
-printf 'shell before\n%s\n' "$want" > "$work/want"
+advice="pelvan37: Start pelvan37 in a folder that holds the issue, or reinstall it: the issue ships as $folder/Pelvan37.Dat."
+printf 'shell before\n%s\n%s\n' "$want" "$advice" > "$work/want"
 cmp -s "$work/want" "$work/shown" || { diff "$work/want" "$work/shown" >&2 || true; fail "the shell's screen after the run"; }
 
 # A data file that cannot be opened: the program's own message on standard output, then one
@@ -58,6 +59,8 @@ if [ "$as" != none ]; then
   sed -n 2p "$work/shown" | grep -q '^Runtime error 005 at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.$' || fail "no run-time error message: $(cat "$work/shown")"
   [ "$(sed -n 3p "$work/shown")" = "pelvan37: cannot open $here/Pelvan37.Dat: Permission denied (DOS error 5)" ] ||
     fail "no reason below the run-time error: $(cat "$work/shown")"
-  [ "$(wc -l <"$work/shown")" -eq 3 ] || fail "more than the two lines after the run: $(cat "$work/shown")"
+  sed -n 4p "$work/shown" | grep -q "^pelvan37: Check that the issue can still be read .*; reinstall pelvan37 to put back the issue that ships as $folder/Pelvan37.Dat\.$" ||
+    fail "no advice below the reason: $(cat "$work/shown")"
+  [ "$(wc -l <"$work/shown")" -eq 4 ] || fail "more than the three lines after the run: $(cat "$work/shown")"
 fi
 echo "first run: ok"

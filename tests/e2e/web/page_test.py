@@ -155,7 +155,16 @@ def start_browser(work):
     driver.set_page_load_timeout(30)
     driver.set_script_timeout(30)
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": COUNT_CALLS})
+    forget_place(driver)
     return driver
+
+
+def forget_place(driver):
+    """Each page opens as on a first visit, without the place of the last one to go back to:
+    the keys then do what they do on the title. The test of that offer lifts this for a while
+    (the identifier is kept in driver.forgetting)."""
+    driver.forgetting = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+        "source": "try { localStorage.removeItem('pelvan37.place'); } catch (e) {}"})["identifier"]
 
 
 def open_page(page, url, what):

@@ -1,6 +1,8 @@
 #!/bin/sh
 # pelvan37's window host against displays that fail it: one that takes the connection and never
-# answers (the run gives up on it within a bound and says why), an X server stopped mid-run
+# answers, an X display under every spelling of its name and a Wayland socket alike (the run
+# gives up on it within a bound and says why, side by side in one bound; with a live X display
+# beside a silent Wayland one, the window opens on X), an X server stopped mid-run
 # (SIGTERM still ends the run within seconds), and standard error closed with a BEL on the
 # first page (the run goes on and ends with 0). Then the mouse wheel as Up and Down.
 # The parts run one a test (PHASE silent, signals or input), or all together without PHASE.
@@ -73,45 +75,106 @@ pad=$((size - $(wc -c <"$work/doc")))
 [ "$pad" -ge 0 ] || fail "the document came out too long"
 { cat "$work/doc"; printf "%${pad}s" ''; } >"$work/run/Pelvan37.Dat"
 
+start_xvfb 1024x768x24
+
 if part silent; then
   # 1. A display that never answers: no terminal to fall back on either (a session of its own,
   # no controlling terminal), so the run must give up on the display and end with 1, saying why.
+  # Each case runs in the background, all of them side by side.
   "$silent" </dev/null >"$work/fake" 2>/dev/null &
   fake=$!
   for _ in $(seq 50); do [ -s "$work/fake" ] && break; sleep 0.1; done
   [ -s "$work/fake" ] || fail "the silent display did not start"
   n=$(cat "$work/fake")
+  mkdir "$work/runtime" "$work/wayland"
+  "$silent" wayland "$work/runtime/wayland-0" </dev/null >"$work/fake-wayland" 2>/dev/null &
+  fake_wayland=$!
+  at_exit 'kill "$fake_wayland" 2>/dev/null'
+  for _ in $(seq 50); do [ -s "$work/fake-wayland" ] && break; sleep 0.1; done
+  [ -s "$work/fake-wayland" ] || fail "the silent Wayland socket did not start"
+
+  # silent_case NAME DISPLAY-SAID ENVIRONMENT...: pelvan37 in the background with that environment
+  # (env's words: any -u first);
+  # $work/cases/NAME.rc holds its status once it ends, .err its standard error, .said the display
+  # its reason must name.
+  mkdir "$work/cases"
+  case_pids=""
+  at_exit 'for p in $case_pids; do kill -KILL "$p" 2>/dev/null; done'
+  silent_case() {
+    name=$1 said=$2
+    shift 2
+    echo "$said" >"$work/cases/$name.said"
+    (
+      cd "$work/run"
+      rc=0
+      XDG_RUNTIME_DIR="$work/wayland" env -u WAYLAND_DISPLAY -u WAYLAND_SOCKET "$@" setsid "$bin" \
+        </dev/null >/dev/null 2>"$work/cases/$name.err" || rc=$?
+      echo "$rc" >"$work/cases/$name.rc"
+    ) &
+    case_pids="$case_pids $!"
+  }
   # SDL tries X11 when SDL_VIDEODRIVER is unset, or when any entry of its list names it in any case.
-  # The first run waits out the user's bound of 3 s; the others a bound of 0.3 s set for tests.
-  wait=""
   for drivers in "" X11 "wayland,x11"; do
     for forced in "" window; do
-      start "DISPLAY=:$n SDL_VIDEODRIVER='$drivers' PELVAN37_HOST=$forced $wait setsid" "</dev/null >/dev/null 2>'$work/stderr'"
-      ended_within 6 || fail "still waiting for the silent display :$n after 6 s (host '$forced', SDL_VIDEODRIVER '$drivers')"
-      [ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") after the silent display, not 1"
-      within="3 seconds"; [ -z "$wait" ] || within="0.3 seconds"
-      grep -qx "pelvan37: no window on the display :$n: it did not answer within $within" "$work/stderr" ||
-        fail "no reason given for leaving the display :$n: $(cat "$work/stderr")"
-      wait=PELVAN37_TEST_DISPLAY_WAIT_MS=300
+      silent_case "x-$drivers-$forced" ":$n" DISPLAY=":$n" SDL_VIDEODRIVER="$drivers" PELVAN37_HOST="$forced"
     done
+  done
+  # The same display in the X library's other spellings: the local socket by protocol, and TCP.
+  silent_case x-unix-protocol "unix/:$n" DISPLAY="unix/:$n" PELVAN37_HOST=window
+  silent_case x-tcp "tcp/localhost:$n" DISPLAY="tcp/localhost:$n" PELVAN37_HOST=window
+  # A Wayland socket that never answers: by default name in the runtime folder, and by path; with
+  # no DISPLAY, and beside the silent X display; SDL tries Wayland unless its list leaves it out.
+  for drivers in "" wayland "wayland,x11"; do
+    silent_case "wayland-$drivers" wayland-0 -u DISPLAY XDG_RUNTIME_DIR="$work/runtime" SDL_VIDEODRIVER="$drivers" PELVAN37_HOST=window
+    silent_case "wayland-path-$drivers" "$work/runtime/wayland-0" DISPLAY=":$n" WAYLAND_DISPLAY="$work/runtime/wayland-0" \
+      SDL_VIDEODRIVER="$drivers" PELVAN37_HOST=window
   done
   # With a terminal to fall back on, the reader leaves the silent display for it within the bound.
   if command -v tmux >/dev/null; then
     sock=pelvan37-faults-$$
-    for drivers in X11 "wayland,x11"; do
-      rm -f "$work/stderr"
-      tmux -L "$sock" -f /dev/null new-session -d -s t -x 80 -y 25 -c "$work/run" \
-        "DISPLAY=:$n SDL_VIDEODRIVER='$drivers' $wait '$bin' 2>'$work/stderr'; sleep 60"
+    tmux -L "$sock" -f /dev/null new-session -d -s keep -x 80 -y 25 "sleep 60"
+    k=0
+    for drivers in X11 "wayland,x11" wayland; do
+      k=$((k + 1))
+      tmux -L "$sock" new-session -d -s "t$k" -x 80 -y 25 -c "$work/run" \
+        "env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR='$work/runtime' DISPLAY=:$n SDL_VIDEODRIVER='$drivers' '$bin' 2>'$work/cases/tmux-$k.err'; sleep 60"
+    done
+  fi
+  # A live X display beside the silent Wayland socket: the window opens on X.
+  (
+    cd "$work/run"
+    exec env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" PELVAN37_HOST=window setsid "$bin" </dev/null >/dev/null 2>"$work/cases/beside-x.err"
+  ) &
+  beside=$!
+  case_pids="$case_pids $beside"
+  i=0
+  until [ "$(ls "$work/cases" | grep -c '\.rc$')" -eq "$(ls "$work/cases" | grep -c '\.said$')" ]; do
+    i=$((i + 1)); [ $i -le 60 ] || fail "still waiting for a silent display after 6 s: $(cd "$work/cases" && for f in *.said; do [ -s "${f%.said}.rc" ] || printf '%s ' "${f%.said}"; done)"
+    sleep 0.1
+  done
+  for said in "$work"/cases/*.said; do
+    name=$(basename "$said" .said)
+    fail_context=$name
+    [ "$(cat "$work/cases/$name.rc")" = 1 ] || fail "exit code $(cat "$work/cases/$name.rc") after the silent display, not 1"
+    grep -qx "pelvan37: no window on the display $(cat "$said"): it did not answer within 3 seconds" "$work/cases/$name.err" ||
+      fail "no reason given for leaving the display $(cat "$said"): $(cat "$work/cases/$name.err")"
+  done
+  fail_context=""
+  wait_until 't xdotool search --onlyvisible --pid "$beside" >/dev/null' 5 "the window on $DISPLAY beside the silent Wayland socket"
+  grep -qx "pelvan37: no window on the display wayland-0: it did not answer within 3 seconds" "$work/cases/beside-x.err" ||
+    fail "no reason given for leaving the Wayland socket beside $DISPLAY: $(cat "$work/cases/beside-x.err")"
+  kill "$beside"
+  if [ -n "$sock" ]; then
+    for k in 1 2 3; do
       i=0
-      until tmux -L "$sock" capture-pane -p -t t | LC_ALL=C grep -q "$(printf '\342[\240\241\242\243]')"; do
-        i=$((i + 1)); [ $i -le 60 ] || { tmux -L "$sock" kill-server; fail "no banner in the terminal 6 s after the silent display (SDL_VIDEODRIVER '$drivers')"; }
+      until tmux -L "$sock" capture-pane -p -t "t$k" | LC_ALL=C grep -q "$(printf '\342[\240\241\242\243]')"; do
+        i=$((i + 1)); [ $i -le 60 ] || { tmux -L "$sock" kill-server; fail "no banner in the terminal 6 s after the silent display (session $k)"; }
         sleep 0.1
       done
-      tmux -L "$sock" kill-server
-      grep -q "did not answer" "$work/stderr" || fail "no reason given for leaving the display :$n for the terminal"
-      sleep 0.2  # a server told to end still listens for a moment
-      sock=$sock-x
+      grep -q "did not answer" "$work/cases/tmux-$k.err" || fail "no reason given for leaving the silent display for the terminal (session $k)"
     done
+    tmux -L "$sock" kill-server
+    sock=""
   fi
   kill "$fake"; fake=""
   # The display gone, and no runtime folder for Wayland: one plain line, none of the Wayland
@@ -123,11 +186,7 @@ if part silent; then
   grep -q XDG_RUNTIME_DIR "$work/stderr" && fail "the Wayland library's complaint reached standard error"
   grep -qx "pelvan37: no window on the display :$n: no X server takes connections there" "$work/stderr" ||
     fail "no plain reason for the display :$n that went"
-
 fi
-
-[ "$phase" != silent ] || { echo "ok: silent display left within the bound"; exit 0; }
-start_xvfb 1024x768x24
 
 if part signals; then
   # 2. The X server stops mid-run: SIGTERM ends the run within a few seconds, as SIGTERM does;
@@ -149,7 +208,6 @@ if part signals; then
     ended_within 2 || fail "SIG${sig%:*} did not end the run within 2 s"
     [ "$(cat "$work/rc")" = "${sig#*:}" ] || fail "exit status $(cat "$work/rc") after SIG${sig%:*}, not ${sig#*:}"
   done
-
 fi
 
 if part input; then
@@ -207,4 +265,4 @@ if part input; then
   [ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") with an altered module, not 1"
   grep -q "pelvan37-window.so is not the window module this pelvan37 was built with" "$work/stderr" || fail "no word of the altered module"
 fi
-echo "ok ($phase): silent display left within the bound; SIGTERM on a stopped display; stderr closed; the wheel; the module's seal"
+echo "ok ($phase): silent displays left within the bound; SIGTERM on a stopped display; stderr closed; the wheel; the module's seal"

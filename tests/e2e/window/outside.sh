@@ -104,6 +104,8 @@ case $name in
   *) fail "the window's title during the failure banner: $name" ;;
 esac
 press Return
+# Started without a terminal, the run tells its reason in a box of its own too (alert.sh).
+close_alert
 ended_within 5 || fail "the failure banner did not end on a key"
 [ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") after the failure banner, not 1"
 

@@ -1,0 +1,13 @@
+// The keys and the aids, one table: the help the window and the terminal show over the picture
+// (`?` or F1 in the pager), in the order a reader needs them.
+#pragma once
+
+struct HelpKey {
+    const char* Keys;  // as a reader presses them, ASCII
+    const char* Does;  // what they do, ASCII, at most HelpDoesWidth characters
+};
+constexpr int HelpKeysWidth = 13;
+constexpr int HelpDoesWidth = 52;
+
+extern const HelpKey HelpKeys[];
+extern const int HelpKeyCount;

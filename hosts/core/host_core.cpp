@@ -1,7 +1,9 @@
-// The host core: the clock, the input queue and the wheel's keys, the shown picture, the wake
-// pipe and the signal flags, done once for every host.
+// The host core: the clock, the input queue and the wheel's keys, what changed in mode 13h, the
+// shown picture, the figures for measuring, the wake pipe and the signal flags, done once for
+// every host.
 #include "clock.h"
 #include "input.h"
+#include "graphics_change.h"
 #include "held_stdout.h"
 #include "shown_picture.h"
 #include "stats.h"
@@ -81,6 +83,48 @@ int HostWheelKeys(int notches, int waiting, HostEvent* keys, int capacity)
     int count = std::max(0, std::min(notches < 0 ? -notches : notches, room));
     for (int i = 0; i < count; ++i) keys[i] = {HostEventKind::Key, 0, notches > 0 ? ScanUp : ScanDown};
     return count;
+}
+
+void HostGraphicsCompare(const uint8_t* now, const uint8_t* before, HostGraphicsChange* change)
+{
+    change->Left = GraphicsWidth;
+    change->Top = GraphicsHeight;
+    change->Right = change->Bottom = -1;
+    for (int y = 0; y < GraphicsHeight; ++y) {
+        const uint8_t* a = now + y * GraphicsWidth;
+        const uint8_t* b = before + y * GraphicsWidth;
+        uint8_t* flags = change->Block[y];
+        change->Row[y] = std::memcmp(a, b, GraphicsWidth) != 0;
+        if (!change->Row[y]) {
+            std::memset(flags, 0, HostChangeBlocks);
+            continue;
+        }
+        int first = -1, last = -1;
+        for (int k = 0; k < HostChangeBlocks; ++k) {
+            uint32_t x, z;  // the block's four pixels at once
+            std::memcpy(&x, a + k * HostChangeBlockPixels, sizeof x);
+            std::memcpy(&z, b + k * HostChangeBlockPixels, sizeof z);
+            flags[k] = x != z;
+            if (flags[k]) {
+                if (first < 0) first = k;
+                last = k;
+            }
+        }
+        change->Left = std::min(change->Left, first * HostChangeBlockPixels);
+        change->Right = std::max(change->Right, (last + 1) * HostChangeBlockPixels - 1);
+        change->Top = std::min(change->Top, y);
+        change->Bottom = y;
+    }
+}
+
+bool HostGraphicsChange::Within(int top, int rows, int first, int count) const
+{
+    for (int y = top; y < top + rows; ++y) {
+        if (!Row[y]) continue;
+        for (int k = first; k < first + count; ++k)
+            if (Block[y][k]) return true;
+    }
+    return false;
 }
 
 bool HostShownPicture::Changed(int64_t ns) const

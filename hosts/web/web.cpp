@@ -19,6 +19,7 @@
 #include "../../platform/speaker.h"
 #include "../../platform/vga_render.h"
 #include "../core/clock.h"
+#include "../core/graphics_change.h"
 #include "../core/held_stdout.h"
 #include "../core/input.h"
 #include "../core/shown_picture.h"
@@ -63,20 +64,9 @@ bool GraphicsChange(Rect* change)
     const ScreenCopy& shown = Shown.Screen();
     if (!shown.Valid || shown.Mode != VideoModeGraphics || std::memcmp(shown.Palette, Machine.Palette, sizeof shown.Palette) != 0)
         return false;
-    int left = GraphicsWidth, right = -1, top = GraphicsHeight, bottom = -1;
-    for (int y = 0; y < GraphicsHeight; ++y) {
-        const uint8_t* now = FrameBuffer + y * GraphicsWidth;
-        const uint8_t* before = shown.Frame + y * GraphicsWidth;
-        if (std::memcmp(now, before, GraphicsWidth) == 0) continue;
-        top = std::min(top, y);
-        bottom = y;
-        int x0 = 0, x1 = GraphicsWidth - 1;
-        while (now[x0] == before[x0]) ++x0;
-        while (now[x1] == before[x1]) --x1;
-        left = std::min(left, x0);
-        right = std::max(right, x1);
-    }
-    *change = bottom < 0 ? Rect{0, 0, 0, 0} : Rect{left, top, right - left + 1, bottom - top + 1};
+    static HostGraphicsChange moved;
+    HostGraphicsCompare(FrameBuffer, shown.Frame, &moved);
+    *change = moved.Any() ? Rect{moved.Left, moved.Top, moved.Right - moved.Left + 1, moved.Bottom - moved.Top + 1} : Rect{0, 0, 0, 0};
     return true;
 }
 

@@ -31,16 +31,6 @@ constexpr int64_t NsPerSecond = 1000000000;
 constexpr int64_t NsPerMs = 1000000;
 constexpr int DisplayTimeoutMs = 3000;  // a display that has not answered by then is not used
 
-// The bound, which the tests may shorten (PELVAN37_TEST_DISPLAY_WAIT_MS, 1 to 3000) so that a
-// silent display costs them less than the user's three seconds.
-int DisplayWaitMs()
-{
-    const char* asked = std::getenv("PELVAN37_TEST_DISPLAY_WAIT_MS");
-    char* end = nullptr;
-    long ms = asked && *asked ? std::strtol(asked, &end, 10) : 0;
-    return end && *end == '\0' && ms >= 1 && ms <= DisplayTimeoutMs ? static_cast<int>(ms) : DisplayTimeoutMs;
-}
-
 int64_t FramePeriodNs = 0;  // the least time between presents; 0: every change is shown
 int DisplayFd = -1;          // the X connection, slept on directly; -1 on other drivers
 // When the display was last known to have nothing for us, and whether bytes came since. The
@@ -299,7 +289,6 @@ bool DisplayAnswers()
 {
     DisplayUnreachable = false;
     std::vector<std::string> drivers = DriversToTry();
-    const int waitMs = DisplayWaitMs();
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     const bool listed = chosen && *chosen;
     const char* display = std::getenv("DISPLAY");
@@ -315,14 +304,11 @@ bool DisplayAnswers()
 
     WindowDisplayAnswer xAnswer = WindowDisplayAnswer::Unreachable, waylandAnswer = WindowDisplayAnswer::Unreachable;
     std::thread waylandProbe;
-    if (waylandAsked) waylandProbe = std::thread([&] { waylandAnswer = WindowWaylandAnswers(wayland.Socket, waitMs); });
-    if (x11) xAnswer = WindowDisplayAnswers(display, waitMs);
+    if (waylandAsked) waylandProbe = std::thread([&] { waylandAnswer = WindowWaylandAnswers(wayland.Socket, DisplayTimeoutMs); });
+    if (x11) xAnswer = WindowDisplayAnswers(display, DisplayTimeoutMs);
     if (waylandProbe.joinable()) waylandProbe.join();
 
-    char within[32];
-    if (waitMs % 1000 == 0) std::snprintf(within, sizeof within, "%d second%s", waitMs / 1000, waitMs == 1000 ? "" : "s");
-    else std::snprintf(within, sizeof within, "%.3g seconds", waitMs / 1000.0);
-    const std::string silent = std::string("it did not answer within ") + within;
+    const std::string silent = "it did not answer within " + std::to_string(DisplayTimeoutMs / 1000) + " seconds";
     bool leaveOutX11 = false;
     if (x11 && xAnswer == WindowDisplayAnswer::Silent) SayWhy(display, silent.c_str());
     if (x11 && xAnswer == WindowDisplayAnswer::Refused) SayWhy(display, "its number is not one this reader connects to");

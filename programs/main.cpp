@@ -62,6 +62,7 @@ constexpr char Usage[] =
     "  --contents    print each article's number K, heading line and title, and end\n"
     "  --text        print the whole issue as UTF-8 text, and end\n"
     "  In the window, a drag with the mouse copies the text under it.\n"
+    "  Any other argument is ignored, as the original ignored its arguments.\n"
     "\n"
     "Settings (environment variables):\n"
     "  PELVAN37_HOST=window|terminal  forces one host\n"

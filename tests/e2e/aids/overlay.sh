@@ -101,14 +101,16 @@ keys Enter
 wait_until '[ "$(title)" = "pelvan37 - line 23" ]' 5 "the first page"
 keys /
 wait_until '[ "$(bottom 24)" = "/" ]' 5 "the prompt on row 24"
-keys a Escape
-sleep 0.3
+keys a
+wait_until '[ "$(bottom 24)" = "/a" ]' 5 "the prompt to read /a"
+keys Escape
+wait_until '[ "$(bottom 24)" != "/a" ]' 5 "the prompt to close"
 expect_snapshot first 24
 keys '?'
 wait_for 'Keys and reading aids'
 screen | grep -q '╚═' || fail "the help's box is not whole on 24 rows"
 keys x
-sleep 0.3
+wait_until '! on_screen "Keys and reading aids"' 5 "the help to close"
 expect_snapshot first 24
 keys Escape
 wait_banner

@@ -7,7 +7,7 @@ copies their text, Ctrl+C then copies instead of breaking, and the full-screen b
 viewport where the browser has no Fullscreen API; each article of the contents list puts its
 heading on screen, the go-to field and the #line= / #article= address go to their place (a
 reload resumes there) and bad values are ignored or clamped with a note.
-usage: aids_test.py PAGE SIMULATOR DATAFILE"""
+usage: aids_test.py PAGE SIMULATOR DATAFILE [K/N]   (K/N: every Nth scenario from the Kth on)"""
 import functools
 import os
 import shutil

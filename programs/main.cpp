@@ -68,9 +68,8 @@ constexpr char Usage[] =
     "  PELVAN37_HOST=window|terminal  forces one host\n"
     "  COLORTERM=truecolor|24bit      in a terminal, the exact VGA colours\n"
     "  PELVAN37_BLOCKS=1              in a terminal, banners in half blocks\n"
-    "  PELVAN37_TERMINAL_STATS=FILE   at exit, adds the terminal's frame counts\n"
-    "                                 to FILE\n"
-    "  PELVAN37_STATS=1               at exit, the window's rates on standard error\n"
+    "  PELVAN37_STATS=FILE            at exit, adds the host's figures and the\n"
+    "                                 banners' step rates to FILE\n"
     "\n"
     "The issue is the file Pelvan37.Dat (its name in any case), in the current\n"
     "directory or, when that holds none, in\n";

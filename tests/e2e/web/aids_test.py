@@ -13,7 +13,7 @@ of the contents list puts its heading on screen, by keyboard too; the go-to fiel
 values of megabytes are ignored or clamped with a short note, at load, by hashchange and in the
 fields; Find, Next, Previous and #find= land where the simulator shows the match found by
 Python's own reading of the issue; a page opened without a place offers the last one.
-usage: aids_test.py PAGE SIMULATOR DATAFILE"""
+usage: aids_test.py PAGE SIMULATOR DATAFILE [K/N]   (K/N: every Nth scenario from the Kth on)"""
 import functools
 import os
 import shutil

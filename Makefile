@@ -17,8 +17,10 @@ build-deps:
 deps:
 	@scripts/install-deps.sh test
 
+# Each build folder is configured by its preset in CMakePresets.json (-B keeps the folder's name
+# the Makefile was given).
 $(RUN_BUILD)/CMakeCache.txt: | build-deps
-	cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVAN37_TESTS=OFF -DPELVAN37_BENCH=OFF
+	cmake --preset run -B $(RUN_BUILD)
 
 programs: build-deps $(RUN_BUILD)/CMakeCache.txt
 	cmake --build $(RUN_BUILD) -j $(JOBS) --target pelvan37 pelvan37-sim
@@ -31,7 +33,7 @@ run: programs
 	$(RUN_BUILD)/programs/pelvan37 $(ARGS) || [ $$? -eq 255 ]
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVAN37_WERROR=ON -DPELVAN37_TESTS=ON -DPELVAN37_BENCH=ON
+	cmake --preset default -B $(BUILD)
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -62,23 +64,14 @@ fuzz: deps
 	scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 # The page: build-web/index.html, the same program on the web host, built by Emscripten (which
-# needs NODE_PATH to find its acorn module here) with the native build's font and seal tools.
+# needs NODE_PATH to find Debian's acorn and terser here) with the native build's font and seal
+# tools; Debian's terser minifies its scripts.
 WEB_BUILD ?= build-web
 export NODE_PATH ?= /usr/share/nodejs
-# Emscripten's JavaScript minifier, at the version its 3.1.6 was made with, from npm (without
-# npm the page is built with its glue unminified, about 5 KB larger gzipped).
-CLOSURE = $(WEB_BUILD)/tools/node_modules/.bin/google-closure-compiler
-$(CLOSURE): hosts/web/page/package.json hosts/web/page/package-lock.json
-	mkdir -p $(WEB_BUILD)/tools
-	cp hosts/web/page/package.json hosts/web/page/package-lock.json $(WEB_BUILD)/tools/
-	if command -v npm >/dev/null; then npm ci --prefix $(WEB_BUILD)/tools --no-audit --no-fund --loglevel=error && touch $@; \
-	else echo "npm is not installed: the page's glue is not minified"; fi
+$(WEB_BUILD)/CMakeCache.txt: | build
+	emcmake cmake --preset web -B $(WEB_BUILD) -DPELVAN37_NATIVE_BUILD=$(abspath $(BUILD))
 
-$(WEB_BUILD)/CMakeCache.txt: | build $(CLOSURE)
-	emcmake cmake -S hosts/web/page -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DPELVAN37_NATIVE_BUILD=$(abspath $(BUILD)) \
-	  -DPELVAN37_CLOSURE_COMPILER=$(abspath $(CLOSURE))
-
-web: build $(CLOSURE) $(WEB_BUILD)/CMakeCache.txt
+web: build $(WEB_BUILD)/CMakeCache.txt
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 bench: build

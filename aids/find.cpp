@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int ShownGlyphs = 79;  // the pager reads a line's first 79 codes
+constexpr int ShownGlyphs = LineColumns;  // the codes of a line the page shows
 constexpr int MatchRow = 2;      // a match goes on the third row, two lines of context above it
 
 // Lower case for every letter the code page shows in both cases: ASCII, the Latin-1 capitals
@@ -68,8 +68,9 @@ int MatchAt(const std::vector<uint32_t>& line, const std::vector<uint32_t>& need
     return at == line.end() ? -1 : static_cast<int>(at - line.begin());
 }
 
-int32_t LastMatch = -1;  // the line the last find put on the page, and the page's top then
+int32_t LastMatch = -1;  // the line the last find put on the page, the page's top then, its text
 int32_t LastTop = -1;
+std::vector<uint32_t> LastText;  // folded
 
 }  // namespace
 
@@ -102,15 +103,19 @@ FindAnswer FindInIssue(std::string_view utf8Text, int32_t fromLine, FindDirectio
 FindAnswer AidFind(const char* utf8Text, FindDirection direction)
 {
     if (utf8Text == nullptr || !ProgramPagerWaits()) return {false, false, -1, 0, 0, 0};
-    // Where the last find left the pager, if the reader has not moved since (or its keys are
-    // still being read), else the page's top.
+    // The page is the one the last find led to while the reader has not moved since (or its keys
+    // are still being read); the same text again goes on from its match there, a new text from
+    // the page's top.
     bool stayed = LastMatch >= 0 && (AidHoldsDrawing() || TopLine == LastTop);
-    FindAnswer answer = FindInIssue(utf8Text, stayed ? LastMatch : TopLine, direction);
+    int32_t now = stayed ? LastTop : TopLine;
+    const std::vector<uint32_t> text = FoldedScalars(utf8Text, ShownGlyphs + 1);
+    bool again = stayed && LastText == text;
+    FindAnswer answer = FindInIssue(utf8Text, again ? LastMatch : now, direction);
     if (!answer.Found) return answer;
     int32_t top = FindPageTop(answer.Line, IssueLineCount());
-    int32_t now = stayed ? LastTop : TopLine;
     LastMatch = answer.Line;
     LastTop = top;
+    LastText = text;
     if (top == now) return answer;
     std::vector<HostEvent> keys(static_cast<std::size_t>(GoToMostKeys()));
     int count = GoToLineKeys(top + FirstStatusLine, keys.data(), static_cast<int>(keys.size()));
@@ -122,4 +127,5 @@ void FindReset()
 {
     LastMatch = -1;
     LastTop = -1;
+    LastText.clear();
 }

@@ -21,6 +21,7 @@ FindAnswer FindInIssue(std::string_view utf8Text, int32_t fromLine, FindDirectio
 // the page's top, backward from the line above it), types the keys (AidTypeKeys) that put the
 // match on the page's third row (or as near as the first/last page allow), and answers.
 FindAnswer AidFind(const char* utf8Text, FindDirection direction);
+// (The same text asked again on the page a find led to goes on from that match, as n and N do.)
 
 // The same search over `issueText` (lines as IssueAsText gives them); Row is then the row the
 // line shows on with the page placed as AidFind places it.

@@ -10,7 +10,7 @@
 #include "text_reader.h"
 
 int32_t TopLine = 0;
-ShortString<79> PageBuffer[PageRows];
+ShortString<LineColumns> PageBuffer[PageRows];
 ShortString<79> StatusText;
 ShortString<5> LineNumberText;
 uint16_t PagerAttribute = 0;
@@ -39,7 +39,7 @@ constexpr uint8_t KeyHelpColour = 15;     // white
 // The key codes the pager acts on; the moving ones are scan codes and capital letters alike.
 enum : uint8_t { KeyEsc = PcKeys::Esc.Char, KeyUp = ScanUp, KeyDown = ScanDown, KeyPgUp = ScanPgUp, KeyPgDn = ScanPgDn, KeyHome = ScanHome, KeyEnd = ScanEnd };
 
-ShortString<79> LineText;  // each line as it is read, before it goes into its slot
+ShortString<LineColumns> LineText;  // each line as it is read, before it goes into its slot
 
 // The number right-aligned in 5 columns with leading blanks.
 void FormatLineNumber(int32_t number)
@@ -74,7 +74,7 @@ void RedrawPage()
     const int32_t last = TopLine + FirstStatusLine;
     for (int32_t i = TopLine; i <= last; ++i) {
         ReaderSeek(DataFile, LineStart[i]);
-        ReaderReadText(DataFile, LineText, 79);
+        ReaderReadText(DataFile, LineText, LineColumns);
         ReaderSkipLine(DataFile);
         TestPendingError();
         PageBuffer[i - TopLine] = LineText;
@@ -85,7 +85,7 @@ void RedrawPage()
     FormatLineNumber(last);
     // One wait: a retrace already in progress is good enough to start drawing.
     while (!InVerticalRetrace()) {}
-    for (const ShortString<79>& row : PageBuffer) {
+    for (const ShortString<LineColumns>& row : PageBuffer) {
         ClearToLineEnd();
         WriteText(row);
         NewLine();

@@ -63,12 +63,21 @@ std::string Absolute(const std::string& path)
 }
 
 // Remembers the failed call whose code a run-time error may report; passes the code on.
+// Copies a C string into a fixed array, cut short to fit, always ended by a zero.
+template <std::size_t N>
+void CopyCut(char (&to)[N], const char* from)
+{
+    std::size_t length = std::min(std::strlen(from), N - 1);
+    std::memcpy(to, from, length);
+    to[length] = '\0';
+}
+
 uint16_t Failed(const char* operation, const std::string& path, uint16_t code, int osError, const char* reason = nullptr)
 {
     LastFailure.Operation = operation;
-    std::snprintf(LastFailure.Path, sizeof LastFailure.Path, "%s", Absolute(path).c_str());
+    CopyCut(LastFailure.Path, Absolute(path).c_str());
     LastFailure.Code = code;
-    std::snprintf(LastFailure.Reason, sizeof LastFailure.Reason, "%s", reason ? reason : std::strerror(osError));
+    CopyCut(LastFailure.Reason, reason ? reason : std::strerror(osError));
     return code;
 }
 
@@ -221,7 +230,7 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
     DosCheckBreak();
     Pinned = false;
     LastSearch = {};
-    std::snprintf(LastSearch.Name, sizeof LastSearch.Name, "%s", name);
+    CopyCut(LastSearch.Name, name);
     // A fault made for a test fails the listing of the current directory.
     const bool fault = FaultFires();
     if (!fault && std::strchr(name, '/') != nullptr) return DosNoMoreFiles;  // names never reach into other directories
@@ -247,7 +256,8 @@ uint16_t FindDirectoryEntry(const char* name, uint8_t attributeMask, bool* found
     LastSearch.Special = !LastSearch.Directory && !S_ISREG(info.st_mode);
     if (LastSearch.Directory) return DosOk;  // a directory's entry reports size 0
     // DOS sizes are 32 bits; a larger file reports the largest size, never a wrapped one.
-    *size = LastSearch.Size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(info.st_size);
+    LastSearch.Size = static_cast<uint64_t>(info.st_size);
+    *size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(info.st_size);
     return DosOk;
 }
 

@@ -70,7 +70,7 @@ struct DosSearchRecord {
     bool Directory;
     bool Special;         // neither a directory nor a regular file: a FIFO, a device, a socket
     char Entry[256];      // the entry's own name, as listed
-    uint32_t Size;
+    uint64_t Size;        // as the system says it: the DOS call gets at most the largest 32-bit size
 };
 const DosSearchRecord& DosLastSearch();
 

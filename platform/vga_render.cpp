@@ -21,10 +21,12 @@ uint32_t PaletteRgb(const PcMachine& machine, uint8_t index)
     return uint32_t(DacTo8Bit(p[0])) << 16 | uint32_t(DacTo8Bit(p[1])) << 8 | DacTo8Bit(p[2]);
 }
 
-void VgaRenderText(const PcMachine& machine, int64_t frame, uint32_t* dots)
+void VgaRenderText(const PcMachine& machine, int64_t frame, uint32_t* dots) { VgaRenderTextRows(machine, frame, 0, TextRows, dots); }
+
+void VgaRenderTextRows(const PcMachine& machine, int64_t frame, int firstRow, int rowCount, uint32_t* dots)
 {
     bool blinkOn = VgaCharactersOn(frame);
-    for (int row = 0; row < TextRows; ++row)
+    for (int row = firstRow; row < firstRow + rowCount; ++row)
         for (int col = 0; col < TextColumns; ++col) {
             TextCell cell = machine.Text[row][col];
             uint32_t fg = TextColours[cell.Attr & 15];
@@ -38,7 +40,7 @@ void VgaRenderText(const PcMachine& machine, int64_t frame, uint32_t* dots)
         }
     // The cursor: scan lines start..end of the cell, in its foreground, over the first 8 dots.
     CursorLines cursor = CursorShape(machine.CursorStart, machine.CursorEnd);
-    if (!cursor.Visible || !VgaCursorOn(frame)) return;
+    if (!cursor.Visible || !VgaCursorOn(frame) || machine.CursorRow < firstRow || machine.CursorRow >= firstRow + rowCount) return;
     TextCell cell = machine.Text[machine.CursorRow][machine.CursorCol];
     uint32_t fg = TextColours[cell.Attr & 15];
     for (int y = cursor.First; y <= cursor.Last; ++y) {

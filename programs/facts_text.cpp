@@ -159,6 +159,7 @@ std::string UsageText(std::string_view version, std::string_view dataFolder)
     auto optionLabel = [](const OptionFact& option) { return OptionLabel(option, Medium::Plain); };
     std::size_t column = TextColumn(OptionFacts(), optionLabel);
     for (const OptionFact& option : OptionFacts()) AddRow(&out, optionLabel(option), Plain(option.Does), column);
+    out += "  Any other argument is ignored, as the original ignored its arguments.\n";
     out += "\nSettings (environment variables):\n";
     auto settingLabel = [](const SettingFact& setting) { return SettingLabel(setting, Medium::Plain); };
     column = TextColumn(SettingFacts(), settingLabel);

@@ -36,6 +36,7 @@ EMSCRIPTEN_KEEPALIVE int WebGivenSize() { return static_cast<int>(sizeof Given);
 EMSCRIPTEN_KEEPALIVE int WebContentsCount() { return static_cast<int>(IssueContents().size()); }
 EMSCRIPTEN_KEEPALIVE const char* WebContentsTitle(int index) { return ArticleAt(index).Title.c_str(); }
 EMSCRIPTEN_KEEPALIVE int WebContentsLine(int index) { return ArticleAt(index).Line; }
+EMSCRIPTEN_KEEPALIVE int WebFirstLine() { return FirstStatusLine; }
 EMSCRIPTEN_KEEPALIVE int WebLastLine() { return LastStatusLine(); }
 
 // Goes to a line (kind 0) or an article (kind 1) given (WebGiven) as the reader typed it: the
@@ -68,6 +69,6 @@ EMSCRIPTEN_KEEPALIVE int WebFind(int backward)
 
 // Where the last match shows, in one number: wrapped << 24 | row << 16 | column << 8 | length.
 EMSCRIPTEN_KEEPALIVE int WebFoundAt() { return Found.Wrapped << 24 | Found.Row << 16 | Found.Column << 8 | Found.Length; }
-// The status line of the page the last match shows on: its top line plus the page's own offset.
-EMSCRIPTEN_KEEPALIVE int WebFoundStatusLine() { return Found.Line - Found.Row + FirstStatusLine; }
+// The line the status row reads on the page the last match's keys lead to.
+EMSCRIPTEN_KEEPALIVE int WebFoundStatusLine() { return Found.Found ? Found.Line - Found.Row + FirstStatusLine : -1; }
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,24 @@ bool MakeFolders(const std::string& folder)
     }
     struct stat info;
     return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// "NAME DIGITS\n" at `at`: the number, and `at` moved past the line; false for anything else.
+// (By hand: the page would carry scanf's whole number parser for these three lines.)
+bool ReadField(const char*& at, const char* name, long* value)
+{
+    const std::size_t length = std::strlen(name);
+    if (std::strncmp(at, name, length) != 0 || at[length] != ' ') return false;
+    const char* digit = at + length + 1;
+    long n = 0;
+    for (; *digit >= '0' && *digit <= '9'; ++digit) {
+        if (n > (INT32_MAX - (*digit - '0')) / 10) return false;
+        n = n * 10 + (*digit - '0');
+    }
+    if (digit == at + length + 1 || *digit != '\n') return false;
+    *value = n;
+    at = digit + 1;
+    return true;
 }
 
 }  // namespace
@@ -55,15 +74,16 @@ int32_t ReadResumePlace(const std::string& file, uint32_t size, int32_t lines, s
     else if ((got = read(fd, text, sizeof text - 1)) < 0) *why = std::string("cannot be read (") + std::strerror(errno) + ")";
     close(fd);
     if (!why->empty()) return -1;
-    unsigned long storedSize = 0;
-    long storedLines = 0, line = 0;
-    int used = 0;
-    if (std::sscanf(text, "pelvan37 place\nsize %lu\nlines %ld\nline %ld\n%n", &storedSize, &storedLines, &line, &used) != 3 ||
-        used != got || line < 0 || line >= storedLines) {
+    long storedSize = 0, storedLines = 0, line = 0;
+    const char* at = text;
+    const bool headed = std::strncmp(at, Heading, sizeof Heading - 1) == 0 && at[sizeof Heading - 1] == '\n';
+    if (headed) at += sizeof Heading;
+    if (!headed || !ReadField(at, "size", &storedSize) || !ReadField(at, "lines", &storedLines) || !ReadField(at, "line", &line) ||
+        at != text + got || line >= storedLines) {
         *why = "is not a stored place";
         return -1;
     }
-    if (storedSize != size || storedLines != lines) {
+    if (storedSize != long(size) || storedLines != lines) {
         *why = "is for an issue of another size";
         return -1;
     }

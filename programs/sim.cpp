@@ -18,6 +18,7 @@
 #include "start_report.h"
 #include "../pager/pager.h"
 #include "../runtime/failure.h"
+#include "../runtime/said.h"
 
 namespace {
 
@@ -157,8 +158,11 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
     SimPowerOn();
     if (options.ExpectedSize) ExpectedDataSize = *options.ExpectedSize;
     if (!options.DataFolder.empty()) DosSetDataFolder(options.DataFolder.c_str());
+    // The script's words in the line (an unknown verb or key as it was written) made printable
+    // and cut short: a script may hold any bytes.
     auto scriptFault = [&](const std::string& why) {
-        *error = options.ScriptName.empty() ? why : options.ScriptName + ": " + why;
+        std::string said = Quoted(why, 0, 160);
+        *error = options.ScriptName.empty() ? said : options.ScriptName + ": " + said;
         return false;
     };
     std::string why;

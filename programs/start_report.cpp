@@ -55,6 +55,8 @@ std::string DataFileReason()
     std::string wanted = "this build reads the " + Grouped(int64_t(ExpectedDataSize)) + "-byte issue";
     if (search.Directory) return path + " is a folder; " + wanted;
     if (search.Special) return path + " is not a regular file; " + wanted;
+    // Past what a DOS size holds, the exact figure says nothing more.
+    if (search.Size > UINT32_MAX) return path + " has more than 4 GiB; " + wanted;
     return path + " has " + Grouped(int64_t(search.Size)) + (search.Size == 1 ? " byte; " : " bytes; ") + wanted;
 }
 

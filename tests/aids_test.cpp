@@ -542,7 +542,14 @@ TEST(Find, TheAidBringsEachMatchOntoThePage)
     const FindAnswer second = FindInIssue("Brickwork", first.Line, FindDirection::Forward);
     const FindAnswer back = FindInIssue("Brickwork", second.Line, FindDirection::Backward);
     ASSERT_TRUE(first.Found && second.Found && back.Found);
-    const std::vector<FindDirection> asks = {FindDirection::Forward, FindDirection::Forward, FindDirection::Backward};
+    // Then a new text, found on the page shown: it is searched from the page's top, not from the
+    // last match, so the match's own line is found again.
+    const std::string onThatLine = "Party Report";
+    const FindAnswer other = FindInIssue(onThatLine, back.Line - 2, FindDirection::Forward);
+    ASSERT_EQ(other.Line, back.Line) << "the test wants a text on the line of the match";
+    const std::vector<std::pair<std::string, FindDirection>> asks = {
+        {"brickWORK", FindDirection::Forward}, {"brickWORK", FindDirection::Forward}, {"brickWORK", FindDirection::Backward},
+        {onThatLine, FindDirection::Forward}};
     std::vector<int> shown, answered;
     bool atTitle = true;
     std::size_t next = 0;
@@ -560,13 +567,14 @@ TEST(Find, TheAidBringsEachMatchOntoThePage)
     // The reader asks when the page waits for a key, as a host's prompt would.
     auto ask = [&] {
         if (!ProgramPagerWaits() || next == asks.size()) return false;
-        FindAnswer a = AidFind("brickWORK", asks[next++]);
+        FindAnswer a = AidFind(asks[next].first.c_str(), asks[next].second);
+        ++next;
         answered.push_back(a.Found ? a.Line : -1);
         return true;
     };
     int exitCode = around::Run("frames 10\nkey Enter\nframes 3000\nkey Esc\nframes 10\nkey Enter\n", size, present, ask);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(answered, (std::vector<int>{first.Line, second.Line, back.Line}));
+    EXPECT_EQ(answered, (std::vector<int>{first.Line, second.Line, back.Line, other.Line}));
     const int third = 2;  // rows above the match: it shows on the third row
     EXPECT_EQ(shown, (std::vector<int>{FirstStatusLine, first.Line - third + FirstStatusLine, second.Line - third + FirstStatusLine,
                                        back.Line - third + FirstStatusLine}));
@@ -640,7 +648,7 @@ TEST(Contents, ReadAtRunTimeAsTheBuildReadThem)
 
 // Go-to works on the issue read: in a document of the issue's size but 10,000 lines, line 9,000
 // is reached, where the issue built in ends at 4,745.
-TEST(GoTo, TheRangeIsTheIssueReadsNotTheIssueBuiltIn)
+TEST(GoTo, TheRangeIsTheIssueReadNotTheIssueBuiltIn)
 {
     ScratchDir dir;
     std::string issue;

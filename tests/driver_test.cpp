@@ -135,6 +135,9 @@ TEST_F(Driver, FailedDataChecksShowTheFailureBannerEndWithOneAndSayWhy)
          here + "/Pelvan37.Dat has " + size + " bytes; this build reads the " + std::to_string(Document.size() + 1) + "-byte issue"},
         {"thousands", [] { WriteFile("pelvan37.dat", std::string(1024, 'x')); unlink("Pelvan37.Dat"); }, 264890 - int64_t(Document.size()),
          here + "/pelvan37.dat has 1,024 bytes; this build reads the 264,890-byte issue"},
+        // Past a DOS size (a sparse file): the largest DOS size would be a figure the file does not have.
+        {"past 4 GiB", [] { EXPECT_EQ(truncate("Pelvan37.Dat", 5LL << 30), 0); }, 0,
+         here + "/Pelvan37.Dat has more than 4 GiB; this build reads the " + size + "-byte issue"},
         {"a directory", [] { unlink("Pelvan37.Dat"); mkdir("Pelvan37.Dat", 0755); }, 0,
          here + "/Pelvan37.Dat is a folder; this build reads the " + size + "-byte issue"},
         {"a FIFO", [] { unlink("Pelvan37.Dat"); mkfifo("Pelvan37.Dat", 0644); }, 0,

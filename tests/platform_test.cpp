@@ -546,6 +546,55 @@ TEST_F(Dos, TheDataFolderStandsBehindTheCurrentDirectory)
     ASSERT_EQ(chdir(dir.Path().c_str()), 0);
 }
 
+// The aids' read of a file beside DOS: found as an open finds it (any case, here before the
+// data folder, a dangling link here leaving the folder to look in), a regular file only, at
+// most the bytes asked for; and DOS left as it was: no search recorded, no handle taken, the
+// test switch not counted.
+TEST_F(Dos, AReadAsideFindsWhatAnOpenFindsAndLeavesDosAlone)
+{
+    const std::string folder = dir.Path() + "/share";
+    ASSERT_EQ(mkdir("share", 0755), 0);
+    WriteFile(folder + "/ISSUE.DAT", "installed");
+    WriteFile(folder + "/Other", "there");
+    WriteFile("issue.dat", "here");
+    ASSERT_EQ(symlink("nowhere", "other"), 0);
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    DosSetDataFolder(folder.c_str());
+    DosFailFileOperation(1, EIO);
+    const struct {
+        const char* Name;
+        uint32_t Most;
+        uint16_t Error;
+        const char* Bytes;
+        uint32_t Size;
+    } cases[] = {
+        {"Issue.Dat", 100, DosOk, "here", 4},
+        {"issue.dat", 2, DosOk, "he", 4},
+        {"OTHER", 100, DosOk, "there", 5},  // the link here leads nowhere: the folder's
+        {"folder", 100, DosAccessDenied, "", 0},
+        {"pipe", 100, DosAccessDenied, "", 0},
+        {"absent", 100, DosFileNotFound, "", 0},
+        {"share/ISSUE.DAT", 100, DosFileNotFound, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string bytes = "stale";
+        uint32_t size = 99;
+        EXPECT_EQ(DosReadAside(c.Name, c.Most, &bytes, &size), c.Error);
+        EXPECT_EQ(bytes, c.Bytes);
+        EXPECT_EQ(size, c.Size);
+    }
+    EXPECT_STREQ(DosLastSearch().Name, "");
+    EXPECT_EQ(DosLastFailure().Operation, nullptr);
+    uint16_t handle = 0;
+    EXPECT_EQ(FileOpenRead("issue.dat", &handle), DosReadFault) << "the switch still waits for its first operation";
+    ASSERT_EQ(FileOpenRead("issue.dat", &handle), DosOk);
+    EXPECT_EQ(handle, 5) << "the first handle is still free";
+    EXPECT_EQ(FileClose(handle), DosOk);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+}
+
 TEST_F(Dos, ASizeBeyond32BitsReportsTheLargestSize)
 {
     int fd = open("big", O_CREAT | O_WRONLY, 0644);

@@ -35,8 +35,17 @@ ARTICLES = ROOT / "data" / "articles"
 OUTPUT = ROOT / "data" / "Pelvan37.Dat"
 GLYPH_TABLE = ROOT / "platform" / "data" / "cp437-unicode.txt"
 
-WIDTH = 79            # the pager shows 79 columns of a line
-TITLE_ROWS = 24       # the title page fills the first screen exactly
+
+def pager_figure(name):
+    """A figure of the page's geometry, read where the pager states it (pager/pager.h)."""
+    match = re.search(r"constexpr \w+ " + name + r" = (\d+);", (ROOT / "pager" / "pager.h").read_text(encoding="utf-8"))
+    if not match:
+        sys.exit(f"pager/pager.h states no {name}")
+    return int(match.group(1))
+
+
+WIDTH = pager_figure("LineColumns")   # the pager shows this many columns of a line
+TITLE_ROWS = pager_figure("PageRows")  # the title page fills the first screen exactly
 TOC_WIDTH = 76        # contents entries end in column 76
 BORDERS = "│║"        # right edges of boxes
 MIN_BYTES, MAX_BYTES = 150_000, 400_000

@@ -201,19 +201,30 @@ bool Flush()
 // Composes the picture again when the machine shows something new; false when it does not.
 bool ComposeChanged()
 {
-    // The aids' overlay goes over the text screen alone; while it is up every frame is composed
-    // with it (the view's rows may have changed where the prompt goes).
-    bool overlaid = Tty.OverlayOn && Machine.VideoMode == VideoModeText;
-    if (ScreenCopyMatches(Tty.Last) && !overlaid && Tty.OverlayComposed == Tty.OverlayChanges) return false;
-    Tty.OverlayComposed = Tty.OverlayChanges;
     // The picture was composed from the copy: in mode 13h in the same palette, only the cells
-    // whose pixels moved need composing again.
+    // whose pixels moved need composing again. The composer compares the frame's bands with the
+    // copy itself, so the frame is compared once, and only the bands that moved are copied.
     bool cellsOnly = Tty.Last.Valid && Tty.Last.Mode == VideoModeGraphics && Machine.VideoMode == VideoModeGraphics &&
                      std::memcmp(Tty.Last.Palette, Machine.Palette, sizeof Tty.Last.Palette) == 0;
-    if (overlaid) TerminalComposeOverlaid(Machine, Tty.Overlay, Tty.View.ViewRows, Tty.Caps, &Tty.Picture);
-    else TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture, cellsOnly ? Tty.Last.Frame : nullptr);
+    if (cellsOnly) {
+        Tty.OverlayComposed = Tty.OverlayChanges;  // the overlay is not shown over mode 13h
+        TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture, Tty.Last.Frame);
+        if (Tty.Picture.ChangedRows == 0) return false;
+        constexpr int BandBytes = FrameBufferSize / TextRows;
+        for (int row = 0; row < TextRows; ++row)
+            if (Tty.Picture.ChangedRows >> row & 1)
+                std::memcpy(Tty.Last.Frame + row * BandBytes, FrameBuffer + row * BandBytes, BandBytes);
+    } else {
+        // The aids' overlay goes over the text screen alone; while it is up every frame is
+        // composed with it (the view's rows may have changed where the prompt goes).
+        bool overlaid = Tty.OverlayOn && Machine.VideoMode == VideoModeText;
+        if (ScreenCopyMatches(Tty.Last) && !overlaid && Tty.OverlayComposed == Tty.OverlayChanges) return false;
+        Tty.OverlayComposed = Tty.OverlayChanges;
+        if (overlaid) TerminalComposeOverlaid(Machine, Tty.Overlay, Tty.View.ViewRows, Tty.Caps, &Tty.Picture);
+        else TerminalCompose(Machine, FrameBuffer, Tty.Caps, &Tty.Picture, nullptr);
+        ScreenCopyTake(Tty.Last);
+    }
     Tty.Picture.StatusLine = Tty.Program.Phase == ProgramPhase::Pager ? Tty.Program.StatusLine : -1;
-    ScreenCopyTake(Tty.Last);
     return true;
 }
 
@@ -293,9 +304,10 @@ void TtyDeliver(const HostEvent& event)
         return;
     }
     // Under the "too small" notice nothing may act unseen: keys are dropped with a bell, the
-    // break key still ends the run. The size asked now: a resize may not be serviced yet.
+    // break key still ends the run. The size asked now when a resize is not serviced yet (every
+    // resize sends SIGWINCH, seen before this runs); otherwise it is the view's.
     winsize size = {};
-    bool sized = TerminalCalls.WindowSize(Tty.Fd, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+    bool sized = TtyResizePending() && TerminalCalls.WindowSize(Tty.Fd, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
     if (event.Kind == HostEventKind::Key && !(sized ? TerminalFits(size.ws_col, size.ws_row) : TerminalFits(Tty.View.Cols, Tty.View.Rows))) {
         Tty.Out.push_back('\a');
         Flush();

@@ -1,6 +1,7 @@
 // The emulated screen as terminal cells: text as code-page-437 glyphs in the VGA's colours,
 // mode 13h as braille or half blocks, and what the terminal's environment says it can show.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +28,36 @@ uint32_t GraphicsColour(const PcMachine& machine, uint8_t index, bool trueColour
     return trueColour ? TerminalRgb | rgb : TerminalNearest256(rgb);
 }
 
+// The palette's colours as the terminal takes them, each found once while the palette and the
+// caps stay: a banner's frames ask the same few thousand times.
+class GraphicsColours {
+public:
+    void Follow(const PcMachine& machine, bool trueColour)
+    {
+        if (Machine == &machine && TrueColour == trueColour && std::memcmp(Palette, machine.Palette, sizeof Palette) == 0) return;
+        Machine = &machine;
+        TrueColour = trueColour;
+        std::memcpy(Palette, machine.Palette, sizeof Palette);
+        Known.fill(false);
+    }
+    uint32_t Of(uint8_t index)
+    {
+        if (!Known[index]) {
+            Colour[index] = GraphicsColour(*Machine, index, TrueColour);
+            Known[index] = true;
+        }
+        return Colour[index];
+    }
+
+private:
+    const PcMachine* Machine = nullptr;
+    bool TrueColour = false;
+    uint8_t Palette[256][3] = {};
+    std::array<bool, 256> Known{};
+    uint32_t Colour[256] = {};
+};
+GraphicsColours Colours;
+
 // A glyph that is safe to send: a document byte never becomes a control on the terminal.
 uint32_t SafeGlyph(uint8_t code)
 {
@@ -37,12 +68,14 @@ uint32_t SafeGlyph(uint8_t code)
 
 void ComposeText(const PcMachine& machine, const TerminalCaps& caps, TerminalPicture* picture)
 {
-    for (int row = 0; row < TextRows; ++row)
-        for (int col = 0; col < TextColumns; ++col) {
-            TextCell cell = machine.Text[row][col];
-            picture->Cells[row][col] = {SafeGlyph(cell.Char), TextColour(cell.Attr & 15, caps.TrueColour),
-                                        TextColour((cell.Attr >> 4) & 7, caps.TrueColour), (cell.Attr & 0x80) != 0};
-        }
+    // Each code's glyph, and the sixteen colours in these caps, looked up once.
+    static const auto glyphs = [] {
+        std::array<uint32_t, 256> table{};
+        for (int code = 0; code < 256; ++code) table[code] = SafeGlyph(static_cast<uint8_t>(code));
+        return table;
+    }();
+    uint32_t colours[16];
+    for (uint8_t c = 0; c < 16; ++c) colours[c] = TextColour(c, caps.TrueColour);
     // A cursor of half the cell or more shows as a block.
     CursorLines lines = CursorShape(machine.CursorStart, machine.CursorEnd);
     picture->Cursor = {lines.Visible, lines.Visible && lines.Last - lines.First + 1 >= 8, machine.CursorCol, machine.CursorRow};
@@ -50,9 +83,11 @@ void ComposeText(const PcMachine& machine, const TerminalCaps& caps, TerminalPic
     // it keeps its own, which colours the cursor.
     for (int row = 0; row < TextRows; ++row)
         for (int col = 0; col < TextColumns; ++col) {
-            TerminalCell& cell = picture->Cells[row][col];
+            TextCell cell = machine.Text[row][col];
+            uint32_t glyph = glyphs[cell.Char];
             bool underCursor = lines.Visible && row == machine.CursorRow && col == machine.CursorCol;
-            if (cell.Glyph == Space && !underCursor) cell.Fg = TerminalAnyFg;
+            uint32_t fg = glyph == Space && !underCursor ? TerminalAnyFg : colours[cell.Attr & 15];
+            picture->Cells[row][col] = {glyph, fg, colours[(cell.Attr >> 4) & 7], (cell.Attr & 0x80) != 0};
         }
 }
 
@@ -130,7 +165,8 @@ void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const uint8
     static_assert(TextColumns * 4 == GraphicsWidth && TextRows * 8 == GraphicsHeight, "cells of 4x8 pixels");
     // Braille dots 1-3 and 7 run down the left column, 4-6 and 8 down the right.
     static constexpr uint8_t DotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
-    uint32_t background = GraphicsColour(machine, 0, caps.TrueColour);
+    Colours.Follow(machine, caps.TrueColour);
+    uint32_t background = Colours.Of(0);
     picture->ChangedRows = before ? 0 : AllRows;
     constexpr int RowBytes = 8 * GraphicsWidth;
     uint8_t moved[GraphicsWidth];
@@ -168,7 +204,7 @@ void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const uint8
                 if (lower) colours[lit++] = lower;
                 glyph = upper && lower ? 0x2588 : upper ? 0x2580 : lower ? 0x2584 : Space;
             }
-            uint32_t fg = lit ? GraphicsColour(machine, Majority(colours, lit), caps.TrueColour) : TerminalAnyFg;
+            uint32_t fg = lit ? Colours.Of(Majority(colours, lit)) : TerminalAnyFg;
             picture->Cells[row][col] = {glyph, fg, background, false};
         }
         const TerminalCell* cells = picture->Cells[row];

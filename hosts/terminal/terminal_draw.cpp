@@ -36,17 +36,21 @@ bool SameLook(const TerminalCell& want, const TerminalCell& shown)
     return want.Fg == TerminalAnyFg || want.Fg == shown.Fg;
 }
 
+// Four lanes of cells hashed side by side, then folded: the same cells give the same hash, a
+// blank's foreground left out, and the lanes' multiplies do not wait on each other.
 uint64_t RowHash(const TerminalCell* row)
 {
-    uint64_t h = 1469598103934665603ULL;
-    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ULL; };
+    uint64_t h[4] = {1469598103934665603ULL, 1099511628211ULL, 7809847782465536322ULL, 14695981039346656037ULL};
     for (int c = 0; c < TextColumns; ++c) {
         const TerminalCell& cell = row[c];
-        mix(cell.Glyph);
-        mix(uint64_t(cell.Bg) << 1 | cell.Blink);
-        if (cell.Glyph != Space) mix(cell.Fg);  // a blank may show any foreground
+        uint64_t key = uint64_t(cell.Glyph) | uint64_t(cell.Bg) << 21 | uint64_t(cell.Blink) << 63;
+        uint64_t& lane = h[c & 3];
+        lane = (lane ^ key) * 1099511628211ULL;
+        if (cell.Glyph != Space) lane = (lane ^ cell.Fg) * 0x9E3779B97F4A7C15ULL;  // a blank may show any foreground
     }
-    return h;
+    uint64_t folded = h[0];
+    for (int i = 1; i < 4; ++i) folded = (folded ^ (h[i] >> 29 | h[i] << 35)) * 0xBF58476D1CE4E5B9ULL;
+    return folded;
 }
 
 int DifferentCells(const TerminalCell* want, const TerminalCell* shown, int from = 0)
@@ -540,6 +544,20 @@ void DrawTitle(const TerminalPicture& picture, const TerminalCaps& caps, Termina
     v->Title = title;
 }
 
+// Whether drawing the picture over what the view shows (over a cleared screen when `cleared`)
+// takes at least `enough` bytes: every cell with a glyph left wrong costs at least that glyph's
+// bytes, and a clear its ESC [2J. Counts only until it knows.
+bool GlyphBytesAtLeast(const Wanted& want, const TerminalView& v, bool cleared, std::size_t enough)
+{
+    std::size_t bytes = cleared ? 4 : 0;
+    for (int r = 0; r < want.Rows && bytes < enough; ++r)
+        for (int c = 0; c < TextColumns; ++c) {
+            const TerminalCell& cell = want.Row[r][c];
+            if (!Blank(cell) && (cleared || !SameLook(cell, v.Shown.Cells[r][c]))) bytes += static_cast<std::size_t>(Utf8Length(cell.Glyph));
+        }
+    return bytes >= enough;
+}
+
 }  // namespace
 
 void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& caps, TerminalView* v, std::string* out)
@@ -563,18 +581,8 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
         if (total >= ClearTrialCells) {
             // Most of the screen changes (a mode switch, a cleared screen, a new page): a
             // scroll, a clear or neither may be shortest, which counting cells cannot tell.
-            // All three are tried; the shortest is sent.
-            // A candidate that cannot come out shorter than the best so far is not drawn: every
-            // cell with a glyph it leaves wrong costs at least that glyph's bytes.
-            std::size_t clearAtLeast = 4, plainAtLeast = 0;  // a clear's ESC [2J, then the glyphs
-            for (int r = 0; r < want.Rows; ++r)
-                for (int c = 0; c < TextColumns; ++c) {
-                    const TerminalCell& cell = want.Row[r][c];
-                    if (Blank(cell)) continue;
-                    std::size_t glyph = static_cast<std::size_t>(Utf8Length(cell.Glyph));
-                    clearAtLeast += glyph;
-                    if (!SameLook(cell, v->Shown.Cells[r][c])) plainAtLeast += glyph;
-                }
+            // All three are tried, the shortest sent; one that cannot come out shorter than the
+            // best so far is not drawn.
             TerminalView views[3];
             views[0] = *v;
             std::string bytes[3];
@@ -584,7 +592,7 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
             DrawCellsPenFirst(want, &views[0], &bytes[0]);
             int best = 0;
             for (int i = 1; i < 3; ++i) {
-                if ((i == 1 ? clearAtLeast : plainAtLeast) >= bytes[best].size()) continue;
+                if (GlyphBytesAtLeast(want, *v, i == 1, bytes[best].size())) continue;
                 views[i] = *v;
                 if (i == 1) Clear(want, &views[1], &bytes[1]);
                 DrawCellsPenFirst(want, &views[i], &bytes[i]);

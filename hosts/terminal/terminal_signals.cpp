@@ -131,6 +131,8 @@ void TtySignalsStop()
 
 bool TtyStopWaiting() { return GotStop != 0 || HostGotEnd != 0; }
 
+bool TtyResizePending() { return GotWinch != 0; }
+
 [[noreturn]] void TtyEndBySignal(int sig)
 {
     LastWordsStart();

@@ -75,6 +75,8 @@ void TtyWriteStats();
 bool TtySignalsStart();  // installs the handlers; true when the shell does job control
 void TtySignalsStop();
 void TtyServiceSignals();
+// A SIGWINCH came that the wait loop has not acted on yet: the size may have changed.
+bool TtyResizePending();
 bool TtyStopWaiting();  // SIGTSTP, SIGTTIN or SIGTTOU came: a call it cut short is not retried
 [[noreturn]] void TtyEndBySignal(int sig);
 [[noreturn]] void TtyHangUp();

@@ -48,10 +48,6 @@ std::string HeldStdout;
 std::vector<uint32_t> Dots(TextDotsWide * TextDotsHigh);
 std::vector<uint32_t> Rgba(TextDotsWide * TextDotsHigh);  // bytes R, G, B, A as the canvas takes them
 
-constexpr uint32_t ToRgba(uint32_t rgb)  // 0xRRGGBB to the bytes R, G, B, 255 in memory
-{
-    return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
-}
 
 // The part of mode 13h that changed since the canvas was drawn, in frame-buffer pixels: false
 // when the canvas holds another mode or palette and must be drawn whole.
@@ -80,9 +76,41 @@ bool GraphicsChange(Rect* change)
     return true;
 }
 
+// The rows of cells of the text screen that look other than on the canvas, drawn in retrace
+// `frame`: their characters or colours, a character blink phase they show, the cursor's place,
+// shape or phase. False when the canvas holds another mode and must be drawn whole.
+bool TextChange(int64_t frame, int* firstRow, int* lastRow)
+{
+    const ScreenCopy& shown = Shown.Screen();
+    if (!shown.Valid || shown.Mode != VideoModeText) return false;
+    const int64_t then = int64_t(Shown.BlinkPhase()) * VgaCursorBlinkFrames;  // a retrace of the phase drawn
+    const bool charactersTurned = VgaCharactersOn(then) != VgaCharactersOn(frame);
+    *firstRow = TextRows;
+    *lastRow = -1;
+    auto mark = [&](int row) {
+        if (row >= TextRows) return;
+        *firstRow = std::min(*firstRow, row);
+        *lastRow = std::max(*lastRow, row);
+    };
+    for (int row = 0; row < TextRows; ++row) {
+        if (std::memcmp(Machine.Text[row], shown.Text[row], sizeof shown.Text[row]) != 0) mark(row);
+        else if (charactersTurned && std::any_of(std::begin(shown.Text[row]), std::end(shown.Text[row]), [](TextCell c) { return c.Attr & 0x80; }))
+            mark(row);
+    }
+    CursorLines now = CursorShape(Machine.CursorStart, Machine.CursorEnd), before = CursorShape(shown.CursorStart, shown.CursorEnd);
+    bool onNow = now.Visible && VgaCursorOn(frame), onBefore = before.Visible && VgaCursorOn(then);
+    if (onNow != onBefore || (onNow && (Machine.CursorRow != shown.CursorRow || Machine.CursorCol != shown.CursorCol ||
+                                        now.First != before.First || now.Last != before.Last))) {
+        if (onBefore) mark(shown.CursorRow);
+        if (onNow) mark(Machine.CursorRow);
+    }
+    return true;
+}
+
 // Draws what the VGA sends to the monitor in retrace `frame`: text as 720x400 dots, mode 13h as
-// its 320x200 pixels (the page scales both to its 4:3 box, the pixels kept sharp). In mode 13h
-// only the rectangle that changed is rendered and handed to the canvas.
+// its 320x200 pixels (the page scales both to its 4:3 box, the pixels kept sharp). Only the part
+// that changed is rendered, converted and handed to the canvas: in mode 13h its rectangle, on
+// the text screen its rows of cells.
 void Draw(int64_t frame)
 {
     int width = TextDotsWide, height = TextDotsHigh;
@@ -92,12 +120,14 @@ void Draw(int64_t frame)
         height = GraphicsHeight;
         if (!GraphicsChange(&dirty)) dirty = {0, 0, GraphicsWidth, GraphicsHeight};
         VgaRenderGraphicsRows(Machine, FrameBuffer, dirty.Y, dirty.H, Dots.data());
-        for (int y = dirty.Y; y < dirty.Y + dirty.H; ++y)
-            for (int x = dirty.X; x < dirty.X + dirty.W; ++x) Rgba[y * width + x] = ToRgba(Dots[y * width + x]);
     } else {
-        VgaRenderText(Machine, frame, Dots.data());
-        std::transform(Dots.begin(), Dots.end(), Rgba.begin(), ToRgba);
+        int first = 0, last = TextRows - 1;
+        if (TextChange(frame, &first, &last)) {
+            dirty = last < first ? Rect{0, 0, 0, 0} : Rect{0, first * 16, TextDotsWide, (last - first + 1) * 16};
+        }
+        if (dirty.H > 0) VgaRenderTextRows(Machine, frame, dirty.Y / 16, dirty.H / 16, Dots.data());
     }
+    WebRgbaRows(Dots.data(), Rgba.data(), width, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, height, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebMirrorText();
     Shown.Drawn(frame);

@@ -23,3 +23,8 @@ const char* WebKeyCodes();
 // Sends the page the rows of the text screen that changed since the last call (web_text.cpp);
 // called with each picture drawn.
 void WebMirrorText();
+
+// The rectangle at x, y of w x h of a picture `width` pixels wide, from 0xRRGGBB in `rgb` to the
+// bytes R, G, B, 255 the canvas takes, into the same place of `rgba` (web_pixels.cpp, built for
+// speed where the rest of the page is built for size).
+void WebRgbaRows(const uint32_t* rgb, uint32_t* rgba, int width, int x, int y, int w, int h);

@@ -168,7 +168,7 @@ void PumpEvents(bool askDisplay)
     static bool toldGone = false;
     if (WindowX11Gone() && !toldGone) {
         toldGone = true;
-        std::fprintf(stderr, "pelvan37: the window was destroyed from outside; the run ends as when it is closed\n");
+        LastWordsSay("the window was destroyed from outside; the run ends as when it is closed");
         Deliver({HostEventKind::Break, 0, 0});
     }
 }

@@ -24,6 +24,10 @@ if(PELVAN37_CHROMIUM AND PELVAN37_CHROMEDRIVER AND PELVAN37_SELENIUM_FOUND AND N
   set_tests_properties(web_aids_e2e PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
 endif()
 
+# The page's weight, whenever a page has been built.
+add_test(NAME web_page_size COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/web/page_size.sh ${PELVAN37_WEB_PAGE})
+set_tests_properties(web_page_size PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77)
+
 # The web host's key presses, built natively from its one file free of Emscripten.
 add_executable(web_keys_test ${CMAKE_CURRENT_SOURCE_DIR}/web_keys_test.cpp ${PROJECT_SOURCE_DIR}/hosts/web/web_keys.cpp)
 target_link_libraries(web_keys_test PRIVATE platform GTest::gtest_main)

@@ -43,7 +43,7 @@ if(TARGET host_window)
     set_tests_properties(window_outside PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
     if(PELVAN37_SANITIZE)
       # System libraries behind SDL keep memory to the end; the full unwind finds their frames.
-      set_tests_properties(window_e2e window_faults window_copy window_outside window_fit window_alert PROPERTIES ENVIRONMENT
+      set_tests_properties(window_e2e window_faults window_copy window_outside window_fit window_alert window_environment PROPERTIES ENVIRONMENT
         "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0")
     endif()
   endif()

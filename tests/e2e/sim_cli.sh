@@ -74,6 +74,13 @@ grep -q '^pelvan37-sim: the run stalled: the program had not ended when the scri
   fail "a run with no script gives $status and says: $(cat "$work/ok/err")"
 (cd "$work/ok" && printf 'jump 3\n' | run "$sim" 2>/dev/null); status=$?
 [ "$status" -eq 125 ] || fail "a bad script gives $status, not 125"
+# An unknown verb of control bytes, and one of 4,000 letters: said in printable ASCII, cut short.
+(cd "$work/ok" && printf '\033]0;owned\007\n' | run "$sim" 2>err); status=$?
+[ "$status" -eq 125 ] && grep -qx "pelvan37-sim: standard input: line 1: unknown verb '?]0;owned?'" "$work/ok/err" ||
+  fail "a verb of control bytes gives $status and says: $(od -c "$work/ok/err" | head -3)"
+(cd "$work/ok" && awk 'BEGIN { while (n++ < 4000) printf "v"; print "" }' | run "$sim" 2>err); status=$?
+[ "$status" -eq 125 ] && [ "$(wc -c <"$work/ok/err")" -lt 200 ] && grep -q "^pelvan37-sim: standard input: line 1: unknown verb 'vvvv.*\.\.\.$" "$work/ok/err" ||
+  fail "a verb of 4,000 letters gives $status and says $(wc -c <"$work/ok/err") bytes: $(head -c 300 "$work/ok/err")"
 # Bad arguments: each refused with 125 and a message naming it, before anything runs.
 for args in "--bogus" "--script" "stray" "--expected-size 12x" "--fail-file-op 0:EIO" "--fail-file-op 1:EFOO" "-x" "--report r.json extra"; do
   # shellcheck disable=SC2086

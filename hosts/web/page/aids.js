@@ -14,7 +14,6 @@ window.Pelvan37Aids = function (host) {
   const keyRow = $('keys');
   const goTo = $('goto');
   const finder = $('finder');
-  const index = $('index');
   const list = $('articles');
   const lineField = $('line');
   const findField = $('find');
@@ -37,6 +36,7 @@ window.Pelvan37Aids = function (host) {
   let placeDue = -1;    // the status line drawn, to be said once the program waits
   let mode = 0;
   let line = -1;        // the status line the pager shows, -1 outside the pager
+  let firstLine = 0;    // the first line the status row can read (on the first page)
   let lastLine = 0;     // the last line the status row can read
   let articles = [];    // [title, heading line] of each article, from the module
   let reason = '';      // why the start-up checks failed, as the program said it
@@ -360,10 +360,9 @@ window.Pelvan37Aids = function (host) {
     const lines = [];
     for (const row of rows) {
       const text = row.firstChild;
-      if (!range.intersectsNode(text)) continue;
+      if (!range.intersectsNode(text) || range.endContainer === row && range.endOffset === 0) continue;
       const from = range.startContainer === text ? range.startOffset : 0;
       const to = range.endContainer === text ? range.endOffset : text.length;
-      if (range.endContainer === row && range.endOffset === 0) continue;
       lines.push(text.data.slice(from, to).replace(/ +$/, ''));
     }
     event.clipboardData.setData('text/plain', lines.join('\n'));
@@ -440,7 +439,10 @@ window.Pelvan37Aids = function (host) {
     mode = now;
     document.body.classList.toggle('banner', mode === 19);
     layer.hidden = mode !== 3;
-    if (mode === 19) for (const row of rows) row.firstChild.data = '';
+    if (mode === 19) {
+      for (const row of rows) row.firstChild.data = '';
+      hideMark();
+    }
   }
 
   return {
@@ -451,6 +453,7 @@ window.Pelvan37Aids = function (host) {
       reason = '';
       setNote('');
       hideMark();
+      setZoom(1, 0, 0);
       pendingFind = null;
       say('');
     },
@@ -458,6 +461,7 @@ window.Pelvan37Aids = function (host) {
     // or else the offer to go back to where the last visit ended.
     ready() {
       const module = host.module();
+      firstLine = module._WebFirstLine();
       lastLine = module._WebLastLine();
       if (!articles.length) {
         for (let i = 0; i < module._WebContentsCount(); ++i)
@@ -470,7 +474,8 @@ window.Pelvan37Aids = function (host) {
       setPhase(Phase.Title);
       const last = Number(stored('place'));
       offer.hidden = true;
-      if (!fromAddress(false) && last >= 23 && last <= lastLine) {
+      // The cover, before the first article, is no place to go back to.
+      if (!fromAddress(false) && articleAt(last) && last <= lastLine) {
         offer.value = last;
         offer.textContent = 'Go back to line ' + grouped(last) + (articleAt(last) ? ', ' + articleAt(last) : '') + '?';
         offer.hidden = false;
@@ -502,6 +507,7 @@ window.Pelvan37Aids = function (host) {
       queueMicrotask(() => {  // after the last picture's drawn(), and out of the module's wait
         if (placeDue >= 0 && placeDue !== line) moved(placeDue);
         placeDue = -1;
+        quiet = false;
         if (phase !== Phase.Pager || !pendingFind) return;
         const [text, backward] = pendingFind;
         pendingFind = null;

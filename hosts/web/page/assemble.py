@@ -4,6 +4,7 @@
 import argparse
 import base64
 import gzip
+import re
 import shutil
 import subprocess
 
@@ -28,7 +29,7 @@ def main():
     for name in ("html", "css", "glue", "module", "out"):
         parser.add_argument("--" + name, required=True)
     parser.add_argument("--page", required=True, nargs="+", help="the page's scripts, in order")
-    parser.add_argument("--minify", help="the closure compiler, to take the comments and spaces out of the page's scripts")
+    parser.add_argument("--minify", help="terser, to minify the glue and the page's scripts (and the style with them)")
     args = parser.parse_args()
     with open(args.html, encoding="utf-8") as f:
         html = f.read()
@@ -41,11 +42,12 @@ def main():
         with open(name, encoding="utf-8") as f:
             page += f.read()
     if args.minify:
-        # Comments and spaces go, and the scripts' local names are shortened; the names of
-        # properties and globals stay as the glue and the tests know them.
-        page = subprocess.run([args.minify, "--compilation_level", "SIMPLE", "--language_in", "ECMASCRIPT_2021",
-                               "--language_out", "ECMASCRIPT_2021"], input=page, stdout=subprocess.PIPE, check=True,
-                              text=True).stdout
+        # Compressed, local names shortened: the top-level names and every property stay as the
+        # glue, the page and its tests know them.
+        glue, page = (subprocess.run([args.minify, "--compress", "passes=2", "--mangle"], input=text,
+                                     stdout=subprocess.PIPE, check=True, text=True).stdout for text in (glue, page))
+        # The style's comments and runs of spaces go too (it holds no string that could hold either).
+        css = re.sub(r"\s+", " ", re.sub(r"/\*.*?\*/", "", css, flags=re.S)).strip()
     module = base64.b64encode(packed(args.module)).decode("ascii")
     parts = {
         "/*@CSS@*/": css,

@@ -20,9 +20,14 @@ t() { timeout 300 "$@"; }
 if command -v make >/dev/null; then
   make -n -C "$src" install RUN_BUILD="$work/run-build" PREFIX="$work/unused" > "$work/make-n" 2>&1 || fail "make -n install"
   grep -q 'install-deps.sh build$' "$work/make-n" || fail "make install does not install the build's packages"
-  grep -E 'install-deps.sh test|install-deps.sh$|gtest|chromium|emscripten|PELVAN37_TESTS=ON' "$work/make-n" &&
+  grep -E 'install-deps.sh test|install-deps.sh$|gtest|chromium|emscripten|PELVAN37_TESTS=ON|--preset default' "$work/make-n" &&
     fail "make install names the tests' packages or builds the tests"
-  grep -q 'PELVAN37_TESTS=OFF' "$work/make-n" || fail "make install builds the tests"
+  grep -q -- '--preset run' "$work/make-n" || fail "make install configures with another preset than run"
+  /usr/bin/python3 - "$src/CMakePresets.json" <<'PY' || fail "the run preset builds the tests or the benchmarks"
+import json, sys
+run = [p for p in json.load(open(sys.argv[1]))["configurePresets"] if p["name"] == "run"][0]["cacheVariables"]
+sys.exit(0 if run.get("PELVAN37_TESTS") == "OFF" and run.get("PELVAN37_BENCH") == "OFF" else 1)
+PY
 fi
 
 t "$cmake" -S "$src" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -74,8 +79,28 @@ else echo "desktop-file-validate is missing: the desktop entry is not validated"
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml" > "$work/as.log" 2>&1 ||
     { cat "$work/as.log" >&2; fail "the metainfo"; }
-  grep -q '^[EWIP]:' "$work/as.log" && { cat "$work/as.log" >&2; fail "the metainfo has remarks"; }
+  # <developer> is AppStream 1.0's; Debian 12's appstreamcli (0.16) knows only <developer_name>,
+  # which the file carries as well, and notes the newer tag as unknown.
+  grep -v 'unknown-tag developer$' "$work/as.log" | grep -q '^[EWIP]:' && { cat "$work/as.log" >&2; fail "the metainfo has remarks"; }
 else echo "appstreamcli is missing: the metadata is not validated"; fi
+if command -v appstream-util >/dev/null; then
+  appstream-util validate --nonet "$prefix/share/metainfo/$id.metainfo.xml" > "$work/au.log" 2>&1 ||
+    { cat "$work/au.log" >&2; fail "the metainfo (appstream-util)"; }
+else echo "appstream-util is missing: the metadata is not validated by it"; fi
+grep -q '<url type="homepage">' "$prefix/share/metainfo/$id.metainfo.xml" && grep -q '<developer id=' "$prefix/share/metainfo/$id.metainfo.xml" &&
+  grep -q '<screenshot type="default">' "$prefix/share/metainfo/$id.metainfo.xml" || fail "the metainfo lacks its url, developer or screenshots"
+# Each screenshot the metainfo names is one of docs/screens/, at the size it says.
+sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">[^<]*/\(docs/screens/[^<]*\)</image>.*|\1x\2 \3|p' \
+  "$prefix/share/metainfo/$id.metainfo.xml" > "$work/shots"
+[ -s "$work/shots" ] || fail "the metainfo's screenshots are not of docs/screens"
+while read -r size shot; do
+  [ "$(png_size "$src/$shot")" = "$size" ] || fail "the screenshot $shot is not $size"
+done < "$work/shots"
+if command -v mandoc >/dev/null; then
+  # Long source lines aside (the page is filled when shown), mandoc has no remark.
+  mandoc -Tlint "$prefix/share/man/man1/pelvan37.1" 2>&1 | grep -v 'STYLE: input text line longer than 80 bytes' > "$work/mandoc.log" || true
+  [ ! -s "$work/mandoc.log" ] || { cat "$work/mandoc.log" >&2; fail "mandoc -Tlint"; }
+else echo "mandoc is missing: the man page is not linted"; fi
 if command -v groff >/dev/null; then
   out=$(groff -man -ww -z "$prefix/share/man/man1/pelvan37.1" 2>&1) && [ -z "$out" ] || fail "man page: $out"
 else echo "groff is missing: the man page is not checked"; fi
@@ -88,6 +113,19 @@ if command -v make >/dev/null; then
     { cat "$work/make.log" >&2; fail "make install, then make uninstall"; }
   left=$(cd "$work/made" && find . | LC_ALL=C sort | tr '\n' ' ')
   [ "$left" = ". ./share " ] || fail "make uninstall left: $left"
+  # An install moved away: uninstall removes nothing, says so and what to remove, and keeps its
+  # list, so that once the install is back where it was put, uninstall still removes it whole.
+  make -s -C "$src" install RUN_BUILD="$build" PREFIX="$work/put" > "$work/make.log" 2>&1 || { cat "$work/make.log" >&2; fail "make install"; }
+  mv "$work/put" "$work/moved"
+  make -s -C "$src" uninstall RUN_BUILD="$build" > "$work/moved.log" 2>&1 && fail "make uninstall of a moved install succeeded"
+  grep -q "none of the [0-9]* files the install from $build put down is there" "$work/moved.log" &&
+    grep -q "bin/pelvan37, lib/pelvan37/" "$work/moved.log" || fail "make uninstall of a moved install said: $(cat "$work/moved.log")"
+  [ -s "$build/install_manifest.txt" ] || fail "make uninstall forgot the list of a moved install"
+  [ -x "$work/moved/bin/pelvan37" ] || fail "make uninstall touched the moved install"
+  mv "$work/moved" "$work/put"
+  make -s -C "$src" uninstall RUN_BUILD="$build" > "$work/make.log" 2>&1 || { cat "$work/make.log" >&2; fail "make uninstall once the install was back"; }
+  [ ! -e "$work/put" ] || fail "make uninstall left: $(cd "$work/put" && find . | tr '\n' ' ')"
+  [ ! -e "$build/install_manifest.txt" ] || fail "make uninstall kept the list it used"
 fi
 
 # DESTDIR with another prefix: the same files below it, stripped, and nothing else.

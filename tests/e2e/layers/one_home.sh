@@ -3,7 +3,8 @@
 # geometry and the row's columns (pager/pager.h), the driver the row's key help
 # (driver/driver.cpp). Fails naming the line when the program's sources (not the tests, the
 # benchmarks or the tools) state them again: the key help's words, a definition of the
-# geometry's names, or sums with 23 or 24, the first status line and the page's rows; and fails
+# geometry's names, or sums and comparisons with 23 or 24, the first status line and the page's
+# rows; and fails
 # when a planted copy of each kind goes unnoticed, so the check itself is seen to bite.
 # usage: one_home.sh SOURCE_DIR
 set -eu
@@ -20,7 +21,8 @@ offences() {
         function say(why) { print f ":" FNR ": " why ": " $0 }
         f != "driver/driver.cpp" && /<-Line|KEYS: \(|PgUp\/PgDn   Home/ { say("the key help") }
         f != "pager/pager.h" && /(^|[^A-Za-z0-9_])(PageRows|FirstStatusLine|StatusRow|StatusNumberColumn|StatusNumberWidth|StatusTextColumn)[ ]*=([^=]|$)/ { say("the geometry defined") }
-        f !~ /^pager\// && /([-+][ ]*2[34]([^0-9A-Za-z_.]|$)|(^|[^0-9A-Za-z_.])2[34][ ]*[-+])/ { say("a sum with the geometry") }'
+        f !~ /^pager\// && /([-+][ ]*2[34]([^0-9A-Za-z_.]|$)|(^|[^0-9A-Za-z_.])2[34][ ]*[-+])/ { say("a sum with the geometry") }
+        f !~ /^pager\// && /((^|[^<>])[<>]=?|[!=]==?)[ ]*2[34]([^0-9A-Za-z_.]|$)/ { say("a comparison with the geometry") }'
     done)
 }
 
@@ -32,7 +34,8 @@ mkdir "$work/tree"
 (cd "$source_dir" && tar -cf - platform hosts runtime scroller pager driver aids programs) | tar -xf - -C "$work/tree"
 for plant in 'aids/go_to.cpp|int32_t top = line - 23;|a sum with the geometry' \
              'hosts/terminal/terminal_draw.cpp|constexpr int PageRows = 24;|the geometry defined' \
-             'hosts/web/page/aids.js|const match = /(\d+)\s+<-Line/.exec(text);|the key help'; do
+             'hosts/web/page/aids.js|const match = /(\d+)\s+<-Line/.exec(text);|the key help' \
+             'hosts/web/page/aids.js|if (last >= 23) offer();|a comparison with the geometry'; do
   file=${plant%%|*} rest=${plant#*|}
   line=${rest%|*} want=${rest##*|}
   cp "$work/tree/$file" "$work/saved"

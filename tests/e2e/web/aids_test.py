@@ -604,6 +604,15 @@ def phone_comfort(page, url, expected):
                     [(middle[0] - 10, middle[1]), (middle[0] + 10, middle[1])])
         check(screen_box(page) == [left, top, width, height], "pinched back, the screen lies at %s" % screen_box(page))
 
+        # Find, by touch: the field, then a tap on Next.
+        lines = expected["lines"]
+        line, _ = find_line(lines, "brickwork", 3552 - 23)
+        page.d.find_element("id", "find").send_keys("brickwork")
+        tap_element(page, "#next")
+        page.wait("document.getElementById('live').textContent.startsWith('found on line')", "the find by touch")
+        page.wait("pelvan37.state === 'waiting' && pelvan37.keysTaken()", "the page of the find by touch")
+        check(status_number(page) == shown_at(lines, line), "Next by touch shows line %s, not %d" % (status_number(page), shown_at(lines, line)))
+
         page.d.find_element("css selector", "#keys button[data-key='Escape']").click()
         page.wait("pelvan37.mode === 19", "the farewell")
         page.d.find_element("id", "any").click()

@@ -83,6 +83,14 @@ clipboard_is clipboard "$work/want"
 clipboard_is primary "$work/want"
 [ "$(white)" -gt $((page_white + 10000)) ] || fail "the selected cells are not shown inverted"
 
+# A box (rows 14 to 20 frame the magazine's name in double lines): each row's text as --text
+# gives it, the blanks after its last glyph left out, the rows joined by LF.
+sed -n 14,20p "$work/page" > "$work/want"
+grep -q '╔' "$work/want" || fail "rows 14 to 20 of the first page hold no box"
+drag 1 14 80 20
+clipboard_is clipboard "$work/want"
+clipboard_is primary "$work/want"
+
 # From column 10 of row 6 to column 5 of row 7, in reading order.
 python3 -c '
 import sys

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "../hosts/aids/help.h"
+#include "../pager/pager.h"
 #include "facts.h"
 
 namespace {
@@ -64,11 +65,10 @@ std::string SettingLabel(const SettingFact& setting, Medium medium)
     std::string_view values = setting.Values;
     if (medium == Medium::Plain) return std::string(setting.Name) + "=" + Plain(values);
     if (medium == Medium::Markdown) {
+        if (values.front() == '*') return "`" + std::string(setting.Name) + "=`" + std::string(values);
         std::string out = "`" + std::string(setting.Name) + "=";
         for (char c : values) out += c == '|' ? std::string("` or `") : std::string(1, c);
-        out += "`";
-        if (values.front() == '*') out = "`" + std::string(setting.Name) + "=`" + std::string(values);
-        return out;
+        return out + "`";
     }
     std::string marked = "`" + std::string(setting.Name) + "`=";
     for (std::size_t at = 0; at <= values.size();) {
@@ -150,10 +150,10 @@ std::string UsageText(std::string_view version, std::string_view dataFolder)
 {
     std::string out = "pelvan37 " + std::string(version) + ": the reader of an electronic magazine, Vosk Pelvane-Dorix #37\n"
                       "(June 1994).\n\n" + Synopsis(Medium::Plain) + "\n"
-                      "An animated title, then the issue 24 lines at a time, then a farewell banner;\n"
+                      "An animated title, then the issue " + std::to_string(PageRows) + " lines at a time, then a farewell banner;\n"
                       "any key ends a banner. It opens a window when a display is reachable, and\n"
                       "draws in the terminal otherwise (80x24 or larger).\n\n";
-    out += "Keys in the issue (? or F1 shows them over the page):\n";
+    out += "Keys in the issue:\n";
     for (int k = 0; k < HelpKeyCount; ++k) AddRow(&out, HelpKeys[k].Keys, HelpKeys[k].Does, 2 + HelpKeysWidth);
     out += "\nOptions:\n";
     auto optionLabel = [](const OptionFact& option) { return OptionLabel(option, Medium::Plain); };

@@ -51,6 +51,14 @@ constexpr OptionFact Options[] = {
     {"--version", "", "", OptionForm::Answers, "prints the version, and ends", ""},
 };
 
+}  // namespace
+
+const OptionFact OtherArguments = {"", "", "", OptionForm::Adds,
+                                   "any other argument is ignored, as the original ignored its arguments",
+                                   "One line on standard error names them after the run."};
+
+namespace {
+
 constexpr SettingFact Settings[] = {
     {"PELVAN37_HOST", "window|terminal", "forces one host",
      "The window must then start; the terminal is used even when a display is reachable."},

@@ -39,6 +39,8 @@ struct DosErrorFact {
 };
 
 std::span<const OptionFact> OptionFacts();
+// What becomes of every other argument: Does then More, as for an option.
+extern const OptionFact OtherArguments;
 std::span<const SettingFact> SettingFacts();
 std::span<const ExitFact> ExitFacts();
 std::span<const DosErrorFact> DosErrorFacts();

@@ -43,6 +43,14 @@ std::string Rendered(std::string_view text, Medium medium)
 }
 std::string Plain(std::string_view text) { return Rendered(text, Medium::Plain); }
 
+// A row's text as a sentence of its own: capitalised (its end is the medium's).
+std::string Sentence(std::string_view text)
+{
+    std::string sentence(text);
+    if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z') sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+    return sentence;
+}
+
 // The manual's body of a row: what --help says, as a sentence, then what it adds.
 std::string RoffBody(std::string_view does, std::string_view more)
 {
@@ -104,12 +112,12 @@ std::size_t TextColumn(const Rows& rows, Label label)
 }
 
 // --help's rows: the label indented by two, the text from `column` on, wrapped at 79; a label
-// too wide for its column stands on a line of its own.
+// too wide for its column stands on a line of its own; without a label, a paragraph.
 void AddRow(std::string* out, const std::string& label, const std::string& text, std::size_t column)
 {
     constexpr std::size_t Width = 79;
     std::string line = "  " + label;
-    if (line.size() + 2 > column) {
+    if (!label.empty() && line.size() + 2 > column) {
         *out += line + "\n";
         line.clear();
     }
@@ -159,7 +167,7 @@ std::string UsageText(std::string_view version, std::string_view dataFolder)
     auto optionLabel = [](const OptionFact& option) { return OptionLabel(option, Medium::Plain); };
     std::size_t column = TextColumn(OptionFacts(), optionLabel);
     for (const OptionFact& option : OptionFacts()) AddRow(&out, optionLabel(option), Plain(option.Does), column);
-    out += "  Any other argument is ignored, as the original ignored its arguments.\n";
+    AddRow(&out, "", Sentence(Plain(OtherArguments.Does)) + ".", 2);
     out += "\nSettings (environment variables):\n";
     auto settingLabel = [](const SettingFact& setting) { return SettingLabel(setting, Medium::Plain); };
     column = TextColumn(SettingFacts(), settingLabel);
@@ -180,8 +188,10 @@ std::string ManualSection(std::string_view name)
 {
     std::string out;
     if (name == "synopsis") return Synopsis(Medium::Roff);
-    if (name == "options")
+    if (name == "options") {
         for (const OptionFact& option : OptionFacts()) out += ".TP\n" + OptionLabel(option, Medium::Roff) + "\n" + RoffBody(option.Does, option.More);
+        out += ".PP\n" + RoffBody(Sentence(OtherArguments.Does), OtherArguments.More);
+    }
     if (name == "keys")
         for (int k = 0; k < HelpKeyCount; ++k)
             out += std::string(k == 0 ? ".TP 12\n" : ".TP\n") + ".B " + HelpKeys[k].Keys + "\n" + RoffBody(HelpKeys[k].Does, HelpKeys[k].More);

@@ -20,7 +20,7 @@ const HelpKey HelpKeys[] = {
      "In the window, Ctrl+Break does the same, and closing the window does too."},
     {"Ctrl+Z", "suspends, in a terminal with job control", "`fg` brings it back."},
     {"Alt+Enter", "full screen, in the window", ""},
-    {"mouse", "in the window: a drag copies, the wheel scrolls",
+    {"Mouse", "in the window: a drag copies, the wheel scrolls",
      "A drag with the left button over the text selects whole cells, shown inverted, and copies "
      "their text to the clipboard and the primary selection; a click clears it.\n"
      "In a terminal, the terminal's own selection copies."},

@@ -23,6 +23,7 @@
 #include "../hosts/core/held_stdout.h"
 #include "aids_cli.h"
 #include "choose_host.h"
+#include "facts_text.h"
 #include "own_folder.h"
 #include "start_report.h"
 
@@ -31,58 +32,6 @@
 #endif
 
 namespace {
-
-constexpr char Usage[] =
-    "pelvan37 " PELVAN37_VERSION ": the reader of an electronic magazine, Vosk Pelvane-Dorix #37\n"
-    "(June 1994).\n"
-    "\n"
-    "usage: pelvan37 [--line N | --article K | --find TEXT] [--resume]\n"
-    "       pelvan37 --contents | --text | --help | --version\n"
-    "\n"
-    "An animated title, then the issue 24 lines at a time, then a farewell banner;\n"
-    "any key ends a banner. It opens a window when a display is reachable, and\n"
-    "draws in the terminal otherwise (80x24 or larger).\n"
-    "\n"
-    "Keys:\n"
-    "  Up Down PgUp PgDn Home End   move through the issue (capital H P I Q G O too)\n"
-    "  ESC                          the farewell banner; then any key ends\n"
-    "  Ctrl+C                       ends at once, at any time (exit status 255)\n"
-    "  Ctrl+Z                       suspends, in a terminal with job control\n"
-    "  Alt+Enter                    full screen, in the window\n"
-    "\n"
-    "Reading aids:\n"
-    "  --line N      once the title has ended, show the page whose status row reads\n"
-    "                N (the line on its bottom row), typed as Home, PgDn and Down\n"
-    "  --article K   the same, with article K's heading on the top row\n"
-    "  --find TEXT   the same, with the first line holding TEXT (any case, in its\n"
-    "                first 79 characters) on the third row\n"
-    "  --resume      open at the page the last --resume run ended on, and store\n"
-    "                this run's in $XDG_STATE_HOME/pelvan37/place (by default\n"
-    "                ~/.local/state/pelvan37/place); without it nothing is stored\n"
-    "  --contents    print each article's number K, heading line and title, and end\n"
-    "  --text        print the whole issue as UTF-8 text, and end\n"
-    "  In the window, a drag with the mouse copies the text under it.\n"
-    "  Any other argument is ignored, as the original ignored its arguments.\n"
-    "\n"
-    "Settings (environment variables):\n"
-    "  PELVAN37_HOST=window|terminal  forces one host\n"
-    "  COLORTERM=truecolor|24bit      in a terminal, the exact VGA colours\n"
-    "  PELVAN37_BLOCKS=1              in a terminal, banners in half blocks\n"
-    "  PELVAN37_STATS=FILE            at exit, adds the host's figures and the\n"
-    "                                 banners' step rates to FILE\n"
-    "\n"
-    "The issue is the file Pelvan37.Dat (its name in any case), in the current\n"
-    "directory or, when that holds none, in\n";
-// The installed data folder, between the two halves.
-constexpr char UsageEnd[] =
-    "Without it, with a file of another size, or when this program's own file has\n"
-    "been altered, the failure banner shows, and after it a line on standard error\n"
-    "says why.\n"
-    "\n"
-    "Exit status: 0 after the farewell; 1 when a start-up check failed or the issue\n"
-    "was refused; 255 after Ctrl+C or closing the window; a DOS error number (2\n"
-    "file not found, 5 access denied, ...) after a run-time error, whose message is\n"
-    "on standard output.\n";
 
 // Standard input, output and error are open before any library opens anything: a closed one
 // would hand its number to the next file opened (the display's connection, say), and what a
@@ -110,8 +59,7 @@ int AnswerInformationRequest(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::string text;
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::string folder = InstalledDataFolder();
-            text = std::string(Usage) + "  " + (folder.empty() ? "(no folder: this program's own is unknown)" : folder) + "\n" + UsageEnd;
+            text = UsageText(PELVAN37_VERSION, InstalledDataFolder());
         } else if (std::strcmp(argv[i], "--version") == 0) {
             text = "pelvan37 " PELVAN37_VERSION "\n";
         }

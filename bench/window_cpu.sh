@@ -78,7 +78,7 @@ anchor_run() {
 # One run: prints "banner% pager% wakeups/s threads VmHWM-kB xserver%" and leaves the stats in $work.
 one_run() {
   rm -f "$work/pid" "$work/stats"
-  (cd "$work" && exec env PELVAN37_HOST=window PELVAN37_STATS=1 timeout 300 "$bin" >/dev/null 2>"$work/stats") &
+  (cd "$work" && exec env PELVAN37_HOST=window PELVAN37_STATS=stats timeout 300 "$bin" >/dev/null 2>"$work/err") &
   echo $! >"$work/pid"
   wid=$(find_window '^Vosk Pelvane-Dorix #37$') || die "no window"
   # SDL does not set _NET_WM_PID without a window manager; the reader is timeout's only child.
@@ -132,8 +132,8 @@ echo "title banner: $(col 3) wake-ups/s, $(col 4) threads at most"
 echo "pager waiting for a key: CPU $(col 2)% of one core"
 echo "peak memory (VmHWM): $(col 5) kB; the anchor's, software renderer: $(acol 3 software) kB, default renderer: $(acol 3) kB; $(awk -v a="$(col 5)" -v b="$(acol 3 software)" 'BEGIN { printf "%.2f", a / b }')x the software renderer's (the SDL floor)"
 # The title is the first stretch of mode 13h the host reports (of the last run).
-awk '/banner:/ && !done { sub(/^pelvan37 window: banner: /, ""); print "title banner: " $0; done = 1 }' "$work/stats"
-awk '/retraces,/ { sub(/^pelvan37 window: /, ""); print "whole run: " $0 }' "$work/stats"
+awk '/banner:/ && !done { sub(/^window: banner: /, ""); print "title banner: " $0; done = 1 }' "$work/stats"
+awk '/retraces,/ { sub(/^window: /, ""); print "whole run: " $0 }' "$work/stats"
 
 # A terminal run in tmux: the shared objects it maps while the title runs.
 if command -v tmux >/dev/null; then

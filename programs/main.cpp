@@ -32,59 +32,6 @@
 
 namespace {
 
-constexpr char Usage[] =
-    "pelvan37 " PELVAN37_VERSION ": the reader of an electronic magazine, Vosk Pelvane-Dorix #37\n"
-    "(June 1994).\n"
-    "\n"
-    "usage: pelvan37 [--line N | --article K | --find TEXT] [--resume]\n"
-    "       pelvan37 --contents | --text | --help | --version\n"
-    "\n"
-    "An animated title, then the issue 24 lines at a time, then a farewell banner;\n"
-    "any key ends a banner. It opens a window when a display is reachable, and\n"
-    "draws in the terminal otherwise (80x24 or larger).\n"
-    "\n"
-    "Keys:\n"
-    "  Up Down PgUp PgDn Home End   move through the issue (capital H P I Q G O too)\n"
-    "  ESC                          the farewell banner; then any key ends\n"
-    "  Ctrl+C                       ends at once, at any time (exit status 255)\n"
-    "  Ctrl+Z                       suspends, in a terminal with job control\n"
-    "  Alt+Enter                    full screen, in the window\n"
-    "\n"
-    "Reading aids:\n"
-    "  --line N      once the title has ended, show the page whose status row reads\n"
-    "                N (the line on its bottom row), typed as Home, PgDn and Down\n"
-    "  --article K   the same, with article K's heading on the top row\n"
-    "  --find TEXT   the same, with the first line holding TEXT (any case, in its\n"
-    "                first 79 characters) on the third row\n"
-    "  --resume      open at the page the last --resume run ended on, and store\n"
-    "                this run's in $XDG_STATE_HOME/pelvan37/place (by default\n"
-    "                ~/.local/state/pelvan37/place); without it nothing is stored\n"
-    "  --contents    print each article's number K, heading line and title, and end\n"
-    "  --text        print the whole issue as UTF-8 text, and end\n"
-    "  In the window, a drag with the mouse copies the text under it.\n"
-    "  Any other argument is ignored, as the original ignored its arguments.\n"
-    "\n"
-    "Settings (environment variables):\n"
-    "  PELVAN37_HOST=window|terminal  forces one host\n"
-    "  COLORTERM=truecolor|24bit      in a terminal, the exact VGA colours\n"
-    "  PELVAN37_BLOCKS=1              in a terminal, banners in half blocks\n"
-    "  PELVAN37_TERMINAL_STATS=FILE   at exit, adds the terminal's frame counts\n"
-    "                                 to FILE\n"
-    "  PELVAN37_STATS=1               at exit, the window's rates on standard error\n"
-    "\n"
-    "The issue is the file Pelvan37.Dat (its name in any case), in the current\n"
-    "directory or, when that holds none, in\n";
-// The installed data folder, between the two halves.
-constexpr char UsageEnd[] =
-    "Without it, with a file of another size, or when this program's own file has\n"
-    "been altered, the failure banner shows, and after it a line on standard error\n"
-    "says why.\n"
-    "\n"
-    "Exit status: 0 after the farewell; 1 when a start-up check failed or the issue\n"
-    "was refused; 255 after Ctrl+C or closing the window; a DOS error number (2\n"
-    "file not found, 5 access denied, ...) after a run-time error, whose message is\n"
-    "on standard output.\n";
-
 // Standard input, output and error are open before any library opens anything: a closed one
 // would hand its number to the next file opened (the display's connection, say), and what a
 // library writes to standard error would land in it.
@@ -104,26 +51,6 @@ void KeepStandardFilesOpen()
 // The one installed data folder: share/pelvan37 beside the folder of the program's real file,
 // wherever the install was put or moved; empty when the system cannot say where that is.
 std::string InstalledDataFolder() { return FromExecutableFolder(PELVAN37_DATA_FROM_BIN); }
-
-// 0 or 1 (output failed) for --help, -h and --version; -1 to run the reader.
-int AnswerInformationRequest(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        std::string text;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::string folder = InstalledDataFolder();
-            text = std::string(Usage) + "  " + (folder.empty() ? "(no folder: this program's own is unknown)" : folder) + "\n" + UsageEnd;
-        } else if (std::strcmp(argv[i], "--version") == 0) {
-            text = "pelvan37 " PELVAN37_VERSION "\n";
-        }
-        if (text.empty()) continue;
-        std::fputs(text.c_str(), stdout);
-        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-        std::perror("pelvan37: standard output");
-        return 1;
-    }
-    return -1;
-}
 
 // Runs at exit, after the host has given the screen back and written the program's own message,
 // so that the lines stay visible below it; a terminal that stopped reading gets them within the
@@ -171,7 +98,7 @@ void BindNoting()
 int main(int argc, char** argv)
 {
     KeepStandardFilesOpen();
-    if (int answered = AnswerInformationRequest(argc, argv); answered >= 0) return answered;
+    if (int answered = AnswerInformationRequest(argc, argv, InstalledDataFolder()); answered >= 0) return answered;
     MachineReset();
     DosSetDataFolder(InstalledDataFolder().c_str());
     if (int answered = AnswerReadingAidRequest(argc, argv); answered >= 0) return answered;

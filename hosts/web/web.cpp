@@ -18,9 +18,10 @@
 #include "../../platform/retrace_steps.h"
 #include "../../platform/screen_copy.h"
 #include "../../platform/speaker.h"
-#include "../../platform/utf8.h"
 #include "../../platform/vga_render.h"
 #include "../core/clock.h"
+#include "../core/graphics_change.h"
+#include "../core/held_stdout.h"
 #include "../core/input.h"
 #include "../core/shown_picture.h"
 #include "web.h"
@@ -45,7 +46,7 @@ enum WakeReason { WokeAtDeadline = 0, WokeByInput = 1, WokeForFrame = 2 };
 
 HostShownPicture Shown;  // the picture on the canvas now
 HostInputQueue Input;
-std::string HeldStdout;
+HostHeldStdout HeldStdout;
 std::vector<uint32_t> Pixels(GraphicsWidth * GraphicsHeight);  // mode 13h as 0xRRGGBB; text goes straight to Rgba
 std::vector<uint32_t> Rgba(TextDotsWide * TextDotsHigh);       // bytes R, G, B, A as the canvas takes them
 
@@ -60,20 +61,9 @@ bool GraphicsChange(Rect* change)
     const ScreenCopy& shown = Shown.Screen();
     if (!shown.Valid || shown.Mode != VideoModeGraphics || std::memcmp(shown.Palette, Machine.Palette, sizeof shown.Palette) != 0)
         return false;
-    int left = GraphicsWidth, right = -1, top = GraphicsHeight, bottom = -1;
-    for (int y = 0; y < GraphicsHeight; ++y) {
-        const uint8_t* now = FrameBuffer + y * GraphicsWidth;
-        const uint8_t* before = shown.Frame + y * GraphicsWidth;
-        if (std::memcmp(now, before, GraphicsWidth) == 0) continue;
-        top = std::min(top, y);
-        bottom = y;
-        int x0 = 0, x1 = GraphicsWidth - 1;
-        while (now[x0] == before[x0]) ++x0;
-        while (now[x1] == before[x1]) --x1;
-        left = std::min(left, x0);
-        right = std::max(right, x1);
-    }
-    *change = bottom < 0 ? Rect{0, 0, 0, 0} : Rect{left, top, right - left + 1, bottom - top + 1};
+    static HostGraphicsChange moved;
+    HostGraphicsCompare(FrameBuffer, shown.Frame, &moved);
+    *change = moved.Any() ? Rect{moved.Left, moved.Top, moved.Right - moved.Left + 1, moved.Bottom - moved.Top + 1} : Rect{0, 0, 0, 0};
     return true;
 }
 
@@ -193,7 +183,7 @@ bool Start()
     Shown.Bind({&Machine, ScreenCopyMatches, ScreenCopyTake, VgaBlinkShows});
     Shown.Forget();
     Input.Clear();
-    HeldStdout.clear();
+    HeldStdout.Clear();
     return true;
 }
 
@@ -242,13 +232,14 @@ void Bell()
     WebBell(samples, SpeakerBeepSamples(samples, static_cast<int>(std::size(samples)), SpeakerSampleRate), SpeakerSampleRate);
 }
 
-void WriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(character)); }
+void WriteStdout(uint8_t character) { HeldStdout.Hold(character); }
 
 void Exit(int exitCode, EndKind kind)
 {
     // The canvas keeps what the program left, its cursor shown: the PC stops here.
     if (Shown.Changed(Now()) || Shown.BlinkPhase() != 0) Draw(0);
-    std::string utf8 = Cp437Utf8(reinterpret_cast<const uint8_t*>(HeldStdout.data()), HeldStdout.size(), Cp437As::Written);
+    const std::string& held = HeldStdout.Bytes();
+    std::string utf8 = Cp437Utf8(reinterpret_cast<const uint8_t*>(held.data()), held.size(), Cp437As::Written);
     WebEnd(exitCode, static_cast<int>(kind), utf8.data(), static_cast<int>(utf8.size()));
     for (;;) WebHold();
 }

@@ -21,8 +21,8 @@ for flag in --help -h; do
   [ "$status" -eq 0 ] || fail "$flag: exit status $status"
   [ -z "$err" ] || fail "$flag wrote to standard error: $err"
   printf '%s\n' "$out" | head -1 | grep -q "^pelvan37 $version: " || fail "$flag: first line $(printf '%s\n' "$out" | head -1)"
-  for part in 'usage: pelvan37' 'PgUp PgDn Home End' 'ESC' 'Ctrl+C' 'PELVAN37_HOST=window|terminal' \
-              'COLORTERM=truecolor' 'PELVAN37_BLOCKS=1' 'Pelvan37.Dat' "  $folder" 'Exit status: 0'; do
+  for part in 'usage: pelvan37' 'PgUp PgDn' 'Esc' 'Ctrl+C' '--find TEXT' '--resume' '? F1' 'PELVAN37_HOST=window|terminal' \
+              'COLORTERM=truecolor' 'PELVAN37_BLOCKS=1' 'Pelvan37.Dat' "  $folder" 'Exit status:'; do
     printf '%s\n' "$out" | grep -qF -- "$part" || fail "$flag: the usage does not mention $part"
   done
   printf '%s\n' "$out" | awk 'length > 79 { exit 1 }' || fail "$flag: a usage line is wider than 79 columns"

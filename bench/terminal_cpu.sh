@@ -134,14 +134,14 @@ for run in $(seq "$runs"); do
   # The title banner: CPU, wake-ups and bytes a frame, in both colour modes.
   for colours in truecolor 256; do
     [ "$colours" = truecolor ] && ct=truecolor || ct=
-    start_pane "env COLORTERM=$ct PELVAN37_TERMINAL_STATS=stats $pel_cmd"
+    start_pane "env COLORTERM=$ct PELVAN37_STATS=stats $pel_cmd"
     pid=$(cat "$work/pid")
     sleep 1
     set -- $(window "$pid")
     record "pel.banner_cpu_$colours" "$1"
     record "pel.banner_wakeups_$colours" "$2"
     end_pane "$pid"
-    read -r _ frames _ total < "$work/stats"
+    read -r _ _ frames _ total < "$work/stats"
     record "pel.banner_frame_$colours" $((total / frames))
     # The floor: the banner's frames recorded (the terminal's set-up and the first second left
     # out), then written again at 70 Hz by a program that does nothing else.

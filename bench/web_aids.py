@@ -162,6 +162,7 @@ def main():
         time.sleep(2)
         after = metrics(driver)
         calls = driver.execute_script("return window.__calls")
+        print("load %s" % " ".join("%.2f" % x for x in os.getloadavg()))
         print("pager waiting 2 s: %d timers, %d animation frames, main thread busy %.2f ms"
               % (calls["timers"], calls["frames"], (after["TaskDuration"] - before["TaskDuration"]) * 1000))
 
@@ -195,6 +196,15 @@ def main():
                   statistics.median(floor_extra), len(floor_extra), floor_extra[0], floor_extra[-1],
                   statistics.median(r["LayoutDuration"] for r in floor[True])))
         print("the text layer beside its floor: %.2fx" % (statistics.median(extra) / statistics.median(floor_extra)))
+        # The page's own present without the layer beside a bare page's redraw of a 720x400 canvas,
+        # each round's pair taken together.
+        page_alone = [r["TaskDuration"] for r in results[False]]
+        canvas = [r["TaskDuration"] for r in floor[False]]
+        pairs = sorted(a / b for a, b in zip(page_alone, canvas))
+        print("a present without the layer: %.3f ms (%.3f to %.3f); a bare page redrawing a 720x400 canvas: %.3f ms "
+              "(%.3f to %.3f); %.2fx (the rounds' ratios %.2f to %.2f)" % (
+                  statistics.median(page_alone), min(page_alone), max(page_alone), statistics.median(canvas), min(canvas),
+                  max(canvas), statistics.median(page_alone) / statistics.median(canvas), pairs[0], pairs[-1]))
     finally:
         driver.quit()
         shutil.rmtree(work, ignore_errors=True)

@@ -52,7 +52,8 @@ at_exit cleanup
 start_xvfb "$screen"
 cp "$data" "$work/Pelvan37.Dat"
 
-# The anchor for SECONDS with SDL's render driver $1 (empty: its default): prints "anchor% xserver%".
+# The anchor for SECONDS with SDL's render driver $1 (empty: its default): prints "anchor% xserver%
+# VmHWM-kB".
 anchor_run() {
   driver=${1-}
   rm -f "$work/apid"
@@ -67,16 +68,17 @@ anchor_run() {
   a=$(cpu_ns "$apid"); xa=$(cpu_ns "$xvfb")
   sleep "$seconds"
   b=$(cpu_ns "$apid"); xb=$(cpu_ns "$xvfb")
+  hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$apid/status")
   kill "$apid"
   wait "$apid" 2>/dev/null || true
   rm -f "$work/apid"
-  awk -v c=$((b - a)) -v x=$((xb - xa)) -v s="$seconds" 'BEGIN { printf "%.2f %.2f\n", c / s / 1e7, x / s / 1e7 }'
+  awk -v c=$((b - a)) -v x=$((xb - xa)) -v s="$seconds" -v m="$hwm" 'BEGIN { printf "%.2f %.2f %d\n", c / s / 1e7, x / s / 1e7, m }'
 }
 
 # One run: prints "banner% pager% wakeups/s threads VmHWM-kB xserver%" and leaves the stats in $work.
 one_run() {
   rm -f "$work/pid" "$work/stats"
-  (cd "$work" && exec env PELVAN37_HOST=window PELVAN37_STATS=1 timeout 300 "$bin" >/dev/null 2>"$work/stats") &
+  (cd "$work" && exec env PELVAN37_HOST=window PELVAN37_STATS=stats timeout 300 "$bin" >/dev/null 2>"$work/err") &
   echo $! >"$work/pid"
   wid=$(find_window '^Vosk Pelvane-Dorix #37$') || die "no window"
   # SDL does not set _NET_WM_PID without a window manager; the reader is timeout's only child.
@@ -128,10 +130,10 @@ echo "title banner: CPU $(col 1)% of one core, X server $(col 6)%"
 echo "title banner beside the anchor (median of the rounds' ratios): $(printf '%.2f' "$(ratio "")")x its default renderer, $(printf '%.2f' "$(ratio software)")x its software renderer"
 echo "title banner: $(col 3) wake-ups/s, $(col 4) threads at most"
 echo "pager waiting for a key: CPU $(col 2)% of one core"
-echo "peak memory (VmHWM): $(col 5) kB"
+echo "peak memory (VmHWM): $(col 5) kB; the anchor's, software renderer: $(acol 3 software) kB, default renderer: $(acol 3) kB; $(awk -v a="$(col 5)" -v b="$(acol 3 software)" 'BEGIN { printf "%.2f", a / b }')x the software renderer's (the SDL floor)"
 # The title is the first stretch of mode 13h the host reports (of the last run).
-awk '/banner:/ && !done { sub(/^pelvan37 window: banner: /, ""); print "title banner: " $0; done = 1 }' "$work/stats"
-awk '/retraces,/ { sub(/^pelvan37 window: /, ""); print "whole run: " $0 }' "$work/stats"
+awk '/banner:/ && !done { sub(/^window: banner: /, ""); print "title banner: " $0; done = 1 }' "$work/stats"
+awk '/retraces,/ { sub(/^window: /, ""); print "whole run: " $0 }' "$work/stats"
 
 # A terminal run in tmux: the shared objects it maps while the title runs.
 if command -v tmux >/dev/null; then

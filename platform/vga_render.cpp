@@ -23,14 +23,15 @@ uint32_t PaletteRgb(const PcMachine& machine, uint8_t index)
 
 void VgaRenderText(const PcMachine& machine, int64_t frame, uint32_t* dots) { VgaRenderTextRows(machine, frame, 0, TextRows, dots); }
 
-void VgaRenderTextRows(const PcMachine& machine, int64_t frame, int firstRow, int rowCount, uint32_t* dots)
+void VgaRenderTextRows(const PcMachine& machine, int64_t frame, int firstRow, int rowCount, uint32_t* dots, const uint32_t* colours)
 {
+    const uint32_t* palette = colours ? colours : TextColours;
     bool blinkOn = VgaCharactersOn(frame);
     for (int row = firstRow; row < firstRow + rowCount; ++row)
         for (int col = 0; col < TextColumns; ++col) {
             TextCell cell = machine.Text[row][col];
-            uint32_t fg = TextColours[cell.Attr & 15];
-            uint32_t bg = TextColours[(cell.Attr >> 4) & 7];
+            uint32_t fg = palette[cell.Attr & 15];
+            uint32_t bg = palette[(cell.Attr >> 4) & 7];
             bool hidden = (cell.Attr & 0x80) && !blinkOn;
             for (int y = 0; y < 16; ++y) {
                 uint16_t bits = hidden ? 0 : Font9x16[cell.Char][y];
@@ -42,7 +43,7 @@ void VgaRenderTextRows(const PcMachine& machine, int64_t frame, int firstRow, in
     CursorLines cursor = CursorShape(machine.CursorStart, machine.CursorEnd);
     if (!cursor.Visible || !VgaCursorOn(frame) || machine.CursorRow < firstRow || machine.CursorRow >= firstRow + rowCount) return;
     TextCell cell = machine.Text[machine.CursorRow][machine.CursorCol];
-    uint32_t fg = TextColours[cell.Attr & 15];
+    uint32_t fg = palette[cell.Attr & 15];
     for (int y = cursor.First; y <= cursor.Last; ++y) {
         uint32_t* out = dots + (machine.CursorRow * 16 + y) * TextDotsWide + machine.CursorCol * 9;
         for (int x = 0; x < 8; ++x) out[x] = fg;

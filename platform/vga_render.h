@@ -44,7 +44,10 @@ bool VgaBlinkShows(const PcMachine& machine);
 // Renders the text screen as it looks in retrace `frame` (blink and cursor phases follow it).
 void VgaRenderText(const PcMachine& machine, int64_t frame, uint32_t* dots /* 720 x 400 */);
 // The same for the rows of cells firstRow..firstRow + rowCount - 1 alone; the other dots stay.
-void VgaRenderTextRows(const PcMachine& machine, int64_t frame, int firstRow, int rowCount, uint32_t* dots);
+// `colours`, when given, are the sixteen text colours as the dots should hold them (a canvas's
+// byte order, say); else 0xRRGGBB.
+void VgaRenderTextRows(const PcMachine& machine, int64_t frame, int firstRow, int rowCount, uint32_t* dots,
+                       const uint32_t* colours = nullptr);
 // Renders a mode-13h frame buffer through the machine's palette.
 void VgaRenderGraphics(const PcMachine& machine, const uint8_t* frameBuffer, uint32_t* pixels /* 320 x 200 */);
 // The same for rows firstRow .. firstRow + rowCount - 1 alone, into their place in `pixels`.

@@ -108,7 +108,7 @@ int PrintText()
     HostBind(NoHost);
     if (StartCheck failed = FailingStartCheck(); failed != StartCheck::None) {
         FailedCheck = failed;
-        std::fprintf(stderr, "pelvan37: %s\n", StartFailureReason().c_str());
+        std::fprintf(stderr, "pelvan37: %s\npelvan37: %s\n", StartFailureReason().c_str(), StartFailureAdvice().c_str());
         return 1;
     }
     std::string bytes;

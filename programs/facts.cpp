@@ -70,11 +70,9 @@ constexpr SettingFact Settings[] = {
      "in a terminal, the banners in half blocks instead of braille (`TERM=linux` does so by "
      "itself)",
      ""},
-    {"PELVAN37_TERMINAL_STATS", "*FILE*",
-     "for measuring: at exit, the terminal host adds the frames and bytes it sent to *FILE*", ""},
-    {"PELVAN37_STATS", "1",
-     "for measuring: at exit, the window host's retraces, presents and banner steps a second on "
-     "standard error",
+    {"PELVAN37_STATS", "*FILE*",
+     "for measuring: at exit the host appends its figures (the terminal's frames and bytes sent, "
+     "the window's retraces and presents) and each banner's step rate to *FILE*",
      ""},
 };
 

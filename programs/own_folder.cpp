@@ -6,13 +6,18 @@
 #include <climits>
 #include <vector>
 
-std::string ExecutableFolder()
+std::string ExecutablePath()
 {
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0 || self[0] != '/') return {};
-    std::string path(self, static_cast<size_t>(n));
-    return path.substr(0, path.rfind('/'));
+    return std::string(self, static_cast<size_t>(n));
+}
+
+std::string ExecutableFolder()
+{
+    std::string path = ExecutablePath();
+    return path.empty() ? path : path.substr(0, path.rfind('/'));
 }
 
 std::string FromExecutableFolder(const char* relative)

@@ -3,7 +3,9 @@
 #pragma once
 #include <string>
 
-// The real folder of the running executable (links resolved); empty when the system cannot say.
+// The real path of the running executable (links resolved); empty when the system cannot say.
+std::string ExecutablePath();
+// Its folder; empty when the system cannot say.
 std::string ExecutableFolder();
 
 // `relative` taken from the executable's real folder, with each "name/.." folded away; empty

@@ -32,6 +32,12 @@ else()
   message(WARNING "terser not found: the page's scripts are not minified")
 endif()
 
+# The issue's icon at the size a browser's tab shows, drawn as the installed icons are.
+set(page_icon ${CMAKE_CURRENT_BINARY_DIR}/icon.png)
+add_custom_command(OUTPUT ${page_icon}
+  COMMAND icon ${PROJECT_SOURCE_DIR}/data/articles/00-title.txt 16 ${page_icon}
+  DEPENDS ${PROJECT_SOURCE_DIR}/data/articles/00-title.txt COMMENT "Drawing the page's icon" VERBATIM)
+
 # Seals the module, then writes the page.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(page ${PROJECT_BINARY_DIR}/index.html)
@@ -42,7 +48,8 @@ add_custom_command(
   COMMAND $<TARGET_FILE:sealer> ${CMAKE_CURRENT_BINARY_DIR}/pelvan37.wasm
   COMMAND ${node_path} ${Python3_EXECUTABLE} ${PAGE_SOURCES}/assemble.py --html ${PAGE_SOURCES}/index.html
           --css ${PAGE_SOURCES}/page.css --page ${PAGE_SOURCES}/aids.js ${PAGE_SOURCES}/page.js ${minify}
-          --glue ${CMAKE_CURRENT_BINARY_DIR}/pelvan37.js --module ${CMAKE_CURRENT_BINARY_DIR}/pelvan37.wasm --out ${page}
-  DEPENDS pelvan37 ${page_parts}
+          --glue ${CMAKE_CURRENT_BINARY_DIR}/pelvan37.js --module ${CMAKE_CURRENT_BINARY_DIR}/pelvan37.wasm
+          --icon ${page_icon} --out ${page}
+  DEPENDS pelvan37 ${page_parts} ${page_icon}
   COMMENT "Sealing the module and writing the page")
 add_custom_target(page ALL DEPENDS ${page})

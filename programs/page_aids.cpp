@@ -36,7 +36,6 @@ EMSCRIPTEN_KEEPALIVE int WebGivenSize() { return static_cast<int>(sizeof Given);
 EMSCRIPTEN_KEEPALIVE int WebContentsCount() { return static_cast<int>(IssueContents().size()); }
 EMSCRIPTEN_KEEPALIVE const char* WebContentsTitle(int index) { return ArticleAt(index).Title.c_str(); }
 EMSCRIPTEN_KEEPALIVE int WebContentsLine(int index) { return ArticleAt(index).Line; }
-EMSCRIPTEN_KEEPALIVE int WebFirstLine() { return FirstStatusLine; }
 EMSCRIPTEN_KEEPALIVE int WebLastLine() { return LastStatusLine(); }
 
 // Goes to a line (kind 0) or an article (kind 1) given (WebGiven) as the reader typed it: the

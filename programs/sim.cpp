@@ -1,6 +1,8 @@
-// The simulator's run and report: snapshots as JSON, PNG pictures and raw frame buffers.
+// The simulator's run and report: snapshots as JSON with their pictures' digests, PNG pictures
+// and raw frame buffers.
 #include "sim.h"
 
+#include <nettle/sha2.h>
 #include <png.h>
 
 #include <cstdio>
@@ -57,7 +59,65 @@ std::string Cp437ToUtf8(const std::string& bytes)
     return Cp437Utf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), Cp437As::Written);
 }
 
-Json SnapshotJson(const HeadlessSnapshot& s)
+// What the window would show, as 8-bit RGB bytes a row after another: text mode as 720x400
+// dots; mode 13h as the VGA scans it out, every pixel doubled both ways to 640x400.
+struct Picture {
+    int Width, Height;
+    std::vector<uint8_t> Rgb;
+};
+
+Picture PictureOf(const HeadlessSnapshot& s)
+{
+    PcMachine view = Machine;
+    std::memcpy(view.Text, s.Text, sizeof view.Text);
+    std::memcpy(view.Palette, s.Palette, sizeof view.Palette);
+    view.CursorCol = static_cast<uint8_t>(s.CursorCol - 1);
+    view.CursorRow = static_cast<uint8_t>(s.CursorRow - 1);
+    view.CursorStart = s.CursorStart;
+    view.CursorEnd = s.CursorEnd;
+    Picture picture;
+    std::vector<uint32_t> dots;
+    if (s.Mode == VideoModeText) {
+        picture.Width = TextDotsWide;
+        picture.Height = TextDotsHigh;
+        dots.resize(TextDotsWide * TextDotsHigh);
+        VgaRenderText(view, s.ShownFrame, dots.data());
+    } else {
+        picture.Width = 2 * GraphicsWidth;
+        picture.Height = 2 * GraphicsHeight;
+        std::vector<uint32_t> pixels(FrameBufferSize);
+        VgaRenderGraphics(view, s.Frame, pixels.data());
+        dots.resize(4 * FrameBufferSize);
+        for (int y = 0; y < 2 * GraphicsHeight; ++y)
+            for (int x = 0; x < 2 * GraphicsWidth; ++x) dots[y * 2 * GraphicsWidth + x] = pixels[(y / 2) * GraphicsWidth + x / 2];
+    }
+    picture.Rgb.reserve(dots.size() * 3);
+    for (uint32_t rgb : dots) {
+        picture.Rgb.push_back(static_cast<uint8_t>(rgb >> 16));
+        picture.Rgb.push_back(static_cast<uint8_t>(rgb >> 8));
+        picture.Rgb.push_back(static_cast<uint8_t>(rgb));
+    }
+    return picture;
+}
+
+// The SHA-256 of a picture's RGB bytes, in hex: what its PNG file's pixels hash to.
+std::string PictureDigest(const Picture& picture)
+{
+    sha256_ctx hash;
+    sha256_init(&hash);
+    sha256_update(&hash, picture.Rgb.size(), picture.Rgb.data());
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&hash, sizeof digest, digest);
+    std::string hex;
+    for (uint8_t byte : digest) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        hex += pair;
+    }
+    return hex;
+}
+
+Json SnapshotJson(const HeadlessSnapshot& s, bool pictureDigest)
 {
     Json snapshot = {{"retraces", s.Retraces},
                      {"mode", s.Mode},
@@ -81,52 +141,30 @@ Json SnapshotJson(const HeadlessSnapshot& s)
         snapshot["text"] = text;
         snapshot["vram"] = vram;
     }
+    if (pictureDigest) snapshot["picture"] = PictureDigest(PictureOf(s));
     return snapshot;
 }
 
-// A picture of 0xRRGGBB pixels as an 8-bit RGB PNG file.
-bool WritePng(const std::string& path, const uint32_t* rgb, int width, int height)
+// A picture as an 8-bit RGB PNG file.
+bool WritePng(const std::string& path, const Picture& picture)
 {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(width) * height * 3);
-    for (int i = 0; i < width * height; ++i) {
-        bytes.push_back(static_cast<uint8_t>(rgb[i] >> 16));
-        bytes.push_back(static_cast<uint8_t>(rgb[i] >> 8));
-        bytes.push_back(static_cast<uint8_t>(rgb[i]));
-    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
+    image.width = static_cast<png_uint_32>(picture.Width);
+    image.height = static_cast<png_uint_32>(picture.Height);
     image.format = PNG_FORMAT_RGB;
-    bool ok = png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+    bool ok = png_image_write_to_file(&image, path.c_str(), 0, picture.Rgb.data(), 0, nullptr) != 0;
     png_image_free(&image);
     return ok;
 }
 
-// What the window would show: text mode as 720x400 dots; mode 13h as the VGA scans it out,
-// every pixel doubled both ways to 640x400.
+// The picture as a PNG file and, in mode 13h, the raw frame buffer beside it.
 bool WriteSnapshotFiles(const std::string& dir, const HeadlessSnapshot& s)
 {
-    PcMachine view = Machine;
-    std::memcpy(view.Text, s.Text, sizeof view.Text);
-    std::memcpy(view.Palette, s.Palette, sizeof view.Palette);
-    view.CursorCol = static_cast<uint8_t>(s.CursorCol - 1);
-    view.CursorRow = static_cast<uint8_t>(s.CursorRow - 1);
-    view.CursorStart = s.CursorStart;
-    view.CursorEnd = s.CursorEnd;
     std::string base = dir + "/" + s.Name;
-    if (s.Mode == VideoModeText) {
-        std::vector<uint32_t> dots(TextDotsWide * TextDotsHigh);
-        VgaRenderText(view, s.ShownFrame, dots.data());
-        return WritePng(base + ".png", dots.data(), TextDotsWide, TextDotsHigh);
-    }
-    std::vector<uint32_t> pixels(FrameBufferSize), doubled(4 * FrameBufferSize);
-    VgaRenderGraphics(view, s.Frame, pixels.data());
-    for (int y = 0; y < 2 * GraphicsHeight; ++y)
-        for (int x = 0; x < 2 * GraphicsWidth; ++x) doubled[y * 2 * GraphicsWidth + x] = pixels[(y / 2) * GraphicsWidth + x / 2];
-    if (!WritePng(base + ".png", doubled.data(), 2 * GraphicsWidth, 2 * GraphicsHeight)) return false;
+    if (!WritePng(base + ".png", PictureOf(s))) return false;
+    if (s.Mode == VideoModeText) return true;
     FILE* f = std::fopen((base + ".fb").c_str(), "wb");
     if (!f) return false;
     bool ok = std::fwrite(s.Frame, 1, sizeof s.Frame, f) == sizeof s.Frame;
@@ -198,7 +236,7 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
                  {"failure_reason", result->FailureReason},
                  {"keys_left", HeadlessKeysLeft()},
                  {"retraces", final.Retraces},
-                 {"final", SnapshotJson(final)}};
+                 {"final", SnapshotJson(final, options.PictureDigests)}};
     std::string& r = result->Report;
     r.clear();
     AppendJson(r, head);
@@ -211,7 +249,7 @@ bool SimRun(const SimOptions& options, SimResult* result, std::string* error)
         first = false;
         AppendJson(r, s.Name);
         r += ": ";
-        AppendJson(r, SnapshotJson(s));
+        AppendJson(r, SnapshotJson(s, options.PictureDigests));
     }
     r += "}}\n";
 

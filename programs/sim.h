@@ -14,6 +14,7 @@ struct SimOptions {
     int FailErrno = 0;
     std::string SnapDir;                   // where NAME.png and NAME.fb go; empty for none
     std::string DataFolder;                // the second folder DOS looks in; empty for none
+    bool PictureDigests = false;           // each snapshot's picture SHA-256 in the report (the command's always)
 };
 
 struct SimResult {

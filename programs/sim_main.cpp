@@ -34,7 +34,8 @@ constexpr char Help[] =
     "  key NAME    press a key: Esc Enter Tab Backspace Up Down Left Right PgUp PgDn\n"
     "              Home End Ins Del ShiftTab F1..F12, 'c' for a character, or 0-255\n"
     "  break       Ctrl-Break\n"
-    "  snap NAME   record the screen in the report (and NAME.png in --snap-dir)\n"
+    "  snap NAME   record the screen in the report, with the SHA-256 of its\n"
+    "              picture's RGB pixels (and NAME.png in --snap-dir)\n"
     "\n"
     "Options (--name=value works too):\n"
     "  --script FILE         read the script from FILE\n"
@@ -64,6 +65,7 @@ bool ParseNumber(const std::string& text, uint64_t limit, uint64_t* value)
 int main(int argc, char** argv)
 {
     SimOptions options;
+    options.PictureDigests = true;
     std::string scriptPath, reportPath;
     enum : int { Script = 1, Report, SnapDir, ExpectedSize, FailFileOp, AskHelp };
     static const option Long[] = {

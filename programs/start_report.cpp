@@ -13,6 +13,7 @@
 #include "../runtime/failure.h"
 #include "../runtime/said.h"
 #include "../runtime/seal.h"
+#include "own_folder.h"
 
 namespace {
 
@@ -25,14 +26,6 @@ std::string CurrentFolder()
 std::string Joined(const std::string& folder, const char* entry)
 {
     return folder.ends_with('/') ? folder + entry : folder + "/" + entry;
-}
-
-std::string ExecutablePath()
-{
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return "its own executable";
-    return std::string(path, static_cast<std::size_t>(length));
 }
 
 std::string DataFileReason()
@@ -64,6 +57,7 @@ std::string ExecutableReason()
 {
     const SealCheck& check = LastSealCheck();
     std::string path = ExecutablePath();
+    if (path.empty()) path = "its own executable";
     switch (check.Verdict) {
     case SealVerdict::Unreadable: return "cannot read " + path + " to check it: " + std::strerror(check.OsError);
     case SealVerdict::Unsealed: return path + " carries no seal: it was not sealed when it was built";

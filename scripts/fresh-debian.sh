@@ -91,9 +91,16 @@ timed "packages for make run" retry in_root "$first" "pelvan37/scripts/install-d
   unreachable "the build's packages could not be installed"
 timed "make programs" in_root "$first" 'make -C pelvan37 programs JOBS=$JOBS' || failed "make programs failed"
 in_root "$first" "pelvan37/build-run/programs/pelvan37 --version" || failed "the built pelvan37 does not run"
+# The README's reading aid example as written, from the top of the tree and, by its full path,
+# from another folder; and make run with arguments.
+example=$(awk '/<!-- aid-example -->/ { m = 1; next } m && /^```/ { if (i) exit; i = 1; next } i' "$top/README.md")
+in_root "$first" "cd pelvan37 && $example > /dev/null" || failed "the README's aid example failed from the top of the tree"
+in_root "$first" "cd /tmp && /root/pelvan37/$example > /dev/null" || failed "the README's aid example failed from /tmp"
+in_root "$first" 'make -s -C pelvan37 run ARGS=--contents | grep -q "Demo Reviews"' || failed "make run ARGS=--contents failed"
 timed "packages for make test" retry in_root "$first" "pelvan37/scripts/install-deps.sh test" ||
   unreachable "the test suite's packages could not be installed"
 timed "make test" in_root "$first" 'make -C pelvan37 test JOBS=$JOBS' || failed "make test failed"
+say "the clone after make test: $(in_root "$first" 'du -sh pelvan37 | cut -f1')"
 umount -R "$first/dev" "$first/proc" "$first/sys"
 mounted=""
 rm -rf --one-file-system "$first"
@@ -110,5 +117,8 @@ timed "Build-Depends" retry in_root "$second" "apt-get update -q && DEBIAN_FRONT
 timed "dpkg-buildpackage" in_root "$second" 'cd pelvan37 && DEB_BUILD_OPTIONS=parallel=$JOBS dpkg-buildpackage -b -us -uc' ||
   failed "the package build failed"
 ls "$second"/root/pelvan37_*.deb >/dev/null || failed "the package build left no .deb"
+# The package's own tests (debian/tests), on the package installed in that root.
+timed "debian/tests" in_root "$second" 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./pelvan37_*_*.deb && AUTOPKGTEST_TMP=$(mktemp -d) sh pelvan37/debian/tests/headless' ||
+  failed "debian/tests failed on the installed package"
 
 say "passed; times:$times"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../hosts/core/clock.h"
+#include "../hosts/core/graphics_change.h"
 #include "../hosts/core/input.h"
 #include "../hosts/core/shown_picture.h"
 #include "../platform/machine.h"
@@ -90,6 +91,32 @@ TEST(ShownPicture, ChangedByTheScreenAndByTheBlinkPhaseOnlyWhereItShows)
     EXPECT_EQ(shown.BlinkPhase(), 2);  // frame 20: the cursor's third eighth, characters off
     shown.Forget();
     EXPECT_TRUE(shown.Changed(RetraceStartNs(20)));
+}
+
+// One pixel moved at each place: the rows, the 4-pixel blocks and the rectangle around them.
+TEST(GraphicsChange, RowsBlocksAndTheRectangleAroundThem)
+{
+    static uint8_t before[FrameBufferSize], now[FrameBufferSize];
+    HostGraphicsChange change;
+    HostGraphicsCompare(now, before, &change);
+    EXPECT_FALSE(change.Any());
+    EXPECT_FALSE(change.Within(0, GraphicsHeight, 0, HostChangeBlocks));
+    now[7 * GraphicsWidth + 5] = 1;      // block 1 of row 7
+    now[150 * GraphicsWidth + 319] = 9;  // the last block of row 150
+    HostGraphicsCompare(now, before, &change);
+    ASSERT_TRUE(change.Any());
+    EXPECT_EQ(change.Left, 4);
+    EXPECT_EQ(change.Right, GraphicsWidth - 1);
+    EXPECT_EQ(change.Top, 7);
+    EXPECT_EQ(change.Bottom, 150);
+    EXPECT_TRUE(change.Row[7] && change.Row[150]);
+    EXPECT_FALSE(change.Row[8]);
+    EXPECT_TRUE(change.Block[7][1]);
+    EXPECT_FALSE(change.Block[7][0] || change.Block[7][2]);
+    EXPECT_TRUE(change.Within(0, 8, 1, 1));   // the cell at column 1 of the first band
+    EXPECT_FALSE(change.Within(0, 8, 2, 78));
+    EXPECT_FALSE(change.Within(8, 142, 0, HostChangeBlocks));
+    EXPECT_TRUE(change.Within(150, 1, HostChangeBlocks - 1, 1));
 }
 
 HostEvent Key(uint8_t c) { return {HostEventKind::Key, c, 0}; }

@@ -413,7 +413,7 @@ TEST(StalledTerminal, TheLastWordsDoNotHoldTheRunsEnd)
         if (r.Pid == 0) {
             setenv("TERM", "xterm-256color", 1);
             setenv("PELVAN37_HOST", "terminal", 1);
-            unsetenv("PELVAN37_TERMINAL_STATS");
+            unsetenv("PELVAN37_STATS");
             execl(PELVAN37_BINARY, "pelvan37", static_cast<char*>(nullptr));
             _exit(127);
         }

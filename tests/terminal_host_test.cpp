@@ -84,7 +84,7 @@ Child Spawn(int cols, int rows, const std::function<void(int report, int go)>& b
         setenv("TERM", "xterm-256color", 1);
         setenv("COLORTERM", "truecolor", 1);
         unsetenv("PELVAN37_BLOCKS");
-        unsetenv("PELVAN37_TERMINAL_STATS");
+        unsetenv("PELVAN37_STATS");
         body(report[1], go[0]);
         _exit(0);
     }
@@ -284,7 +284,7 @@ TEST(TerminalHost, TheStatsFileIsWrittenOnlyWhenItIsARegularFile)
         Child child = Spawn(80, 25, [&](int, int) {
             int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(errFd, STDERR_FILENO);
-            setenv("PELVAN37_TERMINAL_STATS", c.Path.c_str(), 1);
+            setenv("PELVAN37_STATS", c.Path.c_str(), 1);
             KnownScreen(1);
             if (!HostTerminalStart()) _exit(90);
             HostTerminalPresent();
@@ -297,7 +297,7 @@ TEST(TerminalHost, TheStatsFileIsWrittenOnlyWhenItIsARegularFile)
         std::string said = ReadWhole(err);
         if (!c.Reason) {
             EXPECT_EQ(said, "");
-            EXPECT_EQ(ReadWhole(file).rfind("frames ", 0), 0u) << ReadWhole(file);
+            EXPECT_EQ(ReadWhole(file).rfind("terminal: frames ", 0), 0u) << ReadWhole(file);
         } else {
             EXPECT_EQ(said, "pelvan37: the stats file " + c.Path + " is skipped: " + c.Reason + "\n");
         }

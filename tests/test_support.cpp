@@ -61,27 +61,37 @@ const Json* ValueAt(const Json& root, const std::string& path)
     }
 }
 
-Json Parse(const std::string& json) { return Json::parse(json, nullptr, false); }
+// The last report parsed is kept: a test reads many values of one report in a row.
+const Json& Parse(const std::string& json)
+{
+    static std::string text;
+    static Json root = Json::value_t::discarded;
+    if (root.is_discarded() || json != text) {
+        text = json;
+        root = Json::parse(json, nullptr, false);
+    }
+    return root;
+}
 
 }  // namespace
 
 std::string JsonField(const std::string& json, const std::string& path)
 {
-    Json root = Parse(json);
+    const Json& root = Parse(json);
     const Json* value = ValueAt(root, path);
     return value ? value->dump() : "";
 }
 
 std::string JsonString(const std::string& json, const std::string& path)
 {
-    Json root = Parse(json);
+    const Json& root = Parse(json);
     const Json* value = ValueAt(root, path);
     return value && value->is_string() ? value->get<std::string>() : "";
 }
 
 long long JsonNumber(const std::string& json, const std::string& path)
 {
-    Json root = Parse(json);
+    const Json& root = Parse(json);
     const Json* value = ValueAt(root, path);
     return value && value->is_number_integer() ? value->get<long long>() : -1;
 }

@@ -145,57 +145,57 @@ TEST(WindowKeys, KeyPressesGiveThePcCodes)
         SDL_Scancode Scancode;
         SDL_Keycode Keycode;
         uint16_t Mod;
-        WindowPress Press;
+        PcPress Press;
         uint8_t Char, Scan;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_UP, SDLK_UP, 0, WindowPress::Key, 0, 72},
-        {SDL_SCANCODE_DOWN, SDLK_DOWN, 0, WindowPress::Key, 0, 80},
-        {SDL_SCANCODE_LEFT, SDLK_LEFT, 0, WindowPress::Key, 0, 75},
-        {SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_SHIFT, WindowPress::Key, 0, 77},
-        {SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, 0, WindowPress::Key, 0, 73},
-        {SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, 0, WindowPress::Key, 0, 81},
-        {SDL_SCANCODE_HOME, SDLK_HOME, 0, WindowPress::Key, 0, 71},
-        {SDL_SCANCODE_END, SDLK_END, 0, WindowPress::Key, 0, 79},
-        {SDL_SCANCODE_INSERT, SDLK_INSERT, 0, WindowPress::Key, 0, 82},
-        {SDL_SCANCODE_DELETE, SDLK_DELETE, 0, WindowPress::Key, 0, 83},
-        {SDL_SCANCODE_F1, SDLK_F1, 0, WindowPress::Key, 0, 59},
-        {SDL_SCANCODE_F10, SDLK_F10, 0, WindowPress::Key, 0, 68},
-        {SDL_SCANCODE_F11, SDLK_F11, 0, WindowPress::Key, 0, 133},
-        {SDL_SCANCODE_F12, SDLK_F12, 0, WindowPress::Key, 0, 134},
+        {SDL_SCANCODE_UP, SDLK_UP, 0, PcPress::Key, 0, 72},
+        {SDL_SCANCODE_DOWN, SDLK_DOWN, 0, PcPress::Key, 0, 80},
+        {SDL_SCANCODE_LEFT, SDLK_LEFT, 0, PcPress::Key, 0, 75},
+        {SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_SHIFT, PcPress::Key, 0, 77},
+        {SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, 0, PcPress::Key, 0, 73},
+        {SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, 0, PcPress::Key, 0, 81},
+        {SDL_SCANCODE_HOME, SDLK_HOME, 0, PcPress::Key, 0, 71},
+        {SDL_SCANCODE_END, SDLK_END, 0, PcPress::Key, 0, 79},
+        {SDL_SCANCODE_INSERT, SDLK_INSERT, 0, PcPress::Key, 0, 82},
+        {SDL_SCANCODE_DELETE, SDLK_DELETE, 0, PcPress::Key, 0, 83},
+        {SDL_SCANCODE_F1, SDLK_F1, 0, PcPress::Key, 0, 59},
+        {SDL_SCANCODE_F10, SDLK_F10, 0, PcPress::Key, 0, 68},
+        {SDL_SCANCODE_F11, SDLK_F11, 0, PcPress::Key, 0, 133},
+        {SDL_SCANCODE_F12, SDLK_F12, 0, PcPress::Key, 0, 134},
         // The keypad with NumLock off moves; with NumLock on its digit comes as text.
-        {SDL_SCANCODE_KP_8, SDLK_KP_8, 0, WindowPress::Key, 0, 72},
-        {SDL_SCANCODE_KP_3, SDLK_KP_3, 0, WindowPress::Key, 0, 81},
-        {SDL_SCANCODE_KP_0, SDLK_KP_0, 0, WindowPress::Key, 0, 82},
-        {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 0, WindowPress::Key, 0, 83},
-        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, WindowPress::Nothing, 0, 0},
-        {SDL_SCANCODE_KP_5, SDLK_KP_5, 0, WindowPress::Nothing, 0, 0},
-        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, WindowPress::Key, 27, 1},
-        {SDL_SCANCODE_RETURN, SDLK_RETURN, 0, WindowPress::Key, 13, 28},
-        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NUM, WindowPress::Key, 13, 28},
-        {SDL_SCANCODE_TAB, SDLK_TAB, 0, WindowPress::Key, 9, 15},
-        {SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, WindowPress::Key, 0, 15},
-        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, WindowPress::Key, 8, 14},
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, 0, PcPress::Key, 0, 72},
+        {SDL_SCANCODE_KP_3, SDLK_KP_3, 0, PcPress::Key, 0, 81},
+        {SDL_SCANCODE_KP_0, SDLK_KP_0, 0, PcPress::Key, 0, 82},
+        {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 0, PcPress::Key, 0, 83},
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, PcPress::Nothing, 0, 0},
+        {SDL_SCANCODE_KP_5, SDLK_KP_5, 0, PcPress::Nothing, 0, 0},
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, PcPress::Key, 27, 1},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, 0, PcPress::Key, 13, 28},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NUM, PcPress::Key, 13, 28},
+        {SDL_SCANCODE_TAB, SDLK_TAB, 0, PcPress::Key, 9, 15},
+        {SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, PcPress::Key, 0, 15},
+        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, PcPress::Key, 8, 14},
         // Typing keys wait for their text; Ctrl with a letter is its control code.
-        {SDL_SCANCODE_A, SDLK_a, 0, WindowPress::Nothing, 0, 0},
-        {SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, WindowPress::Nothing, 0, 0},
-        {SDL_SCANCODE_SPACE, SDLK_SPACE, 0, WindowPress::Nothing, 0, 0},
-        {SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, WindowPress::Key, 1, 30},
-        {SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL, WindowPress::Key, 26, 44},
-        {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, WindowPress::Nothing, 0, 0},
+        {SDL_SCANCODE_A, SDLK_a, 0, PcPress::Nothing, 0, 0},
+        {SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, PcPress::Nothing, 0, 0},
+        {SDL_SCANCODE_SPACE, SDLK_SPACE, 0, PcPress::Nothing, 0, 0},
+        {SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, PcPress::Key, 1, 30},
+        {SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL, PcPress::Key, 26, 44},
+        {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, PcPress::Nothing, 0, 0},
         // The break key, and the window's own key.
-        {SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, WindowPress::Break, 0, 0},
-        {SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_RCTRL, WindowPress::Break, 0, 0},
-        {SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0, WindowPress::Nothing, 0, 0},
-        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, WindowPress::ToggleFullScreen, 0, 0},
-        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT, WindowPress::ToggleFullScreen, 0, 0},
+        {SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, PcPress::Break, 0, 0},
+        {SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_RCTRL, PcPress::Break, 0, 0},
+        {SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0, PcPress::Nothing, 0, 0},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, PcPress::ToggleFullScreen, 0, 0},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT, PcPress::ToggleFullScreen, 0, 0},
     };
     for (const Case& c : cases) {
         HostEvent key{HostEventKind::Key, 0xEE, 0xEE};
-        WindowPress press = WindowKeyPress(c.Scancode, c.Keycode, c.Mod, &key);
+        PcPress press = WindowKeyPress(c.Scancode, c.Keycode, c.Mod, &key);
         SCOPED_TRACE(SDL_GetScancodeName(c.Scancode) + std::string(" mod ") + std::to_string(c.Mod));
         EXPECT_EQ(press, c.Press);
-        if (press == WindowPress::Key) {
+        if (press == PcPress::Key) {
             EXPECT_EQ(key.Kind, HostEventKind::Key);
             EXPECT_EQ(key.Char, c.Char);
             EXPECT_EQ(key.Scan, c.Scan);

@@ -75,8 +75,22 @@ inline void LastWordsWrite(int fd, const std::string& bytes)
     if (own >= 0) close(own);
 }
 
-// The program's held standard output, as it ends.
-inline void HeldStdoutWrite(const std::string& bytes) { LastWordsWrite(STDOUT_FILENO, bytes); }
+// The program's standard output as a host holds it while it has the screen, every host alike.
+class HostHeldStdout {
+public:
+    void Hold(uint8_t character) { Held.push_back(static_cast<char>(character)); }
+    void Clear() { Held.clear(); }
+    // Written to standard output as the program ends, within the last words' bound, and forgotten.
+    void Write()
+    {
+        LastWordsWrite(STDOUT_FILENO, Held);
+        Held.clear();
+    }
+    const std::string& Bytes() const { return Held; }  // the page shows them itself
+
+private:
+    std::string Held;
+};
 
 // One line on standard error as the program ends: "pelvan37: " and `line`.
 inline void LastWordsSay(const std::string& line) { LastWordsWrite(STDERR_FILENO, "pelvan37: " + line + "\n"); }

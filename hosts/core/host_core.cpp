@@ -1,16 +1,24 @@
-// The host core: the clock, the input queue and the wheel's keys, the shown picture, the wake
-// pipe and the signal flags, done once for every host.
+// The host core: the clock, the input queue and the wheel's keys, what changed in mode 13h, the
+// shown picture, the figures for measuring, the wake pipe and the signal flags, done once for
+// every host.
 #include "clock.h"
 #include "input.h"
+#include "graphics_change.h"
+#include "held_stdout.h"
 #include "shown_picture.h"
+#include "stats.h"
 #include "wake.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "../../platform/machine.h"
 #include "../../platform/pc_keys.h"
@@ -77,6 +85,48 @@ int HostWheelKeys(int notches, int waiting, HostEvent* keys, int capacity)
     return count;
 }
 
+void HostGraphicsCompare(const uint8_t* now, const uint8_t* before, HostGraphicsChange* change)
+{
+    change->Left = GraphicsWidth;
+    change->Top = GraphicsHeight;
+    change->Right = change->Bottom = -1;
+    for (int y = 0; y < GraphicsHeight; ++y) {
+        const uint8_t* a = now + y * GraphicsWidth;
+        const uint8_t* b = before + y * GraphicsWidth;
+        uint8_t* flags = change->Block[y];
+        change->Row[y] = std::memcmp(a, b, GraphicsWidth) != 0;
+        if (!change->Row[y]) {
+            std::memset(flags, 0, HostChangeBlocks);
+            continue;
+        }
+        int first = -1, last = -1;
+        for (int k = 0; k < HostChangeBlocks; ++k) {
+            uint32_t x, z;  // the block's four pixels at once
+            std::memcpy(&x, a + k * HostChangeBlockPixels, sizeof x);
+            std::memcpy(&z, b + k * HostChangeBlockPixels, sizeof z);
+            flags[k] = x != z;
+            if (flags[k]) {
+                if (first < 0) first = k;
+                last = k;
+            }
+        }
+        change->Left = std::min(change->Left, first * HostChangeBlockPixels);
+        change->Right = std::max(change->Right, (last + 1) * HostChangeBlockPixels - 1);
+        change->Top = std::min(change->Top, y);
+        change->Bottom = y;
+    }
+}
+
+bool HostGraphicsChange::Within(int top, int rows, int first, int count) const
+{
+    for (int y = top; y < top + rows; ++y) {
+        if (!Row[y]) continue;
+        for (int k = first; k < first + count; ++k)
+            if (Block[y][k]) return true;
+    }
+    return false;
+}
+
 bool HostShownPicture::Changed(int64_t ns) const
 {
     if (BlinkMatters() && ShownBlinkPhase != VgaBlinkPhase(VgaFrameAt(ns))) return true;
@@ -92,6 +142,40 @@ void HostShownPicture::Drawn(int64_t frame)
 int64_t HostShownPicture::NextWake(int64_t ns, int64_t wake) const
 {
     return BlinkMatters() ? std::min(wake, VgaNextBlinkEdgeNs(ns)) : wake;
+}
+
+void HostStats::Start()
+{
+    const char* path = std::getenv("PELVAN37_STATS");
+    Path = path ? path : "";
+}
+
+void HostStats::Write(const char* host, const std::string& figures, const RetraceSteps& steps)
+{
+    if (Path.empty()) return;
+    std::string path;
+    path.swap(Path);
+    std::string text = std::string(host) + ": " + figures + "\n";
+    for (const RetraceStepRun& run : steps.Runs()) {
+        if (run.Steps == 0) continue;
+        char line[160];
+        std::snprintf(line, sizeof line, "%s: banner: %lld steps over %.3f s, %.3f per second, %lld retraces missed\n", host,
+                      static_cast<long long>(run.Steps), double(run.LastWakeNs - run.FirstWakeNs) / 1e9, run.StepsPerSecond(),
+                      static_cast<long long>(run.RetracesMissed()));
+        text += line;
+    }
+    // The open never waits (a FIFO without a reader, a device): a regular file alone is written.
+    struct stat status;
+    bool other = stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+    int fd = other ? -1 : open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    const char* why = other ? "not a regular file" : fd < 0 ? std::strerror(errno) : nullptr;
+    if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) why = "not a regular file";
+    if (!why) {
+        ssize_t written = write(fd, text.data(), text.size());
+        if (written != static_cast<ssize_t>(text.size())) why = written < 0 ? std::strerror(errno) : "the disk is full";
+    }
+    if (fd >= 0) close(fd);
+    if (why) LastWordsSay("the stats file " + path + " is skipped: " + why);
 }
 
 volatile sig_atomic_t HostGotBreak = 0;

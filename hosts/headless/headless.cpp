@@ -3,6 +3,8 @@
 
 #include "../../platform/vga_render.h"
 #include "../core/input.h"
+#include "../core/stats.h"
+#include "../../platform/retrace_steps.h"
 
 #include <unistd.h>
 
@@ -30,6 +32,13 @@ HostInputQueue Input;             // delivered, not yet taken by the keyboard
 std::vector<HeadlessSnapshot> Snapshots;
 std::string Stdout;
 uint32_t Bells = 0;
+HostStats Stats;
+
+// The figures at the run's end, in virtual time.
+void WriteStats()
+{
+    if (Stats.Wanted()) Stats.Write("headless", std::to_string(RetracesSoFar()) + " retraces", PcRetraceSteps);
+}
 
 void Queue(ScriptEvent event)
 {
@@ -107,7 +116,11 @@ HeadlessSnapshot HeadlessTakeSnapshot(const std::string& name)
 
 namespace {
 
-bool Start() { return true; }
+bool Start()
+{
+    Stats.Start();
+    return true;
+}
 void Present() {}
 int64_t NowNs() { return Now; }
 // Nothing comes from outside: a scripted break reaches the program as keys do.
@@ -129,6 +142,7 @@ void SleepUntil(int64_t deadlineNs)
     if (!Events.empty()) target = std::min(target, Events.front().AtNs);
     if (Events.empty() && target > stallAt) {
         Now = std::max(Now, stallAt);
+        WriteStats();
         throw ProgramEnded{124, EndKind::Exit, true};
     }
     Now = std::max(Now, target);
@@ -145,6 +159,7 @@ void WriteStdout(uint8_t character)
 void Exit(int exitCode, EndKind kind)
 {
     FireDueEvents();
+    WriteStats();
     throw ProgramEnded{exitCode, kind, false};
 }
 

@@ -17,6 +17,7 @@
 #include "../core/held_stdout.h"
 #include "../core/wake.h"
 #include "../../platform/machine.h"
+#include "../../platform/retrace_steps.h"
 #include "terminal_tty.h"
 
 TerminalTty Tty;
@@ -65,27 +66,9 @@ bool TtyWriteAll(int fd, const char* p, std::size_t n, int timeoutMs)
     return true;
 }
 
-// Appended to a regular file only: the open never waits (a FIFO without a reader, a device),
-// and a file that cannot take the line is skipped, saying so.
 void TtyWriteStats()
 {
-    const char* path = Tty.StatsPath;
-    if (!path) return;
-    Tty.StatsPath = nullptr;
-    struct stat status;
-    bool other = stat(path, &status) == 0 && !S_ISREG(status.st_mode);
-    int fd = other ? -1 : open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    const char* why = other ? "not a regular file" : fd < 0 ? std::strerror(errno) : nullptr;
-    if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) why = "not a regular file";
-    if (!why) {
-        char line[64];
-        int n = std::snprintf(line, sizeof line, "frames %llu bytes %llu\n", (unsigned long long)Tty.StatFrames,
-                              (unsigned long long)Tty.StatBytes);
-        ssize_t written = write(fd, line, static_cast<size_t>(n));
-        if (written != n) why = written < 0 ? std::strerror(errno) : "the disk is full";
-    }
-    if (fd >= 0) close(fd);
-    if (why) LastWordsSay(std::string("the stats file ") + path + " is skipped: " + why);
+    Tty.Stats.Write("terminal", "frames " + std::to_string(Tty.StatFrames) + " bytes " + std::to_string(Tty.StatBytes), PcRetraceSteps);
 }
 
 void TtyLeave(bool fromHandler)
@@ -118,8 +101,7 @@ void TtyLeave(bool fromHandler)
 void TtyWriteHeldStdout()
 {
     TtySignalsStop();  // the terminal is given back: a stop or an end now takes its default course
-    HeldStdoutWrite(Tty.HeldStdout);
-    Tty.HeldStdout.clear();
+    Tty.HeldStdout.Write();
 }
 
 void TtyMeasure()
@@ -358,7 +340,7 @@ bool HostTerminalStart()
     if (!HostWakeOpen()) return false;
     Tty.Caps = TerminalCapsFrom(term, std::getenv("COLORTERM"), std::getenv("PELVAN37_BLOCKS"));
     Tty.RestoreBytes = TerminalLeaveSequence(Tty.Caps);
-    Tty.StatsPath = std::getenv("PELVAN37_TERMINAL_STATS");
+    Tty.Stats.Start();
     HostClockStart();
     Tty.JobControl = TtySignalsStart();
     if (!TtyEnter(false)) {
@@ -469,7 +451,7 @@ void HostTerminalSleepUntil(int64_t deadlineNs)
 
 void HostTerminalBell() { Tty.BellDue = true; }
 
-void HostTerminalWriteStdout(uint8_t character) { Tty.HeldStdout.push_back(static_cast<char>(character)); }
+void HostTerminalWriteStdout(uint8_t character) { Tty.HeldStdout.Hold(character); }
 
 void HostTerminalExit(int exitCode, EndKind)
 {

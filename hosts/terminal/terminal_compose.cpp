@@ -7,6 +7,7 @@
 
 #include "../../platform/cp437.h"
 #include "../../platform/vga_render.h"
+#include "../core/graphics_change.h"
 #include "terminal.h"
 
 namespace {
@@ -139,25 +140,6 @@ bool CellUnlit(const uint8_t* frame, int x, int y)
     return true;
 }
 
-// For each cell of the row of cells at pixel row y, whether any of its 4x8 pixels differs between
-// the two frames: non-zero bytes at the cell's four in `moved`. Words of 8 pixels, two cells each.
-void CellsMoved(const uint8_t* frame, const uint8_t* before, int y, uint8_t moved[GraphicsWidth])
-{
-    constexpr int Words = GraphicsWidth / 8;
-    uint64_t differ[Words] = {};
-    for (int dy = 0; dy < 8; ++dy) {
-        const uint8_t* now = frame + (y + dy) * GraphicsWidth;
-        const uint8_t* then = before + (y + dy) * GraphicsWidth;
-        for (int w = 0; w < Words; ++w) {
-            uint64_t a, b;
-            std::memcpy(&a, now + 8 * w, sizeof a);
-            std::memcpy(&b, then + 8 * w, sizeof b);
-            differ[w] |= a ^ b;
-        }
-    }
-    std::memcpy(moved, differ, sizeof differ);
-}
-
 void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const uint8_t* before, const TerminalCaps& caps,
                      TerminalPicture* picture)
 {
@@ -168,18 +150,18 @@ void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const uint8
     Colours.Follow(machine, caps.TrueColour);
     uint32_t background = Colours.Of(0);
     picture->ChangedRows = before ? 0 : AllRows;
-    constexpr int RowBytes = 8 * GraphicsWidth;
-    uint8_t moved[GraphicsWidth];
+    static_assert(HostChangeBlockPixels == 4, "a block is a cell's width");
+    static HostGraphicsChange moved;
+    if (before) HostGraphicsCompare(frame, before, &moved);
     for (int row = 0; row < TextRows; ++row) {
         // A banner's step moves dots in a band of the screen: the rest keeps its cells.
         if (before) {
-            if (std::memcmp(frame + row * RowBytes, before + row * RowBytes, RowBytes) == 0) continue;
-            CellsMoved(frame, before, row * 8, moved);
+            if (!moved.Within(row * 8, 8, 0, HostChangeBlocks)) continue;
             picture->ChangedRows |= 1u << row;
         }
         for (int col = 0; col < TextColumns; ++col) {
             int x = col * 4, y = row * 8;
-            if (before && FourPixels(moved, x, 0) == 0) continue;
+            if (before && !moved.Within(y, 8, col, 1)) continue;
             if (CellUnlit(frame, x, y)) {
                 picture->Cells[row][col] = {Space, TerminalAnyFg, background, false};
                 continue;

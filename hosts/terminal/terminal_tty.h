@@ -9,7 +9,9 @@
 #include <string>
 
 #include "../../platform/screen_copy.h"
+#include "../core/held_stdout.h"
 #include "../core/input.h"
+#include "../core/stats.h"
 #include "terminal.h"
 
 struct TerminalTty {
@@ -47,8 +49,8 @@ struct TerminalTty {
     bool KeyTaken = false;  // a key went to the PC since the last sleep
     int64_t AheadNs = 0;    // how far the PC's clock runs ahead of the real one
 
-    std::string HeldStdout;
-    const char* StatsPath = nullptr;  // PELVAN37_TERMINAL_STATS: frames and bytes, for measuring
+    HostHeldStdout HeldStdout;
+    HostStats Stats;  // frames and bytes, for measuring
     uint64_t StatFrames = 0, StatBytes = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -17,9 +18,10 @@
 #include "../../platform/retrace_steps.h"
 #include "../../platform/screen_copy.h"
 #include "../../platform/speaker.h"
-#include "../../platform/utf8.h"
 #include "../../platform/vga_render.h"
 #include "../core/clock.h"
+#include "../core/graphics_change.h"
+#include "../core/held_stdout.h"
 #include "../core/input.h"
 #include "../core/shown_picture.h"
 #include "web.h"
@@ -44,7 +46,7 @@ enum WakeReason { WokeAtDeadline = 0, WokeByInput = 1, WokeForFrame = 2 };
 
 HostShownPicture Shown;  // the picture on the canvas now
 HostInputQueue Input;
-std::string HeldStdout;
+HostHeldStdout HeldStdout;
 std::vector<uint32_t> Dots(TextDotsWide * TextDotsHigh);
 std::vector<uint32_t> Rgba(TextDotsWide * TextDotsHigh);  // bytes R, G, B, A as the canvas takes them
 
@@ -59,20 +61,9 @@ bool GraphicsChange(Rect* change)
     const ScreenCopy& shown = Shown.Screen();
     if (!shown.Valid || shown.Mode != VideoModeGraphics || std::memcmp(shown.Palette, Machine.Palette, sizeof shown.Palette) != 0)
         return false;
-    int left = GraphicsWidth, right = -1, top = GraphicsHeight, bottom = -1;
-    for (int y = 0; y < GraphicsHeight; ++y) {
-        const uint8_t* now = FrameBuffer + y * GraphicsWidth;
-        const uint8_t* before = shown.Frame + y * GraphicsWidth;
-        if (std::memcmp(now, before, GraphicsWidth) == 0) continue;
-        top = std::min(top, y);
-        bottom = y;
-        int x0 = 0, x1 = GraphicsWidth - 1;
-        while (now[x0] == before[x0]) ++x0;
-        while (now[x1] == before[x1]) --x1;
-        left = std::min(left, x0);
-        right = std::max(right, x1);
-    }
-    *change = bottom < 0 ? Rect{0, 0, 0, 0} : Rect{left, top, right - left + 1, bottom - top + 1};
+    static HostGraphicsChange moved;
+    HostGraphicsCompare(FrameBuffer, shown.Frame, &moved);
+    *change = moved.Any() ? Rect{moved.Left, moved.Top, moved.Right - moved.Left + 1, moved.Bottom - moved.Top + 1} : Rect{0, 0, 0, 0};
     return true;
 }
 
@@ -125,9 +116,16 @@ void Draw(int64_t frame)
         if (TextChange(frame, &first, &last)) {
             dirty = last < first ? Rect{0, 0, 0, 0} : Rect{0, first * 16, TextDotsWide, (last - first + 1) * 16};
         }
-        if (dirty.H > 0) VgaRenderTextRows(Machine, frame, dirty.Y / 16, dirty.H / 16, Dots.data());
+        // Rendered straight in the canvas's byte order.
+        static const auto colours = [] {
+            std::array<uint32_t, 16> rgb, rgba;
+            for (int c = 0; c < 16; ++c) rgb[c] = TextColourRgb(static_cast<uint8_t>(c));
+            WebRgbaRows(rgb.data(), rgba.data(), 16, 0, 0, 16, 1);
+            return rgba;
+        }();
+        if (dirty.H > 0) VgaRenderTextRows(Machine, frame, dirty.Y / 16, dirty.H / 16, Rgba.data(), colours.data());
     }
-    WebRgbaRows(Dots.data(), Rgba.data(), width, dirty.X, dirty.Y, dirty.W, dirty.H);
+    if (Machine.VideoMode == VideoModeGraphics) WebRgbaRows(Dots.data(), Rgba.data(), width, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, height, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebMirrorText();
     Shown.Drawn(frame);
@@ -185,7 +183,7 @@ bool Start()
     Shown.Bind({&Machine, ScreenCopyMatches, ScreenCopyTake, VgaBlinkShows});
     Shown.Forget();
     Input.Clear();
-    HeldStdout.clear();
+    HeldStdout.Clear();
     return true;
 }
 
@@ -234,13 +232,14 @@ void Bell()
     WebBell(samples, SpeakerBeepSamples(samples, static_cast<int>(std::size(samples)), SpeakerSampleRate), SpeakerSampleRate);
 }
 
-void WriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(character)); }
+void WriteStdout(uint8_t character) { HeldStdout.Hold(character); }
 
 void Exit(int exitCode, EndKind kind)
 {
     // The canvas keeps what the program left, its cursor shown: the PC stops here.
     if (Shown.Changed(Now()) || Shown.BlinkPhase() != 0) Draw(0);
-    std::string utf8 = Cp437Utf8(reinterpret_cast<const uint8_t*>(HeldStdout.data()), HeldStdout.size(), Cp437As::Written);
+    const std::string& held = HeldStdout.Bytes();
+    std::string utf8 = Cp437Utf8(reinterpret_cast<const uint8_t*>(held.data()), held.size(), Cp437As::Written);
     WebEnd(exitCode, static_cast<int>(kind), utf8.data(), static_cast<int>(utf8.size()));
     for (;;) WebHold();
 }

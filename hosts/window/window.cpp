@@ -19,6 +19,7 @@
 #include "../core/held_stdout.h"
 #include "../core/input.h"
 #include "../core/shown_picture.h"
+#include "../core/stats.h"
 #include "../core/wake.h"
 #include "window.h"
 
@@ -45,9 +46,9 @@ HostShownPicture Shown;  // what the window shows now
 
 HostInputQueue Input;
 SDL_Scancode LastTypingKey = SDL_SCANCODE_UNKNOWN;  // the key whose text comes next
-std::string HeldStdout;
+HostHeldStdout HeldStdout;
 
-bool StatsWanted = false;
+HostStats Stats;
 int64_t Presents = 0;
 
 // The PC's 70 Hz steps are all shown on a display that keeps up with them, or that does not
@@ -93,12 +94,12 @@ void Handle(const SDL_Event& event)
         HostEvent key{};
         const SDL_Keysym& sym = event.key.keysym;
         switch (WindowKeyPress(sym.scancode, sym.sym, sym.mod, &key)) {
-        case WindowPress::Key: Deliver(key); break;
-        case WindowPress::Break: Deliver({HostEventKind::Break, 0, 0}); break;
-        case WindowPress::ToggleFullScreen:
+        case PcPress::Key: Deliver(key); break;
+        case PcPress::Break: Deliver({HostEventKind::Break, 0, 0}); break;
+        case PcPress::ToggleFullScreen:
             if (!event.key.repeat) WindowToggleFullScreen();
             break;
-        case WindowPress::Nothing: LastTypingKey = sym.scancode; break;
+        case PcPress::Nothing: LastTypingKey = sym.scancode; break;
         }
         break;
     }
@@ -202,29 +203,18 @@ void WaitFor(int64_t ns)
         QuietSinceNs = HostMonotonicNs();
 }
 
-// At exit: written within the bound of the last words, like the held output.
 void ReportStats()
 {
-    if (!StatsWanted) return;
     int64_t now = HostWindowNow();
-    char line[160];
-    std::snprintf(line, sizeof line, "pelvan37 window: %lld retraces, %lld presents in %.3f s\n",
-                  static_cast<long long>(RetraceIndexAt(now) + 1), static_cast<long long>(Presents), double(now) / NsPerSecond);
-    std::string stats = line;
-    for (const RetraceStepRun& run : Pc->Steps->Runs()) {
-        if (run.Steps < 2) continue;
-        std::snprintf(line, sizeof line, "pelvan37 window: banner: %lld steps over %.3f s, %.3f per second, %lld retraces missed\n",
-                      static_cast<long long>(run.Steps), double(run.LastWakeNs - run.FirstWakeNs) / NsPerSecond,
-                      run.StepsPerSecond(), static_cast<long long>(run.RetracesMissed()));
-        stats += line;
-    }
-    LastWordsWrite(STDERR_FILENO, stats);
+    char figures[96];
+    std::snprintf(figures, sizeof figures, "%lld retraces, %lld presents in %.3f s", static_cast<long long>(RetraceIndexAt(now) + 1),
+                  static_cast<long long>(Presents), double(now) / NsPerSecond);
+    Stats.Write("window", figures, *Pc->Steps);
 }
 
 void WriteHeldStdout()
 {
-    HeldStdoutWrite(HeldStdout);
-    HeldStdout.clear();
+    HeldStdout.Write();
 }
 
 // SIGTERM or SIGHUP: the window goes, held output is written, and the run ends as the signal
@@ -385,9 +375,8 @@ bool HostWindowStart()
     PresentPending = false;
     Shown.Forget();
     Input.Clear();
-    HeldStdout.clear();
-    const char* stats = std::getenv("PELVAN37_STATS");
-    StatsWanted = stats && std::strcmp(stats, "1") == 0;
+    HeldStdout.Clear();
+    Stats.Start();
     // The PC has no mouse here: its wheel moves a line a notch, and the left button selects text to copy.
     SDL_StartTextInput();
     return true;
@@ -475,7 +464,7 @@ void HostWindowOverlay(const HostOverlay* overlay)
     Shown.Forget();  // drawn again, the screen unchanged or not
 }
 
-void HostWindowWriteStdout(uint8_t character) { HeldStdout.push_back(static_cast<char>(character)); }
+void HostWindowWriteStdout(uint8_t character) { HeldStdout.Hold(character); }
 
 void HostWindowExit(int exitCode, EndKind)
 {

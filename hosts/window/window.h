@@ -18,8 +18,7 @@ extern const WindowPc* Pc;
 
 // What an SDL key press means to the PC (PcKeyPress with SDL's scancode as the usage). Keys
 // with a character are not taken here: their character comes as SDL_TEXTINPUT.
-using WindowPress = PcPress;
-WindowPress WindowKeyPress(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers, HostEvent* key);
+PcPress WindowKeyPress(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers, HostEvent* key);
 uint8_t WindowScanOf(SDL_Scancode scancode);  // the PC scan code of a typing key; 0 if none
 // The code-page-437 codes of the characters of a UTF-8 text, in order; characters the code
 // page cannot show are left out. Returns how many codes were stored (at most capacity).
@@ -49,7 +48,6 @@ void WindowScaleForget();  // the next call scales the whole picture
 bool WindowSelectPress(int x, int y);
 bool WindowSelectMove(int x, int y);
 bool WindowSelectRelease(int x, int y);
-bool WindowSelectionShown();
 // Inverts the selected cells in the text screen's 720x400 dots, after they are rendered; a
 // selection the text has changed under since (a new page) is dropped first.
 void WindowSelectOverlay(uint32_t* dots);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/graphics_change.h"
 #include "window.h"
 
 namespace {
@@ -149,21 +150,6 @@ void FitFrame()
     if (now.x != place.x + frame.Left || now.y != place.y + frame.Top) SDL_SetWindowPosition(Window, place.x + frame.Left, place.y + frame.Top);
 }
 
-// Flags the blocks of a frame-buffer row that differ from the last rendering, and keeps the row.
-bool CompareGraphicsRow(const uint8_t* now, uint8_t* before, uint8_t* flags)
-{
-    if (std::memcmp(now, before, GraphicsWidth) == 0) {
-        std::fill(flags, flags + GraphicsBlocks, 0);
-        return false;
-    }
-    for (int k = 0; k < GraphicsBlocks; ++k) {
-        int x = k * WindowScaleBlock, n = std::min(WindowScaleBlock, GraphicsWidth - x);
-        flags[k] = std::memcmp(now + x, before + x, static_cast<size_t>(n)) != 0;
-    }
-    std::memcpy(before, now, GraphicsWidth);
-    return true;
-}
-
 // Renders into Dots the rows of the frame buffer that differ from the last rendering (all of
 // them after a text picture or with a new palette); BlockChanged says where they differ.
 void RenderGraphicsChanges()
@@ -178,10 +164,19 @@ void RenderGraphicsChanges()
         RenderedValid = true;
         return;
     }
+    static HostGraphicsChange moved;
+    HostGraphicsCompare(frame, RenderedFrame, &moved);
+    constexpr int Quarters = WindowScaleBlock / HostChangeBlockPixels;  // the tracker's blocks in a scaled one
+    static_assert(WindowScaleBlock % HostChangeBlockPixels == 0 && GraphicsWidth % WindowScaleBlock == 0, "whole blocks");
     int run = -1;  // the first row of the run of changed rows being gathered
     for (int y = 0; y <= GraphicsHeight; ++y) {
-        bool changed = y < GraphicsHeight && CompareGraphicsRow(frame + y * GraphicsWidth, RenderedFrame + y * GraphicsWidth,
-                                                                BlockChanged + y * GraphicsBlocks);
+        bool changed = y < GraphicsHeight && moved.Row[y];
+        if (changed) {
+            for (int k = 0; k < GraphicsBlocks; ++k) BlockChanged[y * GraphicsBlocks + k] = moved.Within(y, 1, k * Quarters, Quarters);
+            std::memcpy(RenderedFrame + y * GraphicsWidth, frame + y * GraphicsWidth, GraphicsWidth);
+        } else if (y < GraphicsHeight) {
+            std::fill_n(BlockChanged + y * GraphicsBlocks, GraphicsBlocks, 0);
+        }
         if (changed && run < 0) run = y;
         if (!changed && run >= 0) {
             Pc->RenderGraphicsRows(*Pc->Machine, frame, run, y - run, Dots.data());

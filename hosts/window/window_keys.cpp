@@ -19,7 +19,7 @@ static_assert(SDL_SCANCODE_NONUSBACKSLASH == Usage::NonUsBackslash);
 
 uint8_t WindowScanOf(SDL_Scancode scancode) { return Pc->ScanOfUsage(static_cast<uint16_t>(scancode)); }
 
-WindowPress WindowKeyPress(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers, HostEvent* key)
+PcPress WindowKeyPress(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers, HostEvent* key)
 {
     char letter = keycode >= SDLK_a && keycode <= SDLK_z ? static_cast<char>(keycode) : 0;
     return Pc->KeyPress(static_cast<uint16_t>(scancode), letter, modifiers & KMOD_CTRL, modifiers & KMOD_ALT,

@@ -111,5 +111,3 @@ void WindowInvertCells(uint32_t* dots, int first, int last)
             for (int x = x0; x < x0 + CellW; ++x) dots[y * TextDotsWide + x] ^= 0xFFFFFF;
     }
 }
-
-bool WindowSelectionShown() { return Chosen.Shown; }

@@ -43,11 +43,16 @@ if(TARGET pelvan37 AND TARGET host_terminal)
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/signals.sh $<TARGET_FILE:pelvan37>
             $<TARGET_FILE:reliability_shell> ${PELVAN37_DATA_FILE})
   set_tests_properties(reliability.signals PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
-  foreach(script IN ITEMS signal_table long_read)
-    add_test(NAME reliability.${script}
-      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/${script}.sh $<TARGET_FILE:pelvan37>
-              $<TARGET_FILE:reliability_shell> ${PELVAN37_DATA_FILE})
-    set_tests_properties(reliability.${script} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+  add_test(NAME reliability.long_read
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/long_read.sh $<TARGET_FILE:pelvan37>
+            $<TARGET_FILE:reliability_shell> ${PELVAN37_DATA_FILE})
+  set_tests_properties(reliability.long_read PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+  # The signal table once in each phase, the two side by side.
+  foreach(phase IN ITEMS banner pager)
+    add_test(NAME reliability.signal_table.${phase}
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/signal_table.sh $<TARGET_FILE:pelvan37>
+              $<TARGET_FILE:reliability_shell> ${PELVAN37_DATA_FILE} ${phase})
+    set_tests_properties(reliability.signal_table.${phase} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
   endforeach()
   add_test(NAME reliability.job_control
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/reliability/job_control.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE})

@@ -28,10 +28,13 @@ if(TARGET host_window)
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/alert.sh $<TARGET_FILE:pelvan37> ${PELVAN37_BUILD_DATA_DIR})
     set_tests_properties(window_alert PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
     add_executable(window_silent_display ${CMAKE_CURRENT_SOURCE_DIR}/window_silent_display.cpp)
-    add_test(NAME window_faults
-      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/faults.sh $<TARGET_FILE:pelvan37>
-              $<TARGET_FILE:window_silent_display> ${PELVAN37_EXPECTED_SIZE})
-    set_tests_properties(window_faults PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
+    # One test a part, so that they run side by side.
+    foreach(phase silent signals input)
+      add_test(NAME window_faults.${phase}
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/faults.sh $<TARGET_FILE:pelvan37>
+                $<TARGET_FILE:window_silent_display> ${PELVAN37_EXPECTED_SIZE} ${phase})
+      set_tests_properties(window_faults.${phase} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
+    endforeach()
     # Variables that name code to load: a marker library in each one's place never runs.
     add_library(window_marker MODULE ${CMAKE_CURRENT_SOURCE_DIR}/window_marker.cpp)
     add_test(NAME window_environment
@@ -43,7 +46,7 @@ if(TARGET host_window)
     set_tests_properties(window_outside PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
     if(PELVAN37_SANITIZE)
       # System libraries behind SDL keep memory to the end; the full unwind finds their frames.
-      set_tests_properties(window_e2e window_faults window_copy window_outside window_fit window_alert window_environment PROPERTIES ENVIRONMENT
+      set_tests_properties(window_e2e window_faults.silent window_faults.signals window_faults.input window_copy window_outside window_fit window_alert window_environment PROPERTIES ENVIRONMENT
         "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0")
     endif()
   endif()

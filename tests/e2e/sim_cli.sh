@@ -27,6 +27,22 @@ key Enter'
 [ "$(wc -c < "$work/ok/banner.fb")" -eq 64000 ] || fail "banner.fb is not 64,000 bytes"
 [ -f "$work/ok/page.png" ] && [ ! -f "$work/ok/page.fb" ] || fail "text snapshots have a PNG and no .fb"
 [ "$(json_get "$work/ok/r.json" snaps page mode)" = 3 ] || fail "the page snapshot is not in text mode"
+# Each snapshot's picture digest in the report is the SHA-256 of its PNG file's RGB pixels.
+if /usr/bin/python3 -c 'import png' 2>/dev/null; then
+  for snap in banner page; do
+    pixels=$(/usr/bin/python3 -c 'import hashlib, png, sys
+w, h, rows, _ = png.Reader(filename=sys.argv[1]).asRGB8()
+print(hashlib.sha256(b"".join(bytes(r) for r in rows)).hexdigest())' "$work/ok/$snap.png")
+    [ "$(json_get "$work/ok/r.json" snaps $snap picture)" = "$pixels" ] || fail "the report's digest of $snap is not its picture's"
+  done
+else
+  echo "python3-png is missing: the report's picture digests are not compared with the PNG files"
+fi
+
+# PELVAN37_STATS: the host's own line, then one a banner (the title's and the farewell's).
+(cd "$work/ok" && printf '%s\n' "$script" | PELVAN37_STATS=stats run "$sim" >/dev/null) || fail "run with PELVAN37_STATS"
+[ "$(head -n 1 "$work/ok/stats")" = "headless: $(json_get "$work/ok/r.json" retraces) retraces" ] || fail "stats: $(cat "$work/ok/stats")"
+[ "$(grep -c '^headless: banner: [1-9][0-9]* steps over ' "$work/ok/stats")" -eq 2 ] || fail "not one stats line a banner: $(cat "$work/ok/stats")"
 
 # No data file: the failure banner, exit status 1, and the reason on standard error.
 set +e

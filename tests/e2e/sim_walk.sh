@@ -1,11 +1,10 @@
 #!/bin/sh
 # Walks the whole shipped issue in the simulator with every key the reader knows, into DIR (the
-# report and the snapshots' pictures), and holds it to the golden record TABLE, one row a
-# snapshot (tests/e2e/sim_walk_table.py): a failure names each snapshot that changed. After a
+# report, with its snapshots' picture digests), and holds it to the golden record TABLE, one row
+# a snapshot (tests/e2e/sim_walk_table.py): a failure names each snapshot that changed. After a
 # change meant to show differently, record it again with --write TABLE (see the table's head).
 # usage: sim_walk.sh SIM DATAFILE DIR [TABLE | --write TABLE]
 set -eu
-/usr/bin/python3 -c 'import png' 2>/dev/null || { echo "python3-png is missing: the pictures cannot be compared"; exit 77; }
 sim=$(realpath "$1")
 data=$2
 out=$3
@@ -14,7 +13,7 @@ table_tool="$(dirname "$0")/sim_walk_table.py"
 mode=check
 if [ "${4:-}" = --write ]; then mode=write; table=$5; else table=${4:-}; fi
 [ -z "$table" ] || table=$(realpath "$table")
-mkdir -p "$out/snaps"
+mkdir -p "$out"
 cp "$data" "$out/Pelvan37.Dat"
 {
   for f in 1 5 20 61 120 200; do echo "frames $f"; echo "snap title-$f"; done
@@ -33,7 +32,7 @@ cp "$data" "$out/Pelvan37.Dat"
   echo "key Enter"
   echo "ms 500"
 } > "$out/walk.script"
-(cd "$out" && timeout 300 "$sim" --script walk.script --report report.json --snap-dir snaps) || echo "exit status $?" > "$out/status"
+(cd "$out" && timeout 300 "$sim" --script walk.script --report report.json) || echo "exit status $?" > "$out/status"
 [ ! -e "$out/status" ] || fail "the simulator ended with $(cat "$out/status")"
 if [ -n "$table" ]; then
   /usr/bin/python3 "$table_tool" "$mode" "$out" "$table"

@@ -1,16 +1,15 @@
 #!/usr/bin/python3
 """The simulator walk's golden record, one row a snapshot: its state as the report gives it
-(mode, cursor, text, video memory) and the pixels of its picture, each as a SHA-256.
+(mode, cursor, text, video memory) and the pixels of its picture, each as a SHA-256 (the
+picture's as the report gives it, the SHA-256 of the RGB pixels its PNG file would hold).
 
-  sim_walk_table.py write DIR TABLE   records the walk in DIR (report.json, snaps/) as TABLE
+  sim_walk_table.py write DIR TABLE   records the walk in DIR (report.json) as TABLE
   sim_walk_table.py check DIR TABLE   fails, naming each snapshot that differs from TABLE
 """
 import hashlib
 import json
 import os
 import sys
-
-import png
 
 HEADER = """# The simulator walk (tests/e2e/sim_walk.sh), one row a snapshot in the order taken:
 # NAME, the SHA-256 of its state in the report (canonical JSON), the SHA-256 of its picture's
@@ -28,19 +27,15 @@ def canonical(value):
     return json.dumps(value, sort_keys=True, ensure_ascii=False, separators=(",", ":")).encode()
 
 
-def pixels(path):
-    width, height, rows, _ = png.Reader(filename=path).asRGB8()
-    return digest(b"".join(bytes(row) for row in rows))
-
-
 def rows_of_walk(folder):
     with open(os.path.join(folder, "report.json"), encoding="utf-8") as f:
         report = json.load(f)
     snaps = report.pop("snaps")
+    report["final"].pop("picture")
     rows = []
     for name, state in snaps.items():
-        picture = os.path.join(folder, "snaps", name + ".png")
-        rows.append((name, digest(canonical(state)), pixels(picture) if os.path.exists(picture) else "-"))
+        picture = state.pop("picture")
+        rows.append((name, digest(canonical(state)), picture))
     rows.append(("end", digest(canonical(report)), "-"))
     return rows
 

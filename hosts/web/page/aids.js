@@ -36,7 +36,6 @@ window.Pelvan37Aids = function (host) {
   let placeDue = -1;    // the status line drawn, to be said once the program waits
   let mode = 0;
   let line = -1;        // the status line the pager shows, -1 outside the pager
-  let firstLine = 0;    // the first line the status row can read (on the first page)
   let lastLine = 0;     // the last line the status row can read
   let articles = [];    // [title, heading line] of each article, from the module
   let reason = '';      // why the start-up checks failed, as the program said it
@@ -461,7 +460,6 @@ window.Pelvan37Aids = function (host) {
     // or else the offer to go back to where the last visit ended.
     ready() {
       const module = host.module();
-      firstLine = module._WebFirstLine();
       lastLine = module._WebLastLine();
       if (!articles.length) {
         for (let i = 0; i < module._WebContentsCount(); ++i)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the reader's page: index.html with its style, Emscripten's glue, the sealed module
+"""Writes the reader's page: index.html with its style, its icon, Emscripten's glue, the sealed module
 (gzip, then base64) and the page's script inside, so the one file runs from the disk or any server."""
 import argparse
 import base64
@@ -14,7 +14,7 @@ def packed(path):
     zlib can, and base64 of either costs little under a server's own gzip."""
     zopfli = shutil.which("zopfli")
     if zopfli:
-        return subprocess.run([zopfli, "--gzip", "-c", path], stdout=subprocess.PIPE, check=True).stdout
+        return subprocess.run([zopfli, "--i100", "--gzip", "-c", path], stdout=subprocess.PIPE, check=True).stdout
     with open(path, "rb") as f:
         return gzip.compress(f.read(), 9, mtime=0)
 
@@ -26,7 +26,7 @@ def inline_script(text):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    for name in ("html", "css", "glue", "module", "out"):
+    for name in ("html", "css", "glue", "module", "icon", "out"):
         parser.add_argument("--" + name, required=True)
     parser.add_argument("--page", required=True, nargs="+", help="the page's scripts, in order")
     parser.add_argument("--minify", help="terser, to minify the glue and the page's scripts (and the style with them)")
@@ -49,11 +49,14 @@ def main():
         # The style's comments and runs of spaces go too (it holds no string that could hold either).
         css = re.sub(r"\s+", " ", re.sub(r"/\*.*?\*/", "", css, flags=re.S)).strip()
     module = base64.b64encode(packed(args.module)).decode("ascii")
+    with open(args.icon, "rb") as f:
+        icon = "data:image/png;base64," + base64.b64encode(f.read()).decode("ascii")
     parts = {
         "/*@CSS@*/": css,
         "/*@GLUE@*/": inline_script(glue),
         "/*@MODULE@*/": 'window.Pelvan37Wasm = "' + module + '";',
         "/*@PAGE@*/": inline_script(page),
+        "/*@ICON@*/": icon,
     }
     for mark, text in parts.items():
         if html.count(mark) != 1:

@@ -60,10 +60,14 @@ built=$bin bin=$alone
 detached empty --text
 bin=$built
 [ "$status" -eq 1 ] && [ ! -s "$work/out" ] || fail "--text without the issue: status $status"
-[ "$(cat "$work/err")" = "pelvan37: Pelvan37.Dat not found in $work/empty (nor in $alone_folder)" ] || fail "--text without the issue: $(cat "$work/err")"
+printf '%s\n' "pelvan37: Pelvan37.Dat not found in $work/empty (nor in $alone_folder)" \
+  "pelvan37: Start pelvan37 in a folder that holds the issue, or reinstall it: the issue ships as $alone_folder/Pelvan37.Dat." > "$work/want"
+cmp -s "$work/want" "$work/err" || fail "--text without the issue: $(cat "$work/err")"
 detached short --text
 [ "$status" -eq 1 ] && [ ! -s "$work/out" ] || fail "--text with a short issue: status $status"
 grep -qx "pelvan37: $work/short/Pelvan37.Dat has 1,000 bytes; this build reads the [0-9,]*-byte issue" "$work/err" || fail "--text with a short issue: $(cat "$work/err")"
+grep -qx "pelvan37: Remove that file, or start pelvan37 in another folder, to read the issue that ships as $folder/Pelvan37.Dat; reinstall pelvan37 if that one is missing too." "$work/err" ||
+  fail "--text with a short issue gives no advice: $(cat "$work/err")"
 
 # The line rule and the code page in Python (tools/make-contents.py, which makes the built-in
 # contents) and in the program (--text) read documents of the issue's size alike: CR alone, LF

@@ -37,13 +37,18 @@ expect_restored() {  # $1: what was just done
   [ "$(flags)" = "0 1" ] || fail "$1: alternate screen, cursor: $(flags), want 0 1"
 }
 
-ended=0 stopped=0 winched=0 resized=0 in_banner=0 in_pager=0 ends=
-run=1
-while [ "$run" -le "$runs" ]; do
+# One run, in a subshell with a tmux server and a folder of its own: what it did goes to
+# $results/RUN as "PHASE STOPS BURSTS RESIZES END" once it ended as it should.
+results=$(mktemp -d /tmp/pelvan37-signal-runs-XXXXXX)
+at_exit 'rm -rf "$results"'
+run_one() {
+  run=$1
+  tmux_base=$tmux_base-$run
+  trap cleanup EXIT
   plan=$(plan_of "$run")
   start_reader signals
   set -- $plan
-  if [ "$1" = banner ]; then in_banner=$((in_banner + 1)); else in_pager=$((in_pager + 1)); fi
+  where=$1 stopped=0 winched=0 resized=0
   if [ "$1" = pager ]; then
     tmux -L "$sock" send-keys -t t Enter
     wait_until 'on_screen "<-Line"'
@@ -89,9 +94,30 @@ while [ "$run" -le "$runs" ]; do
   cmp -s "$work/before" "$work/after" || fail "stty -g $(cat "$work/after"), want $(cat "$work/before")"
   expect_restored "ended"
   on_screen "shell before" || fail "the shell's screen is not back"
-  ended=$((ended + 1))
-  ends="$ends ${step%:*}"
-  cleanup
+  echo "$where $stopped $winched $resized ${step%:*}" >"$results/$run"
+}
+
+# Four runs at a time: each waits on its own reader, so their waits overlap.
+run=1
+while [ "$run" -le "$runs" ]; do
+  batch=""
+  for _ in 1 2 3 4; do
+    [ "$run" -le "$runs" ] || break
+    ( run_one "$run" ) &
+    batch="$batch $!"
+    run=$((run + 1))
+  done
+  for p in $batch; do wait "$p" || true; done
+done
+ended=0 stopped=0 winched=0 resized=0 in_banner=0 in_pager=0 ends=
+run=1
+while [ "$run" -le "$runs" ]; do
+  plan=$(plan_of "$run")
+  [ -s "$results/$run" ] || fail "the run did not end as it should (see above)"
+  read -r where s w r e <"$results/$run"
+  if [ "$where" = banner ]; then in_banner=$((in_banner + 1)); else in_pager=$((in_pager + 1)); fi
+  ended=$((ended + 1)) stopped=$((stopped + s)) winched=$((winched + w)) resized=$((resized + r))
+  ends="$ends $e"
   run=$((run + 1))
 done
 echo "signals: $ended runs ended restored, $in_banner in the banner and $in_pager in the pager;" \

@@ -21,13 +21,15 @@ stop_writer() { [ -n "$writer" ] && kill "$writer" 2>/dev/null; writer=; }
 at_exit stop_writer
 size=$(wc -c <"$data")
 
-fail_context="ended by start"
-start_xvfb 1280x1024x24
-
-for how in ESC SIGTERM Ctrl+C; do
+# One way to end, in a subshell with a folder and an X server of its own: the three run side by
+# side, each waiting on its own reader.
+round() {
+  how=$1
   fail_context="ended by $how"
-  rm -rf "$work/run" "$work/rc" "$work/pid"  # a pid left from the last round would be taken for this one
-  mkdir "$work/run"
+  work=$work/$(echo "$how" | tr -dc 'A-Za-z')
+  trap 'stop_writer; [ -n "$pid" ] && kill -s KILL "$pid" 2>/dev/null; xvfb_end' EXIT
+  mkdir -p "$work/run"
+  start_xvfb 1280x1024x24
   cp "$data" "$work/run/Pelvan37.Dat"
   (
     cd "$work/run"
@@ -72,5 +74,18 @@ for how in ESC SIGTERM Ctrl+C; do
   esac
   stop_writer
   pid=
+}
+
+rounds=""
+for how in ESC SIGTERM Ctrl+C; do
+  ( round "$how" ) &
+  rounds="$rounds $!"
 done
+failed=0 skipped=0
+for p in $rounds; do
+  rc=0; wait "$p" || rc=$?
+  case $rc in 0) ;; 77) skipped=1 ;; *) failed=$((failed + 1)) ;; esac
+done
+[ "$failed" = 0 ] || { echo "FAIL: $failed of the three ways to end (see above)" >&2; exit 1; }
+[ "$skipped" = 0 ] || exit 77
 echo "window long read: a file grown without end is read as it was; ESC, SIGTERM and Ctrl+C each ended the run at once"

@@ -1,13 +1,19 @@
 #!/usr/bin/python3
 """The page's reading aids in headless Chromium: on a phone (390x844, touch) a tap ends the
 title, a swipe and the on-screen keys page as the keyboard does (the canvas equals the
-simulator's pictures), the text layer's rows equal the simulator's text and reach the
-accessibility tree with the line number's live region; on a desktop a drag over two rows
-copies their text, Ctrl+C then copies instead of breaking, and the full-screen button fills the
-viewport where the browser has no Fullscreen API; each article of the contents list puts its
-heading on screen, the go-to field and the #line= / #article= address go to their place (a
-reload resumes there) and bad values are ignored or clamped with a note.
-usage: aids_test.py PAGE SIMULATOR DATAFILE"""
+simulator's pictures), the contents are one tap away, two fingers zoom the screen while one
+still pages, and the keys go once ended; the text layer's rows equal the simulator's text, art
+rows hidden from the accessibility tree yet found, and what shows is named in it at each state
+(title, failure banner, pager, farewell, end), with the place in the live region and, when
+chosen, the page's lines; on a desktop a drag over two rows copies their text, Ctrl+C then
+copies instead of breaking, a copy of a box or a paragraph is the rows trimmed and joined by LF,
+the full-screen button fills the viewport where the browser has no Fullscreen API; each article
+of the contents list puts its heading on screen, by keyboard too; the go-to field and the #line= /
+#article= address go to their place (a reload resumes there), bad and malformed values and
+values of megabytes are ignored or clamped with a short note, at load, by hashchange and in the
+fields; Find, Next, Previous and #find= land where the simulator shows the match found by
+Python's own reading of the issue; a page opened without a place offers the last one.
+usage: aids_test.py PAGE SIMULATOR DATAFILE [K/N]   (K/N: every Nth scenario from the Kth on)"""
 import functools
 import os
 import shutil
@@ -656,6 +662,11 @@ def finding(page, url, expected):
     check(page.status("idle") == idle, "/ reached the PC")
     page.press("brickwork", Keys.ENTER)
     result("brick", "brickwork", found["brick"])
+    # The match marked, the pager waits with nothing scheduled.
+    page.d.execute_script("window.__calls.timers = 0; window.__calls.frames = 0;")
+    time.sleep(1.0)
+    calls = page.d.execute_script("return window.__calls")
+    check(calls == {"timers": 0, "frames": 0}, "with a find's match marked, the waiting page scheduled %s" % calls)
     page.d.find_element("id", "next").click()
     result("brick_next", "brickwork", found["brick_next"])
     page.d.find_element("id", "previous").click()

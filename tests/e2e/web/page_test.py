@@ -357,10 +357,19 @@ def module_self_check(page, path, work):
 def run_page_tests(usage, prefix, simulate, scenarios, passed):
     """The frame every page test shares: the arguments, a skip when the page is not built, one
     browser, each scenario's failed checks and console errors counted, and the verdict.
-    `scenarios(path, url, work, expected)` gives (name, call) pairs to run in order."""
-    if len(sys.argv) != 4:
+    `scenarios(path, url, work, expected)` gives (name, call) pairs to run in order. A fourth
+    argument K/N runs every Nth of them from the Kth on, so that N tests share them out."""
+    if len(sys.argv) not in (4, 5):
         raise SystemExit(usage)
-    path, sim, data = (os.path.abspath(a) for a in sys.argv[1:])
+    share, shares = 1, 1
+    if len(sys.argv) == 5:
+        try:
+            share, shares = (int(n) for n in sys.argv[4].split("/"))
+        except ValueError:
+            raise SystemExit(usage)
+        if not 1 <= share <= shares:
+            raise SystemExit(usage)
+    path, sim, data = (os.path.abspath(a) for a in sys.argv[1:4])
     if not os.path.exists(path):
         print("skipped: %s is not built (make web, with Emscripten installed)" % path)
         sys.exit(77)
@@ -370,7 +379,9 @@ def run_page_tests(usage, prefix, simulate, scenarios, passed):
         expected = simulate(sim, data, work)
         driver = start_browser(work)
         page = Page(driver)
-        for name, call in scenarios(path, "file://" + path, work, expected):
+        for index, (name, call) in enumerate(scenarios(path, "file://" + path, work, expected)):
+            if index % shares != share - 1:
+                continue
             try:
                 call(page)
             except AssertionError as error:

@@ -19,6 +19,7 @@
 #include "../pager/line_index.h"
 #include "../platform/dos.h"
 #include "../runtime/said.h"
+#include "facts_text.h"
 #include "resume.h"
 #include "start_report.h"
 
@@ -199,4 +200,22 @@ void NoteProgramPlace()
 {
     ProgramView view = ProgramShows();
     if (view.Phase == ProgramPhase::Pager) EndedAt = view.StatusLine;
+}
+
+int AnswerInformationRequest(int argc, char** argv, const std::string& dataFolder)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string text;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            text = UsageText(PELVAN37_VERSION, dataFolder);
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            text = "pelvan37 " PELVAN37_VERSION "\n";
+        }
+        if (text.empty()) continue;
+        std::fputs(text.c_str(), stdout);
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+        std::perror("pelvan37: standard output");
+        return 1;
+    }
+    return -1;
 }

@@ -2,10 +2,15 @@
 // the PC; --line N, --article K, --find TEXT and --resume go to a place in the issue once the
 // title has ended; any other argument is ignored, with one line after the run.
 #pragma once
+#include <string>
+
 
 // Set when standard output was closed when the program started (it is then /dev/null).
 extern bool StandardOutputWasClosed;
 
+// 0 or 1 (output failed) after answering --help, -h or --version (the usage names `dataFolder`
+// as the installed issue's folder); -1 to run the reader.
+int AnswerInformationRequest(int argc, char** argv, const std::string& dataFolder);
 // Exit status after answering --contents or --text; -1 when neither was asked for.
 int AnswerReadingAidRequest(int argc, char** argv);
 // Reads the issue for the aids (before the program runs, apart from the PC's DOS), then arms the

@@ -23,7 +23,6 @@
 #include "../hosts/core/held_stdout.h"
 #include "aids_cli.h"
 #include "choose_host.h"
-#include "facts_text.h"
 #include "own_folder.h"
 #include "start_report.h"
 
@@ -52,25 +51,6 @@ void KeepStandardFilesOpen()
 // The one installed data folder: share/pelvan37 beside the folder of the program's real file,
 // wherever the install was put or moved; empty when the system cannot say where that is.
 std::string InstalledDataFolder() { return FromExecutableFolder(PELVAN37_DATA_FROM_BIN); }
-
-// 0 or 1 (output failed) for --help, -h and --version; -1 to run the reader.
-int AnswerInformationRequest(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        std::string text;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            text = UsageText(PELVAN37_VERSION, InstalledDataFolder());
-        } else if (std::strcmp(argv[i], "--version") == 0) {
-            text = "pelvan37 " PELVAN37_VERSION "\n";
-        }
-        if (text.empty()) continue;
-        std::fputs(text.c_str(), stdout);
-        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-        std::perror("pelvan37: standard output");
-        return 1;
-    }
-    return -1;
-}
 
 // Runs at exit, after the host has given the screen back and written the program's own message,
 // so that the lines stay visible below it; a terminal that stopped reading gets them within the
@@ -118,7 +98,7 @@ void BindNoting()
 int main(int argc, char** argv)
 {
     KeepStandardFilesOpen();
-    if (int answered = AnswerInformationRequest(argc, argv); answered >= 0) return answered;
+    if (int answered = AnswerInformationRequest(argc, argv, InstalledDataFolder()); answered >= 0) return answered;
     MachineReset();
     DosSetDataFolder(InstalledDataFolder().c_str());
     if (int answered = AnswerReadingAidRequest(argc, argv); answered >= 0) return answered;

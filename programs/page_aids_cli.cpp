@@ -10,6 +10,7 @@
 
 bool StandardOutputWasClosed = false;
 
+int AnswerInformationRequest(int, char**, const std::string&) { return -1; }
 int AnswerReadingAidRequest(int, char**) { return -1; }
 
 void ArmGoToFromArguments(int, char**)

@@ -3,7 +3,7 @@
 # with its glue and the page's own parts (hosts/web/page/), build/index.html.
 set(PAGE_SOURCES ${PROJECT_SOURCE_DIR}/hosts/web/page)
 add_executable(pelvan37 main.cpp own_folder.cpp page_host.cpp page_aids_cli.cpp page_aids.cpp page_banners.cpp)
-target_link_libraries(pelvan37 PRIVATE driver start_report host_web reading_aids facts)
+target_link_libraries(pelvan37 PRIVATE driver start_report host_web reading_aids)
 # The page's file system holds the issue where the program starts, and no installed data folder.
 target_compile_definitions(pelvan37 PRIVATE PELVAN37_DATA_FROM_BIN="" PELVAN37_VERSION="${PROJECT_VERSION}")
 # The functions the page's script calls are the module's own exports (EMSCRIPTEN_KEEPALIVE).

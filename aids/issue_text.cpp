@@ -3,6 +3,7 @@
 #include "issue_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "../driver/driver.h"
 #include "../pager/document_lines.h"
@@ -12,6 +13,7 @@
 namespace {
 
 struct Loaded {
+    bool Tried = false;  // read, given or forgotten: the first use reads it only when not
     bool Valid = false;
     std::string Text;
     int32_t Lines = 0;
@@ -53,6 +55,7 @@ uint16_t ReadIssueBytes(std::string* bytes)
 
 bool LoadIssue()
 {
+    Issue.Tried = true;
     std::string bytes;
     if (ReadIssueBytes(&bytes) != 0) return false;
     UseIssue(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -61,17 +64,37 @@ bool LoadIssue()
 
 void UseIssue(const uint8_t* bytes, std::size_t size)
 {
+    Issue.Tried = true;
     Issue.Valid = true;
     Issue.Text = IssueAsText(bytes, size);
-    Issue.Lines = static_cast<int32_t>(std::count(Issue.Text.begin(), Issue.Text.end(), '\n'));
+    int32_t lines = 0;
+    for (const char* at = Issue.Text.data(); (at = static_cast<const char*>(std::memchr(at, '\n', Issue.Text.data() + Issue.Text.size() - at))); ++at) ++lines;
+    Issue.Lines = lines;
     Issue.Articles = ContentsOf(Issue.Text);
 }
 
-void ForgetIssue() { Issue = Loaded{}; }
-bool IssueLoaded() { return Issue.Valid; }
-const std::string& IssueText() { return Issue.Text; }
-int32_t IssueLineCount() { return Issue.Valid ? Issue.Lines : DocumentLineCount; }
-const std::vector<Article>& IssueContents() { return Issue.Valid ? Issue.Articles : ShippedContents(); }
+void ForgetIssue()
+{
+    Issue = Loaded{};
+    Issue.Tried = true;
+}
+
+namespace {
+
+// The issue is read when an aid first asks for it: a run that uses none reads it only through
+// the pager, and starts as soon as the program does.
+const Loaded& Used()
+{
+    if (!Issue.Tried) LoadIssue();
+    return Issue;
+}
+
+}  // namespace
+
+bool IssueLoaded() { return Used().Valid; }
+const std::string& IssueText() { return Used().Text; }
+int32_t IssueLineCount() { return Used().Valid ? Issue.Lines : DocumentLineCount; }
+const std::vector<Article>& IssueContents() { return Used().Valid ? Issue.Articles : ShippedContents(); }
 
 std::vector<Article> ContentsOf(std::string_view text)
 {

@@ -19,6 +19,7 @@ uint16_t ReadIssueBytes(std::string* bytes);
 
 // The issue the aids work on: LoadIssue reads it (ReadIssueBytes), and
 // is false, leaving the shipped issue's facts in place, when it cannot. UseIssue gives one.
+// Until one of them (or ForgetIssue) is called, the first of the questions below reads it.
 bool LoadIssue();
 void UseIssue(const uint8_t* bytes, std::size_t size);
 void ForgetIssue();  // back to nothing loaded

@@ -156,8 +156,7 @@ int AnswerReadingAidRequest(int argc, char** argv)
 
 void ArmGoToFromArguments(int argc, char** argv)
 {
-    HostBind(NoHost);
-    LoadIssue();
+    HostBind(NoHost);  // the issue, when an aid here asks for it, is read before any host starts
     NoteUnknownArguments(argc, argv);
     std::atexit(SayAfterwards);
     // The place a --resume run stored comes first; a place given on the command line wins.

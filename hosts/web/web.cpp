@@ -46,8 +46,8 @@ constexpr int64_t NsPerMs = 1000000;
 HostShownPicture Shown;  // the picture on the canvas now
 HostInputQueue Input;
 HostHeldStdout HeldStdout;
-std::vector<uint32_t> Dots(TextDotsWide * TextDotsHigh);
-std::vector<uint32_t> Rgba(TextDotsWide * TextDotsHigh);  // bytes R, G, B, A as the canvas takes them
+std::vector<uint32_t> Pixels(GraphicsWidth * GraphicsHeight);  // mode 13h as 0xRRGGBB; text goes straight to Rgba
+std::vector<uint32_t> Rgba(TextDotsWide * TextDotsHigh);       // bytes R, G, B, A as the canvas takes them
 
 
 // The part of mode 13h that changed since the canvas was drawn, in frame-buffer pixels: false
@@ -109,7 +109,7 @@ void Draw(int64_t frame)
         width = GraphicsWidth;
         height = GraphicsHeight;
         if (!GraphicsChange(&dirty)) dirty = {0, 0, GraphicsWidth, GraphicsHeight};
-        VgaRenderGraphicsRows(Machine, FrameBuffer, dirty.Y, dirty.H, Dots.data());
+        VgaRenderGraphicsRows(Machine, FrameBuffer, dirty.Y, dirty.H, Pixels.data());
     } else {
         int first = 0, last = TextRows - 1;
         if (TextChange(frame, &first, &last)) {
@@ -124,7 +124,7 @@ void Draw(int64_t frame)
         }();
         if (dirty.H > 0) VgaRenderTextRows(Machine, frame, dirty.Y / 16, dirty.H / 16, Rgba.data(), colours.data());
     }
-    if (Machine.VideoMode == VideoModeGraphics) WebRgbaRows(Dots.data(), Rgba.data(), width, dirty.X, dirty.Y, dirty.W, dirty.H);
+    if (Machine.VideoMode == VideoModeGraphics) WebRgbaRows(Pixels.data(), Rgba.data(), width, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, height, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebMirrorText();
     Shown.Drawn(frame);

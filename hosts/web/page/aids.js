@@ -3,6 +3,7 @@
 // touch, pinch zoom and the on-screen keys, the contents list, the go-to and find fields, the
 // #line= / #article= / #find= address and the offer to go back to the last place. Each key they
 // give goes to the PC's keyboard as a person would type it.
+// PcScreen.Rows, Phase.Pager and the like are the module's numbers, written in by assemble.py.
 window.Pelvan37Aids = function (host) {
   'use strict';
 

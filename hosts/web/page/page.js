@@ -1,6 +1,7 @@
 // The page's side of the web host: runs the program's module, shows its pictures on the canvas,
 // brings it keys, the wheel and the bell, and shows how it ended. window.pelvan37 tells tests
 // and benchmarks what the page is doing.
+// PcScreen.Rows, Phase.Pager and the like are the module's numbers, written in by assemble.py.
 (function () {
   'use strict';
 

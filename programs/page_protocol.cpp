@@ -3,8 +3,8 @@
 // (Phase.Pager) and write none: assemble.py puts each number in place of its name.
 //   page-protocol OUT   OUT as JSON: {"Group": {"Name": number, ...}, ...}
 #include <fstream>
-#include <initializer_list>
 #include <iostream>
+#include <vector>
 
 #include "../aids/go_to.h"
 #include "../hosts/web/web.h"
@@ -21,7 +21,7 @@ struct Entry {
 };
 struct Group {
     const char* Name;
-    std::initializer_list<Entry> Entries;
+    std::vector<Entry> Entries;
 };
 
 template <typename T>
@@ -30,7 +30,8 @@ constexpr Entry Of(const char* name, T value)
     return {name, static_cast<int>(value)};
 }
 
-// The groups and their names as the page's scripts write them.
+// The groups and their names as the page's scripts write them; each value of these enums stands
+// here (one added to an enum is added here too).
 const Group Groups[] = {
     {"PcScreen", {Of("Columns", TextColumns), Of("Rows", TextRows), Of("PageRows", PageRows), Of("LineColumns", LineColumns),
                   Of("GraphicsWidth", GraphicsWidth), Of("TextMode", VideoModeText), Of("GraphicsMode", VideoModeGraphics)}},

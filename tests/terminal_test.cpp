@@ -778,11 +778,16 @@ TEST_F(TerminalDraw, LeavingGivesTheTerminalBack)
 
 // The reading aids' overlay: the prompt on the bottom row the terminal shows (the status row on
 // 25 rows, the page's last on 24) with the cursor after it, the mark in swapped colours, the box;
-// the PC's screen never written, and the plain page back once the overlay goes.
+// the PC's screen never written, and the plain page back once the overlay goes. On 24 rows of a
+// terminal without a title the prompt row is the prompt's whole: the line's number, laid over
+// that row's end otherwise, waits until the prompt closes.
 TEST_F(TerminalDraw, OverlayOnTheBottomRowShownTheMarkSwapped)
 {
-    for (int rows : {25, 24}) {
+    const TerminalCaps LinuxConsole = TerminalCapsFrom("linux", nullptr, nullptr);
+    for (auto [rows, caps] : {std::pair{25, &SixteenColours}, std::pair{24, &SixteenColours}, std::pair{24, &LinuxConsole}}) {
         SCOPED_TRACE(rows);
+        SCOPED_TRACE(caps->Title ? "title" : "no title");
+        bool numberOnLastRow = rows == 24 && !caps->Title;
         MachineReset();
         Machine.CursorStart = 0x20;
         PagerPage(0);
@@ -795,15 +800,16 @@ TEST_F(TerminalDraw, OverlayOnTheBottomRowShownTheMarkSwapped)
         overlay.MarkLength = 3;
         const PcMachine before = Machine;
         VtScreen vt(rows, 80);
-        vt.Feed(TerminalEnterSequence(SixteenColours));
+        vt.Feed(TerminalEnterSequence(*caps));
         TerminalView view;
         TerminalViewReset(&view, 80, rows);
-        TerminalComposeOverlaid(Machine, overlay, view.ViewRows, SixteenColours, &picture);
+        TerminalComposeOverlaid(Machine, overlay, view.ViewRows, *caps, &picture);
+        picture.StatusLine = FirstStatusLine;  // as the program hands it
         std::string out;
-        TerminalEncodeFrame(picture, SixteenColours, &view, &out);
+        TerminalEncodeFrame(picture, *caps, &view, &out);
         vt.Feed(out);
         EXPECT_EQ(std::memcmp(&before, &Machine, sizeof Machine), 0) << "the PC's screen is never written";
-        EXPECT_EQ(vt.RowText(rows - 1, 0, 5), "/abc ");
+        EXPECT_EQ(vt.RowText(rows - 1, 0, 80), "/abc" + std::string(76, ' ')) << "the prompt row, no number over it";
         EXPECT_EQ(vt.Cell(rows - 1, 0).Bg, 7u) << "the prompt's own colours";
         EXPECT_TRUE(vt.CursorVisible);
         EXPECT_EQ(vt.CursorRow(), rows - 1);
@@ -823,19 +829,28 @@ TEST_F(TerminalDraw, OverlayOnTheBottomRowShownTheMarkSwapped)
         help.BoxTop = 3, help.BoxLeft = 10, help.BoxHeight = 2, help.BoxWidth = 4;
         for (int r = 3; r < 5; ++r)
             for (int c = 10; c < 14; ++c) help.Box[r][c] = {'#', 0x1F};
-        TerminalComposeOverlaid(Machine, help, view.ViewRows, SixteenColours, &picture);
+        TerminalComposeOverlaid(Machine, help, view.ViewRows, *caps, &picture);
+        picture.StatusLine = FirstStatusLine;
         out.clear();
-        TerminalEncodeFrame(picture, SixteenColours, &view, &out);
+        TerminalEncodeFrame(picture, *caps, &view, &out);
         vt.Feed(out);
         EXPECT_EQ(vt.RowText(4, 9, 6), std::string(1, char(Machine.Text[4][9].Char)) + "####" + char(Machine.Text[4][14].Char));
         EXPECT_FALSE(vt.CursorVisible);
+        if (numberOnLastRow) {
+            EXPECT_EQ(vt.RowText(23, 77, 3), " 23") << "the box leaves the last row to the number";
+        }
 
         // Gone: the page as the PC shows it.
-        TerminalCompose(Machine, FrameBuffer, SixteenColours, &picture);
+        TerminalCompose(Machine, FrameBuffer, *caps, &picture);
+        picture.StatusLine = FirstStatusLine;
         out.clear();
-        TerminalEncodeFrame(picture, SixteenColours, &view, &out);
+        TerminalEncodeFrame(picture, *caps, &view, &out);
         vt.Feed(out);
-        ExpectScreenMatches(vt, view, false, rows);
+        ExpectScreenMatches(vt, view, false, numberOnLastRow ? 23 : rows);
+        if (numberOnLastRow) {
+            ExpectScreenMatches(vt, view, false, 24, 77);
+            EXPECT_EQ(vt.RowText(23, 77, 3), " 23") << "the number back once the prompt is gone";
+        }
     }
 }
 

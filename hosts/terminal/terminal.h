@@ -53,6 +53,7 @@ struct TerminalPicture {
     uint32_t ChangedRows;  // bit r: row r may differ from the picture composed before (all when composed whole)
     uint32_t BlankRows;    // bit r: mode 13h's row r is blanks alike (never set on the text screen)
     int32_t StatusLine = -1;  // the line the pager's status row reads, as the program hands it; -1 outside the pager
+    bool PromptOver = false;  // the aids' prompt or note takes the bottom row shown: no number goes over it
 };
 
 // The emulated screen as the terminal should show it: text cells as their code-page-437

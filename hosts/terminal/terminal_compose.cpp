@@ -241,6 +241,7 @@ void TerminalCompose(const PcMachine& machine, const uint8_t* frameBuffer, const
                      const uint8_t* composedFrom)
 {
     picture->Graphics = machine.VideoMode == VideoModeGraphics;
+    picture->PromptOver = false;
     if (picture->Graphics) {
         ComposeGraphics(machine, frameBuffer, composedFrom, caps, picture);
     } else {

@@ -18,7 +18,7 @@ constexpr uint32_t DefaultFg = TerminalDefaultColour;
 constexpr uint32_t DefaultBg = TerminalDefaultColour;
 
 // The rows of the picture that the view shows, top first; where the terminal has no title the
-// status row's number is laid over the end of the last row.
+// status row's number is laid over the end of the last row, unless the aids' prompt or note is there.
 struct Wanted {
     const TerminalCell* Row[TextRows];
     int Rows;
@@ -91,7 +91,7 @@ void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wa
     w->Cursor.Row = static_cast<uint8_t>(w->Cursor.Row - skip);
     if (picture.Cursor.Row < skip || picture.Cursor.Row - skip >= rows) w->Cursor.Visible = false;
     char digits[12];
-    int n = rows < TextRows && !caps.Title ? StatusNumber(picture, digits) : 0;
+    int n = rows < TextRows && !caps.Title && !picture.PromptOver ? StatusNumber(picture, digits) : 0;
     if (n == 0) return;
     // The number with the blank before it at the row's end, in the colours the status row shows
     // its first character in (the number's).

@@ -10,6 +10,7 @@ void TerminalComposeOverlaid(const PcMachine& machine, const HostOverlay& overla
     PcMachine screen = machine;
     HostOverlayLay(overlay, TerminalPromptRow(viewRows), &screen);
     TerminalCompose(screen, nullptr, caps, picture);
+    picture->PromptOver = overlay.PromptShown;
     // Marked, a cell's background takes its foreground colour and the other way round.
     for (int c = 0; c < TextColumns; ++c) {
         if (overlay.MarkRow < 0 || overlay.MarkRow >= TextRows || !HostOverlayMarks(overlay, overlay.MarkRow, c)) continue;

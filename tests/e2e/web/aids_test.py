@@ -24,7 +24,7 @@ import re
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from page_test import check, decode_png, forget_place, run_page_tests, same_picture  # noqa: E402
+from page_test import check, decode_png, run_page_tests, same_picture  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -318,6 +318,26 @@ def open_at(page, url, fragment):
     page.wait("pelvan37.mode === 19", "the title of " + fragment)
 
 
+def stored(page, key):
+    return page.d.execute_script("return localStorage.getItem('pelvan37.' + arguments[0])", key)
+
+
+def reload_at(page, fragment, storage):
+    """The page loaded again at `fragment` with `storage` (key: value, None to remove) in the
+    browser's storage as it starts. The test sets what a last visit left rather than leaving it
+    to the browser: on a loaded machine headless Chromium can start a page with its storage as it
+    was before the last page's writes (the writes themselves are checked in that page)."""
+    seed = "".join("localStorage.%s;" % ("removeItem('pelvan37.%s')" % key if value is None else
+                                         "setItem('pelvan37.%s', '%s')" % (key, value)) for key, value in storage.items())
+    script = page.d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": "try { %s } catch (e) {}" % seed})
+    try:
+        page.d.execute_script("history.replaceState(null, '', location.pathname + arguments[0])", fragment)
+        page.d.refresh()
+        page.wait("pelvan37.mode === 19", "the title after a reload at " + (fragment or "no place"))
+    finally:
+        page.d.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script["identifier"]})
+
+
 def links(page, url, expected):
     """The contents list, the go-to field and the #line= / #article= address."""
     open_at(page, url, "")
@@ -509,10 +529,12 @@ def reading_aloud(page, url, expected):
     page.settle(page.press(Keys.PAGE_DOWN), "the page after PgDn")
     want = "\n".join(["line 47 of 4,745, Contents"] + spoken_rows(expected["pgdn"][1]))
     check(status_line(page) == want, "read aloud, the live region reads %r" % status_line(page))
-    open_at(page, url, "")
+    check(stored(page, "aloud") == "1", "reading aloud chosen stored %r" % stored(page, "aloud"))
+    reload_at(page, "", {"aloud": 1})
     check(page.d.find_element("id", "aloud").is_selected(), "reading aloud was not remembered")
     page.d.find_element("id", "aloud").click()
-    open_at(page, url, "")
+    check(stored(page, "aloud") == "0", "reading aloud turned off stored %r" % stored(page, "aloud"))
+    reload_at(page, "", {"aloud": 0})
     check(not page.d.find_element("id", "aloud").is_selected(), "reading aloud turned off was not remembered")
 
 
@@ -697,39 +719,35 @@ def finding(page, url, expected):
 def coming_back(page, url, expected):
     """Opened without a place in the address, the page offers the last visit's place, taken with
     Enter; no stored place, no offer; a link wins; another key goes to the PC."""
-    page.d.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": page.d.forgetting})
-    try:
-        open_at(page, url, "")
-        page.d.execute_script("localStorage.removeItem('pelvan37.place')")
-        open_at(page, url, "")
-        check(not page.d.find_element("id", "offer").is_displayed(), "with no place stored, the page offers one")
-        page.settle(page.press(Keys.ENTER), "the first page")
-        idle = page.status("idle")
-        page.d.find_element("id", "line").send_keys("2327", Keys.ENTER)
-        page.settle(idle, "the page of line 2327")
-        open_at(page, url, "")
-        offer = page.d.find_element("id", "offer")
-        check(offer.is_displayed() and offer.text == "Go back to line 2,327, Demo Reviews?",
-              "the offer reads %r (shown: %s)" % (offer.text, offer.is_displayed()))
-        check(ax_name(page, "#offer") == offer.text, "the offer's accessible name is %r" % ax_name(page, "#offer"))
-        check(page.d.execute_script("return document.activeElement.id") == "offer", "the offer does not have the focus")
-        idle = page.status("idle")
-        page.press(Keys.ENTER)
-        page.settle(idle, "the page the offer goes back to")
-        same_screen(page, expected, "line2327")
-        check(not offer.is_displayed(), "the offer stays once taken")
+    open_at(page, url, "")
+    check(not page.d.find_element("id", "offer").is_displayed(), "with no place stored, the page offers one")
+    page.settle(page.press(Keys.ENTER), "the first page")
+    idle = page.status("idle")
+    page.d.find_element("id", "line").send_keys("2327", Keys.ENTER)
+    page.settle(idle, "the page of line 2327")
+    check(stored(page, "place") == "2327", "the page stored the place %r" % stored(page, "place"))
+    reload_at(page, "", {"place": 2327})
+    offer = page.d.find_element("id", "offer")
+    check(offer.is_displayed() and offer.text == "Go back to line 2,327, Demo Reviews?",
+          "the offer reads %r (shown: %s)" % (offer.text, offer.is_displayed()))
+    check(ax_name(page, "#offer") == offer.text, "the offer's accessible name is %r" % ax_name(page, "#offer"))
+    check(page.d.execute_script("return document.activeElement.id") == "offer", "the offer does not have the focus")
+    idle = page.status("idle")
+    page.press(Keys.ENTER)
+    page.settle(idle, "the page the offer goes back to")
+    same_screen(page, expected, "line2327")
+    check(not offer.is_displayed(), "the offer stays once taken")
 
-        open_at(page, url, "#line=100")
-        check(not page.d.find_element("id", "offer").is_displayed(), "with a link, the page offers the last place too")
-        page.settle(page.press(Keys.ENTER), "the page of the link")
-        check(status_number(page) == 100, "the link's page reads %s" % status_number(page))
-        open_at(page, url, "")
-        check(page.d.find_element("id", "offer").text == "Go back to line 100, Contents?", "the offer after the link reads %r"
-              % page.d.find_element("id", "offer").text)
-        page.settle(page.press("x"), "the first page after x at the title")
-        same_screen(page, expected, "first")
-    finally:
-        forget_place(page.d)
+    reload_at(page, "#line=100", {"place": 2327})
+    check(not page.d.find_element("id", "offer").is_displayed(), "with a link, the page offers the last place too")
+    page.settle(page.press(Keys.ENTER), "the page of the link")
+    check(status_number(page) == 100, "the link's page reads %s" % status_number(page))
+    check(stored(page, "place") == "100", "the page stored the place %r" % stored(page, "place"))
+    reload_at(page, "", {"place": 100})
+    check(page.d.find_element("id", "offer").text == "Go back to line 100, Contents?", "the offer after the link reads %r"
+          % page.d.find_element("id", "offer").text)
+    page.settle(page.press("x"), "the first page after x at the title")
+    same_screen(page, expected, "first")
 
 
 def main():

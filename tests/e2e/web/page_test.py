@@ -161,10 +161,10 @@ def start_browser(work):
 
 def forget_place(driver):
     """Each page opens as on a first visit, without the place of the last one to go back to:
-    the keys then do what they do on the title. The test of that offer lifts this for a while
-    (the identifier is kept in driver.forgetting)."""
-    driver.forgetting = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
-        "source": "try { localStorage.removeItem('pelvan37.place'); } catch (e) {}"})["identifier"]
+    the keys then do what they do on the title. The test of that offer sets the place it wants
+    after this has run."""
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+        "source": "try { localStorage.removeItem('pelvan37.place'); } catch (e) {}"})
 
 
 def open_page(page, url, what):

@@ -172,13 +172,21 @@ done
 # The median of the runs' figures for one name.
 m() { awk -v k="$1" '$1 == k { print $2 }' "$work/figures" | sort -g | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : "?" }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 > 0) printf "%.2f×", a / b; else printf "–" }'; }
+# The lowest and highest of the runs' figures for one name, as "LOW–HIGH".
+range() { awk -v k="$1" '$1 == k { print $2 }' "$work/figures" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s–%s", lo, hi }'; }
+# The range of the runs' own ratios of name $1 to name $2 (each run's pair taken together).
+ratios() {
+  awk -v a="$1" -v b="$2" '$1 == a { x[++n] = $2 } $1 == b { y[++m] = $2 }
+    END { for (i = 1; i <= n && i <= m; ++i) if (y[i] > 0) print x[i] / y[i] }' "$work/figures" |
+    sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f–%.2f", lo, hi }'
+}
 row() { printf '| %s | %s | %s | %s |\n' "$1" "$2" "$3" "$4"; }
 
 echo "Medians of $runs runs, 80×25 tmux pane, $(wc -c < "$work/Pelvan37.Dat" | tr -d ' ') byte document, CPU windows of $seconds s, load $load at the start."
 echo
 row "measure" "less" "pelvan37" "pelvan37 / less"
 row "---" "---" "---" "---"
-row "peak memory (VmHWM)" "$(m less.peak) kB" "$(m pel.peak) kB" "$(ratio "$(m pel.peak)" "$(m less.peak)")"
+row "peak memory (VmHWM)" "$(m less.peak) kB ($(range less.peak))" "$(m pel.peak) kB ($(range pel.peak))" "$(ratio "$(m pel.peak)" "$(m less.peak)") (runs $(ratios pel.peak less.peak))"
 row "exec → first bytes on the terminal" "$(m less.startup) ms" "$(m pel.startup) ms" "$(ratio "$(m pel.startup)" "$(m less.startup)")"
 row "exec → first frame (the first write after the terminal's set-up)" "$(m less.frame) ms" "$(m pel.frame) ms" "$(ratio "$(m pel.frame)" "$(m less.frame)")"
 row "shared objects mapped" "$(m less.objects)" "$(m pel.objects)" "$(ratio "$(m pel.objects)" "$(m less.objects)")"
@@ -196,4 +204,4 @@ row "bytes per banner frame (truecolor / 256 colours)" "–" "$(m pel.banner_fra
 row "wake-ups/s while idle (pager waiting)" "$(m less.idle_wakeups)" "$(m pel.idle_wakeups)" ""
 row "wake-ups/s during the banner (truecolor / 256)" "–" "$(m pel.banner_wakeups_truecolor) / $(m pel.banner_wakeups_256)" ""
 row "CPU while idle (% of a core)" "$(m less.idle_cpu)" "$(m pel.idle_cpu)" ""
-row "CPU during the banner (truecolor / 256)" "the same bytes replayed at 70 Hz: $(m replay.banner_cpu_truecolor) / $(m replay.banner_cpu_256)" "$(m pel.banner_cpu_truecolor) / $(m pel.banner_cpu_256)" "$(ratio "$(m pel.banner_cpu_truecolor)" "$(m replay.banner_cpu_truecolor)") / $(ratio "$(m pel.banner_cpu_256)" "$(m replay.banner_cpu_256)") the replay"
+row "CPU during the banner (truecolor / 256)" "the same bytes replayed at 70 Hz: $(m replay.banner_cpu_truecolor) / $(m replay.banner_cpu_256)" "$(m pel.banner_cpu_truecolor) / $(m pel.banner_cpu_256)" "$(ratio "$(m pel.banner_cpu_truecolor)" "$(m replay.banner_cpu_truecolor)") / $(ratio "$(m pel.banner_cpu_256)" "$(m replay.banner_cpu_256)") the replay (runs $(ratios pel.banner_cpu_truecolor replay.banner_cpu_truecolor) / $(ratios pel.banner_cpu_256 replay.banner_cpu_256))"

@@ -130,7 +130,7 @@ echo "title banner: CPU $(col 1)% of one core, X server $(col 6)%"
 echo "title banner beside the anchor (median of the rounds' ratios): $(printf '%.2f' "$(ratio "")")x its default renderer, $(printf '%.2f' "$(ratio software)")x its software renderer"
 echo "title banner: $(col 3) wake-ups/s, $(col 4) threads at most"
 echo "pager waiting for a key: CPU $(col 2)% of one core"
-echo "peak memory (VmHWM): $(col 5) kB; the anchor's, software renderer: $(acol 3 software) kB, default renderer: $(acol 3) kB; $(awk -v a="$(col 5)" -v b="$(acol 3 software)" 'BEGIN { printf "%.2f", a / b }')x the software renderer's (the SDL floor)"
+echo "peak memory (VmHWM): $(col 5) kB; the anchor's, software renderer: $(acol 3 software) kB, default renderer: $(acol 3 "") kB; $(awk -v a="$(col 5)" -v b="$(acol 3 software)" 'BEGIN { printf "%.2f", a / b }')x the software renderer's (the SDL floor)"
 # The title is the first stretch of mode 13h the host reports (of the last run).
 awk '/banner:/ && !done { sub(/^window: banner: /, ""); print "title banner: " $0; done = 1 }' "$work/stats"
 awk '/retraces,/ { sub(/^window: /, ""); print "whole run: " $0 }' "$work/stats"

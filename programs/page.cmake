@@ -38,6 +38,13 @@ add_custom_command(OUTPUT ${page_icon}
   COMMAND icon ${PROJECT_SOURCE_DIR}/data/articles/00-title.txt 16 ${page_icon}
   DEPENDS ${PROJECT_SOURCE_DIR}/data/articles/00-title.txt COMMENT "Drawing the page's icon" VERBATIM)
 
+# The page's table of the numbers its scripts and the module pass each other, from the
+# program's headers: assemble.py writes them where the scripts name them.
+set(page_protocol ${CMAKE_CURRENT_BINARY_DIR}/protocol.json)
+add_custom_command(OUTPUT ${page_protocol}
+  COMMAND page-protocol ${page_protocol}
+  DEPENDS $<TARGET_FILE:page-protocol> COMMENT "Writing the page's protocol table" VERBATIM)
+
 # Seals the module, then writes the page.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(page ${PROJECT_BINARY_DIR}/index.html)
@@ -47,9 +54,9 @@ add_custom_command(
   OUTPUT ${page}
   COMMAND $<TARGET_FILE:sealer> ${CMAKE_CURRENT_BINARY_DIR}/pelvan37.wasm
   COMMAND ${node_path} ${Python3_EXECUTABLE} ${PAGE_SOURCES}/assemble.py --html ${PAGE_SOURCES}/index.html
-          --css ${PAGE_SOURCES}/page.css --page ${PAGE_SOURCES}/aids.js ${PAGE_SOURCES}/page.js ${minify}
+          --css ${PAGE_SOURCES}/page.css --protocol ${page_protocol} --page ${PAGE_SOURCES}/aids.js ${PAGE_SOURCES}/page.js ${minify}
           --glue ${CMAKE_CURRENT_BINARY_DIR}/pelvan37.js --module ${CMAKE_CURRENT_BINARY_DIR}/pelvan37.wasm
           --icon ${page_icon} --out ${page}
-  DEPENDS pelvan37 ${page_parts} ${page_icon}
+  DEPENDS pelvan37 ${page_parts} ${page_icon} ${page_protocol}
   COMMENT "Sealing the module and writing the page")
 add_custom_target(page ALL DEPENDS ${page})

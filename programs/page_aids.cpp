@@ -11,6 +11,7 @@
 #include "../aids/go_to.h"
 #include "../aids/issue_text.h"
 #include "../hosts/aids/typed_keys.h"
+#include "page_aids.h"
 
 namespace {
 std::string Note;  // what the last go-to asked for said about its value
@@ -38,13 +39,13 @@ EMSCRIPTEN_KEEPALIVE const char* WebContentsTitle(int index) { return ArticleAt(
 EMSCRIPTEN_KEEPALIVE int WebContentsLine(int index) { return ArticleAt(index).Line; }
 EMSCRIPTEN_KEEPALIVE int WebLastLine() { return LastStatusLine(); }
 
-// Goes to a line (kind 0) or an article (kind 1) given (WebGiven) as the reader typed it: the
+// Goes to a line or an article (`kind`, a GoToKind) given (WebGiven) as the reader typed it: the
 // keys are typed at once, or after the user's next key (the one that ends the title). Returns
 // the status line it goes to, or -1 when the value is ignored; WebGoToNote says why.
 EMSCRIPTEN_KEEPALIVE int WebGoTo(int kind, int afterNextKey)
 {
     Given[sizeof Given - 1] = '\0';
-    GoToRequest request = ParseGoTo(kind == 1 ? GoToKind::Article : GoToKind::Line, Given);
+    GoToRequest request = ParseGoTo(kind == static_cast<int>(GoToKind::Article) ? GoToKind::Article : GoToKind::Line, Given);
     Note = request.Note;
     if (!request.Valid) return -1;
     std::vector<HostEvent> keys(static_cast<std::size_t>(GoToMostKeys()));
@@ -66,8 +67,11 @@ EMSCRIPTEN_KEEPALIVE int WebFind(int backward)
     return Found.Found ? Found.Line : -1;
 }
 
-// Where the last match shows, in one number: wrapped << 24 | row << 16 | column << 8 | length.
-EMSCRIPTEN_KEEPALIVE int WebFoundAt() { return Found.Wrapped << 24 | Found.Row << 16 | Found.Column << 8 | Found.Length; }
+// Where the last match shows, in one number of WebFoundField fields.
+EMSCRIPTEN_KEEPALIVE int WebFoundAt()
+{
+    return Found.Wrapped << WebFoundWrapped | Found.Row << WebFoundRow | Found.Column << WebFoundColumn | Found.Length << WebFoundLength;
+}
 // The line the status row reads on the page the last match's keys lead to.
 EMSCRIPTEN_KEEPALIVE int WebFoundStatusLine() { return Found.Found ? Found.Line - Found.Row + FirstStatusLine : -1; }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../platform/cp437.h"
+#include "../platform/host.h"
 #include "../runtime/banners.h"
 
 namespace {
@@ -23,9 +24,12 @@ std::string Readable(const ShortString<255>& banner)
 }
 }  // namespace
 
-// 0 the title, 1 the farewell, 2 the failure banner.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* WebBannerText(int which)
+// The banner of a phase (a ProgramPhase): the title's, the farewell's or the failure's; the
+// title's for any other.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebBannerText(int phase)
 {
-    static const std::string Texts[] = {Readable(TitleBanner), Readable(FarewellBanner), Readable(FailureBanner)};
-    return Texts[which >= 0 && which < 3 ? which : 0].c_str();
+    static const std::string Title = Readable(TitleBanner), Farewell = Readable(FarewellBanner), Failure = Readable(FailureBanner);
+    return phase == static_cast<int>(ProgramPhase::Farewell)  ? Farewell.c_str()
+           : phase == static_cast<int>(ProgramPhase::Failure) ? Failure.c_str()
+                                                               : Title.c_str();
 }

@@ -28,7 +28,7 @@
 
 // The page's side (library.js): WebWait and WebHold yield to the browser.
 extern "C" {
-int WebWait(double milliseconds);  // -1: until input or a frame
+int WebWait(double milliseconds);  // a WebWake; WebWaitUntilWoken: until input or a frame
 void WebRequestFrame();
 // The picture (width x height, whole) of which the rectangle at x, y of w x h changed.
 void WebShow(const uint8_t* rgba, int width, int height, int x, int y, int w, int h);
@@ -42,7 +42,6 @@ void WebHold();
 namespace {
 
 constexpr int64_t NsPerMs = 1000000;
-enum WakeReason { WokeAtDeadline = 0, WokeByInput = 1, WokeForFrame = 2 };
 
 HostShownPicture Shown;  // the picture on the canvas now
 HostInputQueue Input;
@@ -145,17 +144,17 @@ void Deliver(HostEvent event) { Input.Deliver(event); }
 extern "C" EMSCRIPTEN_KEEPALIVE const char* WebKeyCodeList() { return WebKeyCodes(); }
 
 // Called by the page for every key pressed on the canvas: 0 when the PC does not take it (the
-// browser may act on it), 1 when it did, 2 for the full-screen toggle.
+// browser may act on it), given to the PC, or the full-screen toggle (a WebKeyAnswer).
 extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyDown(int usage, int modifiers, int codepoint)
 {
     HostEvent key{};
     switch (WebKeyPress(static_cast<uint16_t>(usage), static_cast<uint8_t>(modifiers), static_cast<uint32_t>(codepoint), &key)) {
-    case PcPress::Key: Deliver(key); return 1;
-    case PcPress::Break: Deliver({HostEventKind::Break, 0, 0}); return 1;
-    case PcPress::ToggleFullScreen: return 2;
+    case PcPress::Key: Deliver(key); return WebKeyGiven;
+    case PcPress::Break: Deliver({HostEventKind::Break, 0, 0}); return WebKeyGiven;
+    case PcPress::ToggleFullScreen: return WebKeyFullScreen;
     case PcPress::Nothing: break;
     }
-    return 0;
+    return WebKeyNotTaken;
 }
 
 // The wheel moves like the cursor keys: one Up or Down for each notch (`notches` > 0 towards
@@ -214,12 +213,12 @@ void SleepUntil(int64_t deadlineNs)
             continue;
         }
         // Timers run in whole milliseconds: rounding up never wakes before the deadline.
-        double ms = wake >= HostForever / 2 ? -1.0 : std::ceil(double(wake - now) / NsPerMs);
+        double ms = wake >= HostForever / 2 ? WebWaitUntilWoken : std::ceil(double(wake - now) / NsPerMs);
         int woke = WebWait(ms);
         // The page wakes a sleep for input only when it gave some: a key, or keys typed by a
         // reading aid (they wait in the aid's own queue, not in Input).
-        if (woke == WokeByInput) return;
-        if (woke == WokeForFrame) {
+        if (woke == WebWokeByInput) return;
+        if (woke == WebWokeForFrame) {
             now = Now();
             if (Shown.Changed(now)) Draw(VgaFrameAt(now));
         }

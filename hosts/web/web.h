@@ -10,7 +10,16 @@
 // The web host's table of functions (web.cpp, Emscripten only).
 extern const HostFunctions WebHost;
 
+// The numbers the page's scripts and the module pass each other (the page takes them from
+// here at build time: programs/page_protocol.cpp writes them as its table).
+// The modifiers held with a key, one bit each (WebKeyDown's `modifiers`).
 enum WebModifier : uint8_t { WebCtrl = 1, WebAlt = 2, WebShift = 4, WebNumLock = 8, WebMeta = 16 };
+// What the page did with the program's wait (WebWait's answer).
+enum WebWake : int { WebWokeAtDeadline = 0, WebWokeByInput = 1, WebWokeForFrame = 2 };
+constexpr int WebWaitUntilWoken = -1;  // WebWait's milliseconds: no timer, until input or a frame
+// What the PC made of a key pressed in the page (WebKeyDown's answer): the browser keeps the
+// keys it was not given.
+enum WebKeyAnswer : int { WebKeyNotTaken = 0, WebKeyGiven = 1, WebKeyFullScreen = 2 };
 
 // `codepoint` is KeyboardEvent.key when it is one character (0 otherwise); it becomes its
 // code-page-437 code. Presses the browser should keep for its own shortcuts give Nothing.

@@ -35,3 +35,8 @@ set_tests_properties(web_page_size PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77)
 add_executable(web_keys_test ${CMAKE_CURRENT_SOURCE_DIR}/web_keys_test.cpp ${PROJECT_SOURCE_DIR}/hosts/web/web_keys.cpp)
 target_link_libraries(web_keys_test PRIVATE platform GTest::gtest_main)
 gtest_discover_tests(web_keys_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+
+# The numbers the page's scripts and the module pass each other: written in the program's headers
+# alone (page-protocol's table), never again in a page script.
+add_test(NAME web_protocol COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/web/protocol_test.py ${PROJECT_SOURCE_DIR}
+                                   $<TARGET_FILE:page-protocol>)

@@ -3,6 +3,7 @@
 // touch, pinch zoom and the on-screen keys, the contents list, the go-to and find fields, the
 // #line= / #article= / #find= address and the offer to go back to the last place. Each key they
 // give goes to the PC's keyboard as a person would type it.
+// PcScreen.Rows, Phase.Pager and the like are the module's numbers, written in by assemble.py.
 window.Pelvan37Aids = function (host) {
   'use strict';
 
@@ -22,16 +23,17 @@ window.Pelvan37Aids = function (host) {
   const offer = $('offer');
   const mark = $('mark');
   const rows = [];
-  for (let i = 0; i < 25; ++i) {
+  for (let i = 0; i < PcScreen.Rows; ++i) {
     const row = layer.appendChild(document.createElement('div'));
     row.appendChild(document.createTextNode(''));
     rows.push(row);
   }
   const Usage = host.usage;  // KeyboardEvent.code to the key's USB HID usage, the page's one table
 
-  // What the program shows, as the module says: the page never guesses it from the screen.
-  const Phase = { None: 0, Title: 1, Failure: 2, Refusal: 3, Pager: 4, Farewell: 5, Ending: 6, Ended: 7 };
-  let phase = Phase.None;
+  // What the program shows, as the module says (a Phase): the page never guesses it from the
+  // screen. Ended is the page's own, once the run is over.
+  const Ended = 'ended';
+  let phase = Phase.Starting;
   let told = null;      // [phase, status line] as the program last told them, not yet drawn
   let placeDue = -1;    // the status line drawn, to be said once the program waits
   let mode = 0;
@@ -139,7 +141,7 @@ window.Pelvan37Aids = function (host) {
   const probe = glass.appendChild(document.createElement('span'));
   probe.id = 'probe';
   probe.setAttribute('aria-hidden', 'true');
-  probe.textContent = '\u2588'.repeat(80);
+  probe.textContent = '\u2588'.repeat(PcScreen.Columns);
   function measure(size) {
     probe.style.fontSize = size + 'px';
     return probe.getBoundingClientRect().width / zoom.s;
@@ -148,9 +150,9 @@ window.Pelvan37Aids = function (host) {
     const box = glass.getBoundingClientRect();
     const width = box.width / zoom.s;
     if (!width) return;
-    const cell = box.height / zoom.s / 25;
+    const cell = box.height / zoom.s / PcScreen.Rows;
     const size = cell * width / measure(cell);
-    const spacing = (width - measure(size)) / 80;  // advances the font rounds to whole pixels
+    const spacing = (width - measure(size)) / PcScreen.Columns;  // advances the font rounds to whole pixels
     layer.style.fontSize = size + 'px';
     layer.style.letterSpacing = Math.abs(spacing) < 0.005 ? '' : spacing + 'px';
     layer.style.lineHeight = cell + 'px';
@@ -184,17 +186,19 @@ window.Pelvan37Aids = function (host) {
   // The canvas's label and the live region name what shows.
   function describe() {
     const scrolls = (which, then) => ' It scrolls ' + quoted(which) + then;
-    const [spoken, more] = [
-      () => ['', "The PC's screen"],
-      () => ['The title banner is running; any key goes on.', scrolls(0, '.')],
-      () => ['The failure banner: the start-up checks failed: ' + (reason || 'the note below says why') + '.',
-        scrolls(2, '; any key ends the reader.')],
-      () => ['The issue was refused: the screen says why; any key ends the reader.', ''],
-      () => ['', "The issue's text screen, 24 lines a page, its rows below as text. Keys: Up, Down, PgUp, PgDn, Home, " +
-        'End; slash finds; Esc leaves.'],
-      () => ['The farewell banner is running; any key ends the reader.', scrolls(1, '.')],
-      () => ['The reader has ended; the Start again button runs it again from the start.', ''],
-    ][Math.min(phase, Phase.Ending)]();  // ending or ended, it says the same
+    const ended = () => ['The reader has ended; the Start again button runs it again from the start.', ''];
+    const [spoken, more] = {
+      [Phase.Starting]: () => ['', "The PC's screen"],
+      [Phase.Title]: () => ['The title banner is running; any key goes on.', scrolls(Phase.Title, '.')],
+      [Phase.Failure]: () => ['The failure banner: the start-up checks failed: ' + (reason || 'the note below says why') + '.',
+        scrolls(Phase.Failure, '; any key ends the reader.')],
+      [Phase.Refusal]: () => ['The issue was refused: the screen says why; any key ends the reader.', ''],
+      [Phase.Pager]: () => ['', "The issue's text screen, " + PcScreen.PageRows + ' lines a page, its rows below as text. ' +
+        'Keys: Up, Down, PgUp, PgDn, Home, End; slash finds; Esc leaves.'],
+      [Phase.Farewell]: () => ['The farewell banner is running; any key ends the reader.', scrolls(Phase.Farewell, '.')],
+      [Phase.Ending]: ended,  // ending or ended, it says the same
+      [Ended]: ended,
+    }[phase]();
     canvas.setAttribute('aria-label', spoken + more);
     if (spoken) say(spoken);
   }
@@ -203,12 +207,12 @@ window.Pelvan37Aids = function (host) {
   function setPhase(now) {
     if (now === phase) return;
     phase = now;
-    document.body.classList.toggle('ended', phase === Phase.Ended);
+    document.body.classList.toggle('ended', phase === Ended);
     if (phase !== Phase.Pager) line = -1;
     // The go-to and find controls serve while the title or the pager runs; the farewell ends the reading.
     for (const form of [goTo, finder]) for (const control of form.elements) control.disabled = !reading();
-    if (!reading() && phase !== Phase.None) hideOffer();
-    if (phase === Phase.Ended && ownNote) setNote('');
+    if (!reading() && phase !== Phase.Starting) hideOffer();
+    if (phase === Ended && ownNote) setNote('');
     describe();
   }
 
@@ -217,7 +221,7 @@ window.Pelvan37Aids = function (host) {
   function moved(now) {
     line = now;
     if (noteMoves && --noteMoves === 0) setNote('');
-    const lines = aloud.checked ? rows.slice(0, 24).filter((row) => !row.hasAttribute('aria-hidden'))
+    const lines = aloud.checked ? rows.slice(0, PcScreen.PageRows).filter((row) => !row.hasAttribute('aria-hidden'))
       .map((row) => row.firstChild.data).filter((text) => text) : [];
     if (!quiet) say([placeText(line), ...lines].join('\n'));
     quiet = false;
@@ -227,7 +231,7 @@ window.Pelvan37Aids = function (host) {
 
   // Values from the address or a field, bounded before they reach the module: a line or an
   // article number has a handful of digits, and a find cannot match more than a line shows.
-  const MostDigits = 12, MostFind = 79;
+  const MostDigits = 12, MostFind = PcScreen.LineColumns;
 
   // Writes a value where the module reads it, as much of it as fits (the callers bound it first).
   function give(module, text) {
@@ -240,7 +244,8 @@ window.Pelvan37Aids = function (host) {
   function go(kind, value, endTitle, from) {
     const module = host.module();
     if (!module) return;
-    const what = (kind ? 'article ' : 'line ') + shortened(value, MostDigits);
+    const article = kind === GoTo.Article;
+    const what = (article ? 'article ' : 'line ') + shortened(value, MostDigits);
     const lead = (text) => from ? from + ': ' + text : text.charAt(0).toUpperCase() + text.slice(1);
     if (!reading()) {
       setNote(lead(phase === Phase.Failure ? 'the start-up checks failed; ignored.' : phase === Phase.Refusal
@@ -248,7 +253,7 @@ window.Pelvan37Aids = function (host) {
       return;
     }
     if (value.length > MostDigits) {
-      setNote(lead("'" + shortened(value, MostDigits) + "' is not " + (kind ? 'an article' : 'a line') + ' number (at most ' +
+      setNote(lead("'" + shortened(value, MostDigits) + "' is not " + (article ? 'an article' : 'a line') + ' number (at most ' +
         MostDigits + ' digits); ignored.'), 2);
       return;
     }
@@ -277,7 +282,8 @@ window.Pelvan37Aids = function (host) {
     hideMark();
     if (text.length <= MostFind) give(module, text);
     const at = text.length > MostFind ? -1 : module._WebFind(backward ? 1 : 0);
-    const [wrapped, row, column, length] = [24, 16, 8, 0].map((shift) => module._WebFoundAt() >> shift & 255);
+    const [wrapped, row, column, length] = [Found.Wrapped, Found.Row, Found.Column, Found.Length]
+      .map((shift) => module._WebFoundAt() >> shift & Found.FieldMask);
     if (at < 0) {
       say('not found');
       setNote("'" + shortened(text, 20) + "' is not in the issue" + (text.length > MostFind ? ' (longer than a line)' : '') + '.', 1);
@@ -286,7 +292,9 @@ window.Pelvan37Aids = function (host) {
     say('found on line ' + grouped(at) + (articleAt(at) ? ', ' + articleAt(at) : '') +
       (wrapped ? backward ? ', from the end' : ', from the start' : ''));
     quiet = module._WebFoundStatusLine() !== line;  // the page the keys lead to is not this one
-    Object.assign(mark.style, { left: column * 1.25 + '%', top: row * 4 + '%', width: length * 1.25 + '%' });
+    const percent = (cells, of) => cells * 100 / of + '%';
+    Object.assign(mark.style, { left: percent(column, PcScreen.Columns), top: percent(row, PcScreen.Rows),
+      width: percent(length, PcScreen.Columns) });
     mark.hidden = false;
     setNote('', 0);
     hideOffer();
@@ -308,7 +316,7 @@ window.Pelvan37Aids = function (host) {
       value = decodeURIComponent(value);
     } catch (e) {}
     if (match[1] === 'find') find(value, false);
-    else go(match[1] === 'article' ? 1 : 0, value, endTitle, 'The address asks for #' + match[1] + '=' + shortened(match[2], 16));
+    else go(match[1] === 'article' ? GoTo.Article : GoTo.Line, value, endTitle, 'The address asks for #' + match[1] + '=' + shortened(match[2], 16));
     return true;
   }
   window.addEventListener('hashchange', () => fromAddress(false));
@@ -318,7 +326,7 @@ window.Pelvan37Aids = function (host) {
   list.addEventListener('click', (event) => {
     const button = event.target.closest('button');
     if (!button) return;
-    go(1, button.value, true);
+    go(GoTo.Article, button.value, true);
     canvas.focus();
   });
   list.addEventListener('keydown', (event) => {
@@ -342,7 +350,7 @@ window.Pelvan37Aids = function (host) {
   });
   goTo.addEventListener('submit', (event) => {
     event.preventDefault();
-    go(0, lineField.value.trim(), true);
+    go(GoTo.Line, lineField.value.trim(), true);
     lineField.value = '';
     canvas.focus();
   });
@@ -372,7 +380,7 @@ window.Pelvan37Aids = function (host) {
   aloud.addEventListener('change', () => stored('aloud', aloud.checked ? '1' : '0'));
 
   offer.addEventListener('click', () => {
-    go(0, offer.value, true);
+    go(GoTo.Line, offer.value, true);
     canvas.focus();
   });
 
@@ -382,11 +390,11 @@ window.Pelvan37Aids = function (host) {
   function touchKey(start, end) {
     const dx = end.x - start.x, dy = end.y - start.y;
     if (Math.abs(dy) > 30 && Math.abs(dy) > 2 * Math.abs(dx)) {
-      if (mode !== 3) return 0;
+      if (mode !== PcScreen.TextMode) return 0;
       return dy < 0 ? Usage.PageDown : Usage.PageUp;  // the finger pushes the page up: the next one
     }
     if (Math.abs(dx) > 10 || Math.abs(dy) > 10 || end.t - start.t > 500) return 0;  // a long press selects
-    if (mode === 19) return Usage.Enter;
+    if (mode === PcScreen.GraphicsMode) return Usage.Enter;
     const box = glass.getBoundingClientRect();
     const third = (end.y - box.top) / box.height * 3;
     return third >= 2 ? Usage.ArrowDown : third < 1 ? Usage.ArrowUp : 0;
@@ -436,9 +444,9 @@ window.Pelvan37Aids = function (host) {
   function setMode(now) {
     if (now === mode) return;
     mode = now;
-    document.body.classList.toggle('banner', mode === 19);
-    layer.hidden = mode !== 3;
-    if (mode === 19) {
+    document.body.classList.toggle('banner', mode === PcScreen.GraphicsMode);
+    layer.hidden = mode !== PcScreen.TextMode;
+    if (mode === PcScreen.GraphicsMode) {
       for (const row of rows) row.firstChild.data = '';
       hideMark();
     }
@@ -446,8 +454,8 @@ window.Pelvan37Aids = function (host) {
 
   return {
     started() {
-      phase = -1;
-      setPhase(Phase.None);
+      phase = null;
+      setPhase(Phase.Starting);
       mode = 0;
       reason = '';
       setNote('');
@@ -482,7 +490,7 @@ window.Pelvan37Aids = function (host) {
       }
       return false;
     },
-    ended() { setPhase(Phase.Ended); },
+    ended() { setPhase(Ended); },
     mode: setMode,
     // What the program shows, as it tells it before each present.
     shows(now, at) { told = [now, at]; },
@@ -496,7 +504,7 @@ window.Pelvan37Aids = function (host) {
       if (!view || !host.module()) return;
       const [now, at] = view;
       // Between the title and the pager, and at the very end, the screen shows what it showed.
-      if (now !== Phase.Ending && (now !== Phase.None || phase === Phase.None)) setPhase(now);
+      if (now !== Phase.Ending && (now !== Phase.Starting || phase === Phase.Starting)) setPhase(now);
       if (now === Phase.Pager) placeDue = at;
     },
     // The program waits for a key, its page whole: the place is said now, and a find asked for
@@ -543,7 +551,7 @@ window.Pelvan37Aids = function (host) {
     },
     // The end notice's words for a failed start.
     endNote(exitCode) {
-      return exitCode === 1 && reason ? 'The start-up checks failed: that was the failure banner, ' + quoted(2) + '.' : '';
+      return exitCode === 1 && reason ? 'The start-up checks failed: that was the failure banner, ' + quoted(Phase.Failure) + '.' : '';
     },
   };
 };

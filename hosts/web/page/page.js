@@ -1,6 +1,7 @@
 // The page's side of the web host: runs the program's module, shows its pictures on the canvas,
 // brings it keys, the wheel and the bell, and shows how it ended. window.pelvan37 tells tests
 // and benchmarks what the page is doing.
+// PcScreen.Rows, Phase.Pager and the like are the module's numbers, written in by assemble.py.
 (function () {
   'use strict';
 
@@ -41,12 +42,12 @@
   function press(usage) {
     if (!run || !run.module || !run.live) return;
     aids.key();
-    if (run.module._WebKeyDown(usage, 0, 0) === 1) run.wake(1);
+    if (run.module._WebKeyDown(usage, 0, 0) === KeyAnswer.Given) run.wake(Wake.ByInput);
   }
   const aids = window.Pelvan37Aids({
     usage: Usage,
     press,
-    wake: () => run.wake(1),
+    wake: () => run.wake(Wake.ByInput),
     module: () => run && run.module && run.live ? run.module : null,
     running: () => !!(run && run.module && run.live),
     bannerText: (which) => run.module.UTF8ToString(run.module._WebBannerText(which)),
@@ -100,11 +101,11 @@
         if (!self.live) return;
         if (self.frameDue) {
           self.frameDue = false;
-          wakeUp(2);
+          wakeUp(Wake.ForFrame);
           return;
         }
         self.sleeper = wakeUp;
-        if (ms >= 0) self.timer = setTimeout(() => self.wake(0), ms);
+        if (ms !== Wake.UntilWoken) self.timer = setTimeout(() => self.wake(Wake.AtDeadline), ms);
         else if (!self.frameAsked) {
           status.state = 'waiting';
           ++status.idle;
@@ -125,7 +126,7 @@
         self.frameAsked = true;
         requestAnimationFrame(() => {
           self.frameAsked = false;
-          if (self.sleeper) self.wake(2);
+          if (self.sleeper) self.wake(Wake.ForFrame);
           else self.frameDue = true;
         });
       },
@@ -138,12 +139,12 @@
           [x, y, w, h] = [0, 0, width, height];
         }
         context.putImageData(new ImageData(rgba, width, height), 0, 0, x, y, w, h);
-        status.mode = width === 320 ? 19 : 3;
+        status.mode = width === PcScreen.GraphicsWidth ? PcScreen.GraphicsMode : PcScreen.TextMode;
         aids.mode(status.mode);
         const view = aids.drawing();
         queueMicrotask(() => aids.drawn(view));  // once the picture's rows have come too
         ++status.frames;
-        if (status.mode === 19 && !status.firstBannerMs) status.firstBannerMs = performance.now();
+        if (status.mode === PcScreen.GraphicsMode && !status.firstBannerMs) status.firstBannerMs = performance.now();
       },
       bell(beep, beepRate) { if (self.live) bell(beep, beepRate); },
       // A line about the run (the failure banner's reason) in the bar's note.
@@ -167,10 +168,11 @@
         self.live = false;
         status.state = 'ended';
         status.exitCode = exitCode;
-        status.endKind = ['exit', 'runtime_error', 'break'][kind] || 'exit';
+        status.endKind = { [EndKind.RuntimeError]: 'runtime_error', [EndKind.Break]: 'break' }[kind] || 'exit';
         status.stdout = text;
         aids.ended();
-        const how = kind === 2 ? 'Stopped by Ctrl-Break' : kind === 1 ? 'Ended with a run-time error' : 'The reader has ended';
+        const how = kind === EndKind.Break ? 'Stopped by Ctrl-Break' : kind === EndKind.RuntimeError ? 'Ended with a run-time error'
+          : 'The reader has ended';
         document.getElementById('outcome').textContent = how + ' (exit code ' + exitCode + '). ' + aids.endNote(exitCode);
         document.getElementById('stdout').textContent = text.replace(/\r?\n$/, '');
         hint.hidden = true;
@@ -228,19 +230,19 @@
     aids.key();
     const usage = Usage[event.code] || 0;
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
-    const modifiers = (event.ctrlKey && !altGraph ? 1 : 0) | (event.altKey && !altGraph ? 2 : 0) |
-      (event.shiftKey ? 4 : 0) | (event.getModifierState && event.getModifierState('NumLock') ? 8 : 0) |
-      (event.metaKey ? 16 : 0);
+    const modifiers = (event.ctrlKey && !altGraph ? Modifier.Ctrl : 0) | (event.altKey && !altGraph ? Modifier.Alt : 0) |
+      (event.shiftKey ? Modifier.Shift : 0) | (event.getModifierState && event.getModifierState('NumLock') ? Modifier.NumLock : 0) |
+      (event.metaKey ? Modifier.Meta : 0);
     const key = event.key || '';
     const codepoint = [...key].length === 1 ? key.codePointAt(0) : 0;
     const taken = run.module._WebKeyDown(usage, modifiers, codepoint);
-    if (!taken) return;
+    if (taken === KeyAnswer.NotTaken) return;
     event.preventDefault();
-    if (taken === 2) {
+    if (taken === KeyAnswer.FullScreen) {
       if (!event.repeat) toggleFullScreen();
       return;
     }
-    run.wake(1);
+    run.wake(Wake.ByInput);
   }
   canvas.addEventListener('keydown', keyDown);
   // The offer to go back to the last place has the focus first: Enter or Space take it, Tab
@@ -263,7 +265,7 @@
     wheelRest -= notches;
     aids.key();
     run.module._WebWheel(notches);
-    run.wake(1);
+    run.wake(Wake.ByInput);
   }, { passive: false });
 
   // Without the Fullscreen API (a phone's Safari), the monitor fills the page's viewport instead.

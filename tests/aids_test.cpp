@@ -10,6 +10,7 @@
 #include "../aids/program_view.h"
 #include "../aids/go_to.h"
 #include "../aids/issue_text.h"
+#include "../hosts/aids/overlay.h"
 #include "../hosts/aids/typed_keys.h"
 #include "../driver/driver.h"
 #include "../platform/pc_keys.h"
@@ -245,6 +246,70 @@ TEST(TypedKeys, NothingIsTypedAfterEscOrABreak)
         EXPECT_FALSE(AidPollInput(fake_host::Calls, &got));
         EXPECT_FALSE(AidHoldsDrawing());
     }
+    AidReset();
+}
+
+// An aid's key that comes while the PC still has keys to read (the first page drawn, the key
+// that ended the title unread) waits for them, and the keys after it wait behind it: then it
+// opens its aid if the pager still waits, else goes to the PC, in the order typed. A break goes
+// ahead and the waiting keys are thrown away, as the PC throws away its own.
+TEST(TypedKeys, AnAidsKeyBehindUnreadKeysWaitsForThem)
+{
+    const HostEvent slash{HostEventKind::Key, '/', 53}, b{HostEventKind::Key, 'b', 48}, z{HostEventKind::Key, 'z', 44};
+    const HostEvent esc{HostEventKind::Key, 27, ScanEsc}, brk{HostEventKind::Break, 0, 0};
+    static bool waits;
+    AidFinder = [](const char*, bool) { return AidFinderAnswer{false, false, -1, 0, 0, 0}; };
+    AidPagerWaits = [] { return waits; };
+    auto arm = [](std::vector<HostEvent> input) {
+        SimPowerOn();
+        AidReset();
+        fake_host::Reset();
+        waits = true;
+        Machine.KeyCount = 1;  // the key that ended the title, not read yet
+        fake_host::Input = std::move(input);
+    };
+    HostEvent got;
+
+    // The pager still waits once its key is read: the prompt opens and reads "/b".
+    arm({z, slash, b});
+    ASSERT_TRUE(AidPollInput(fake_host::Calls, &got)) << "a key no aid wants goes to the PC at once";
+    EXPECT_EQ(got.Char, 'z');
+    EXPECT_FALSE(AidPollInput(fake_host::Calls, &got)) << "the / and the key behind it wait";
+    EXPECT_FALSE(AidOverlayNow().PromptShown);
+    EXPECT_TRUE(fake_host::Input.empty());
+    Machine.KeyCount = 0;  // the PC has read its keys
+    AidSleepUntil(fake_host::Calls, HostForever);
+    EXPECT_TRUE(fake_host::Sleeps.empty()) << "no sleep for ever with keys waiting to be read";
+    EXPECT_FALSE(AidPollInput(fake_host::Calls, &got)) << "both taken by the prompt";
+    EXPECT_TRUE(AidOverlayNow().PromptShown);
+    EXPECT_EQ(AidOverlayNow().Prompt[0].Char, '/');
+    EXPECT_EQ(AidOverlayNow().Prompt[1].Char, 'b');
+    AidSleepUntil(fake_host::Calls, HostForever);
+    EXPECT_EQ(fake_host::Sleeps, (std::vector<int64_t>{HostForever}));
+
+    // The key read was Esc: the pager has left, the / and the b go to the farewell, in order.
+    arm({slash, b});
+    EXPECT_FALSE(AidPollInput(fake_host::Calls, &got));
+    Machine.KeyCount = 0;
+    waits = false;
+    std::vector<uint8_t> chars;
+    while (AidPollInput(fake_host::Calls, &got)) {
+        chars.push_back(got.Char);
+        Machine.KeyCount = 0;  // each read by the PC before the next poll
+    }
+    EXPECT_EQ(chars, (std::vector<uint8_t>{'/', 'b'}));
+    EXPECT_FALSE(AidOverlayNow().PromptShown);
+
+    // A break goes ahead of the waiting keys, which are thrown away.
+    arm({slash, esc, brk});
+    ASSERT_TRUE(AidPollInput(fake_host::Calls, &got));
+    EXPECT_EQ(got.Kind, HostEventKind::Break);
+    Machine.KeyCount = 0;
+    EXPECT_FALSE(AidPollInput(fake_host::Calls, &got)) << "nothing left after the break";
+    EXPECT_FALSE(AidOverlayNow().PromptShown);
+
+    AidFinder = nullptr;
+    AidPagerWaits = nullptr;
     AidReset();
 }
 

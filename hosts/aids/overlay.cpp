@@ -191,16 +191,14 @@ bool AidOverlayTakes(const HostFunctions& host, const HostEvent& key, bool keysU
     }
     bool changed = ClearMarkAndNote(host);
     // Only a key the pager would wait for: not one behind keys it has still to read.
-    bool ours = false;
-    if (waits && !keysUnread) {
-        if (key.Char == '/' && AidFinder) {
+    bool ours = !keysUnread && AidOverlayWants(key);
+    if (ours) {
+        if (key.Char == '/') {
             Open = Up::Prompt;
             Prompt.Length = 0;
-            ours = true;
-        } else if (key.Char == '?' || (key.Char == 0 && key.Scan == ScanF1)) {
+        } else if (key.Char == '?' || key.Char == 0) {
             Open = Up::Help;
-            ours = true;
-        } else if ((key.Char == 'n' || key.Char == 'N') && AidFinder) {
+        } else {
             if (LastFind.empty()) {
                 std::vector<uint8_t> note;
                 Append(&note, FindFirstNote);
@@ -208,11 +206,17 @@ bool AidOverlayTakes(const HostFunctions& host, const HostEvent& key, bool keysU
             } else {
                 Find(host, key.Char == 'N');
             }
-            ours = true;
         }
     }
     if (changed || ours) Show(host);
     return ours;
+}
+
+bool AidOverlayWants(const HostEvent& key)
+{
+    if (key.Kind != HostEventKind::Key || Open != Up::Nothing || !AidPagerWaits || !AidPagerWaits()) return false;
+    if (key.Char == '?' || (key.Char == 0 && key.Scan == ScanF1)) return true;
+    return AidFinder && (key.Char == '/' || key.Char == 'n' || key.Char == 'N');
 }
 
 int64_t AidOverlayDueAt() { return NoteDue; }

@@ -40,6 +40,9 @@ AidPromptDoes AidPromptKey(AidPrompt* prompt, const HostEvent& key);
 // help, `n` and `N` find again (those three with a finder bound). Whatever changed is handed
 // to `host` (its Overlay and Note).
 bool AidOverlayTakes(const HostFunctions& host, const HostEvent& key, bool keysUnread);
+// True for a key that AidOverlayTakes would take were no key unread: `/`, `?`, F1, `n`, `N`
+// while the pager waits with nothing up.
+bool AidOverlayWants(const HostEvent& key);
 // The time (on the host's clock) a note is due to go; HostForever when none is up.
 int64_t AidOverlayDueAt();
 // Takes the note away once `now` has reached its time, telling the host.

@@ -12,11 +12,16 @@
 namespace {
 
 std::deque<HostEvent> Typed;          // typed, not yet taken by the PC
+// The user's keys from an aid's key that came while keys were still unread (the page drawn, the
+// key that ended the title not read yet) on: they wait, in order, until the PC has read those.
+std::deque<HostEvent> Behind;
+constexpr std::size_t BehindMost = 64;  // more input stays with the host
 std::vector<HostEvent> AfterNextKey;  // to be typed after the user's next key
 bool Holding = false;
 int64_t ClockAhead = 0;  // the time sleeps skipped while the drawing was held
 
 bool PcKeyboardEmpty() { return PcKeysWaiting() == 0; }
+bool KeysUnread() { return Holding || !Typed.empty() || !PcKeyboardEmpty(); }
 
 // Ends the hold once the program has read every typed key and waits for more, or has left the
 // text screen (the farewell after an Esc), and shows what it drew.
@@ -57,14 +62,25 @@ bool AidPollInput(const HostFunctions& host, HostEvent* event)
             Typed.pop_front();
             return true;
         }
-        if (!host.PollInput(event)) return false;
-        if (!AfterNextKey.empty()) {
-            bool ends = event->Kind == HostEventKind::Break || event->Char == PcKeys::Esc.Char;
-            if (!ends) AidTypeKeys(AfterNextKey.data(), static_cast<int>(AfterNextKey.size()));
-            AfterNextKey.clear();
+        if (!Behind.empty() && !KeysUnread()) {
+            *event = Behind.front();
+            Behind.pop_front();
+        } else {
+            if (Behind.size() >= BehindMost || !host.PollInput(event)) return false;
+            if (!AfterNextKey.empty()) {
+                bool ends = event->Kind == HostEventKind::Break || event->Char == PcKeys::Esc.Char;
+                if (!ends) AidTypeKeys(AfterNextKey.data(), static_cast<int>(AfterNextKey.size()));
+                AfterNextKey.clear();
+            }
+            // A break goes ahead of every key, and the PC throws the waiting ones away.
+            if (event->Kind == HostEventKind::Break) Behind.clear();
+            else if (!Behind.empty() || (KeysUnread() && AidOverlayWants(*event))) {
+                Behind.push_back(*event);
+                continue;
+            }
         }
         // A key an aid takes never reaches the PC; the keys a find types come before the next.
-        if (!AidOverlayTakes(host, *event, Holding || !Typed.empty() || !PcKeyboardEmpty())) return true;
+        if (!AidOverlayTakes(host, *event, KeysUnread())) return true;
     }
 }
 
@@ -82,6 +98,7 @@ void AidSleepUntil(const HostFunctions& host, int64_t deadlineNs)
         Holding = false;  // waiting for ever with keys unread cannot happen; never hang on it
         host.Present();
     }
+    if (!Behind.empty() && !KeysUnread()) return;  // the keys behind are the PC's next input
     int64_t until = forever ? deadlineNs : deadlineNs - ClockAhead;
     // A note on the picture goes at its time: the sleep ends then, and the caller sleeps again.
     if (int64_t due = AidOverlayDueAt(); due < until) {
@@ -110,7 +127,10 @@ void AidBind(const HostFunctions& host)
     // Ctrl-Break throws away every waiting key, the typed ones too.
     Around.InterruptPending = [] {
         bool pending = Inner->InterruptPending();
-        if (pending) Typed.clear();
+        if (pending) {
+            Typed.clear();
+            Behind.clear();
+        }
         return pending;
     };
     Around.SleepUntil = [](int64_t deadlineNs) { AidSleepUntil(*Inner, deadlineNs); };
@@ -121,6 +141,7 @@ void AidReset()
 {
     AidOverlayReset();
     Typed.clear();
+    Behind.clear();
     AfterNextKey.clear();
     Holding = false;
     ClockAhead = 0;

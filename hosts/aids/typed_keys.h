@@ -18,7 +18,9 @@ void AidTypeAfterNextKey(const HostEvent* keys, int count);
 // keys come before the host's own, and while the drawing is held, presents are skipped and a
 // sleep with a deadline returns at once, the clock moving on as if it had slept. The hold ends
 // when every typed key has been read and the program waits for input (or shows a banner
-// again), and the page is presented then. Without an aid every call passes straight through.
+// again), and the page is presented then. An aid's key that comes while the pager waits with
+// keys unread waits for them, the user's later keys behind it (a break goes ahead of them all).
+// Without an aid every call passes straight through.
 // Given the table it bound, it changes nothing.
 void AidBind(const HostFunctions& host);
 

@@ -12,10 +12,12 @@ command -v bash >/dev/null || { echo "bash is missing"; exit 77; }
 setup
 
 flags() { tmux -L "$sock" display-message -p -t t '#{alternate_on} #{cursor_flag}'; }
+# The shell writes its file at once when the reader ends, maybe before tmux has read the last
+# bytes the reader wrote: the screen's state is waited for.
 expect_given_back() {  # $1: the stty file written by the shell
   wait_file "$work/$1"
   cmp -s "$work/before" "$work/$1" || fail "$1: stty -g $(cat "$work/$1"), want $(cat "$work/before")"
-  [ "$(flags)" = "0 1" ] || fail "$1: alternate screen, cursor: $(flags), want 0 1"
+  wait_until '[ "$(flags)" = "0 1" ]' 10 "$1: the main screen and the cursor shown (alternate screen, cursor: 0 1)"
 }
 run_reader() {  # in the shell, in the pager, its pid in $work/pid
   rm -f "$work/pid"

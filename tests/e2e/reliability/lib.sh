@@ -20,6 +20,12 @@ cleanup() {
 at_exit cleanup
 fail_detail() { tmux_detail; }
 flags() { tmux_do display-message -p -t t '#{alternate_on} #{cursor_flag}'; }
+# given_back WHAT: the main screen with the cursor shown, and the shell's line on it. The shell
+# writes its file once the reader has ended or stopped, which can be before tmux has read the
+# last bytes the reader wrote: wait for tmux to show them.
+given_back() {
+  wait_until '[ "$(flags)" = "0 1" ]' 10 "$1: the main screen and the cursor shown (alternate screen, cursor: 0 1)"
+}
 braille=$(printf '\342[\240\241\242\243]')
 
 # The reader under the job-control shell in a fresh work folder and an 80x25 pane of a tmux

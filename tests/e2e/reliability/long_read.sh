@@ -52,7 +52,7 @@ for how in ESC TERM INT C-c hang-up; do
     [ "$(cat "$work/status")" = "$want" ] || fail "exit status $(cat "$work/status"), want $want"
     wait_until '[ -s "$work/after" ]'
     cmp -s "$work/before" "$work/after" || fail "stty -g $(cat "$work/after"), want $(cat "$work/before")"
-    [ "$(flags)" = "0 1" ] || fail "alternate screen, cursor: $(flags), want 0 1"
+    given_back "ended by $how"
   fi
   stop_writer
   cleanup

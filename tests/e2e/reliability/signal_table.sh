@@ -12,7 +12,7 @@ context() { echo "SIG$name in the $phase"; }
 . "$(dirname "$0")/lib.sh"
 expect_given_back() {  # $1: the stty file to compare with the one from before
   cmp -s "$work/before" "$work/$1" || fail "$1: stty -g $(cat "$work/$1"), want $(cat "$work/before")"
-  [ "$(flags)" = "0 1" ] || fail "$1: alternate screen, cursor: $(flags), want 0 1"
+  given_back "$1"
 }
 
 # The numbers 1-31 by name, as this system numbers them, and three real-time signals.
@@ -59,7 +59,7 @@ run_one() {
   [ "$(cat "$work/status")" = "$want" ] || fail "exit status $(cat "$work/status"), want $want"
   wait_until '[ -s "$work/after" ]'
   expect_given_back after
-  on_screen "shell before" || fail "the shell's screen is not back"
+  wait_until 'on_screen "shell before"' 10 "the shell's screen back"
   [ "$stopped" = 0 ] || exit 3
   exit 0
 }

@@ -34,7 +34,7 @@ plan_of() {
 }
 
 expect_restored() {  # $1: what was just done
-  [ "$(flags)" = "0 1" ] || fail "$1: alternate screen, cursor: $(flags), want 0 1"
+  given_back "$1"
 }
 
 # One run, in a subshell with a tmux server and a folder of its own: what it did goes to
@@ -93,7 +93,7 @@ run_one() {
   wait_until '[ -s "$work/after" ]'
   cmp -s "$work/before" "$work/after" || fail "stty -g $(cat "$work/after"), want $(cat "$work/before")"
   expect_restored "ended"
-  on_screen "shell before" || fail "the shell's screen is not back"
+  wait_until 'on_screen "shell before"' 10 "the shell's screen back"
   echo "$where $stopped $winched $resized ${step%:*}" >"$results/$run"
 }
 

@@ -155,16 +155,19 @@ def start_browser(work):
     driver.set_page_load_timeout(30)
     driver.set_script_timeout(30)
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": COUNT_CALLS})
-    forget_place(driver)
+    forget_visits(driver)
     return driver
 
 
-def forget_place(driver):
-    """Each page opens as on a first visit, without the place of the last one to go back to:
-    the keys then do what they do on the title. The test of that offer sets the place it wants
-    after this has run."""
+def forget_visits(driver):
+    """Each page opens as on a first visit: without the place of the last one to go back to (the
+    keys then do what they do on the title) and with reading aloud off. A test that sets one
+    before a scenario leaves it set for the next too, and on a loaded machine headless Chromium
+    can start a page with its storage from before the last page's writes, so what one scenario
+    turned off could still be on in the next. The tests of the offer and of reading aloud set what
+    they want after this has run."""
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
-        "source": "try { localStorage.removeItem('pelvan37.place'); } catch (e) {}"})
+        "source": "try { localStorage.removeItem('pelvan37.place'); localStorage.removeItem('pelvan37.aloud'); } catch (e) {}"})
 
 
 def open_page(page, url, what):

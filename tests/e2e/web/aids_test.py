@@ -339,7 +339,7 @@ def reload_at(page, fragment, storage):
 
 
 def links(page, url, expected):
-    """The contents list, the go-to field and the #line= / #article= address."""
+    """The contents list, the go-to field and the #line= address, kept over a reload."""
     open_at(page, url, "")
     page.settle(page.press(Keys.ENTER), "the first page")
     articles = page.d.execute_script("return [...document.querySelectorAll('#articles button')].map((b) => [b.value, b.textContent])")
@@ -371,9 +371,15 @@ def links(page, url, expected):
     check(page.d.execute_script("return location.hash") == "#line=2351", "after PgDn the address reads %s"
           % page.d.execute_script("return location.hash"))
 
-    # Values that are no place: ignored or clamped, with a note; never an error, and the reader
-    # starts whatever the address holds (a malformed escape is a value like any other).
-    long_value = "9" * 1500000  # past what the module's stack once held, under the browser's 2 MB for an address
+
+# An address past what the module's stack once held, under the browser's 2 MB for an address.
+LONG_VALUE = "9" * 1500000
+
+
+def bad_addresses(page, url, expected):
+    """Values that are no place: ignored or clamped, with a note; never an error, and the reader
+    starts whatever the address holds (a malformed escape is a value like any other)."""
+    long_value = LONG_VALUE
     for fragment, line, says in (("#line=abc", 23, "'abc' is not a line number"),
                                  ("#line=999999", 4745, "past the last line"),
                                  ("#article=19", 23, "there is no article 19"),
@@ -394,8 +400,12 @@ def links(page, url, expected):
         if line in (23, 4745):
             same_picture(page.canvas(), expected["first" if line == 23 else "end"][0], name)
 
-    # The same by hashchange, at the title and in the pager, and values of 10 MB in the fields: the
-    # reader goes on, its keys still work.
+
+def bad_values_live(page, url, expected):
+    """The bad values by hashchange, at the title and in the pager, and values of 10 MB in the
+    fields: the reader goes on, its keys still work. At the farewell an address names a place for
+    the next run; the end clears the note."""
+    long_value = LONG_VALUE
     open_at(page, url, "")
     page.d.execute_script("location.hash = '#line=%'")
     page.wait("document.getElementById('note').textContent.includes(\"'%' is not a line number\")", "the note at the title")
@@ -415,7 +425,6 @@ def links(page, url, expected):
     page.settle(page.press(Keys.PAGE_DOWN), "the page after PgDn, after the bad values")
     same_screen(page, expected, "pgdn")
 
-    # At the farewell an address names a place for the next run; the end clears the note.
     page.press(Keys.ESCAPE)
     page.wait("pelvan37.mode === 19", "the farewell")
     check(page.d.execute_script("return document.getElementById('line').disabled"), "the go-to field serves at the farewell")
@@ -752,8 +761,9 @@ def coming_back(page, url, expected):
 
 def main():
     def scenarios(path, url, work, expected):
-        for scenario in (phone, desktop, links, reading_aloud, copies, contents_by_keyboard, phone_comfort, finding,
-                         coming_back):
+        # In an order that shares the longest out evenly between four tests.
+        for scenario in (phone, desktop, bad_addresses, bad_values_live, links, reading_aloud, copies,
+                         contents_by_keyboard, phone_comfort, finding, coming_back):
             yield scenario.__name__, functools.partial(scenario, url=url, expected=expected)
         yield "states", functools.partial(states, url=url, expected=expected, path=path, work=work)
     run_page_tests(__doc__, "pelvan37-aids-", simulator, scenarios, "the page's reading aids passed every check")

@@ -32,23 +32,52 @@ int32_t LastStatusLine() { return std::max(FirstStatusLine, IssueLineCount() - 1
 
 int32_t ClampStatusLine(int32_t line) { return std::clamp(line, FirstStatusLine, LastStatusLine()); }
 
+namespace {
+
+// The fewest keys from top line `from` to top line `to` (both 0..lastTop) by pages and then lines,
+// or a page past and lines back; a step past the pager's bounds (the first page's top, the last
+// page's) would stop short, so none is taken. Returns the count; writes the keys through `type`.
+template <typename Type>
+int Steps(int32_t from, int32_t to, int32_t lastTop, Type type, bool write)
+{
+    const bool down = to >= from;
+    const int32_t distance = down ? to - from : from - to, pages = distance / PageRows, lines = distance % PageRows;
+    const int32_t past = down ? from + (pages + 1) * PageRows : from - (pages + 1) * PageRows;
+    const bool back = lines > 0 && PageRows - lines + 1 < lines && past >= 0 && past <= lastTop;
+    if (write) {
+        for (int32_t i = 0; i < pages + (back ? 1 : 0); ++i) type(down ? ScanPgDn : ScanPgUp);
+        for (int32_t i = 0; i < (back ? PageRows - lines : lines); ++i) type(down == back ? ScanUp : ScanDown);
+    }
+    return pages + (back ? 1 + PageRows - lines : lines);
+}
+
+}  // namespace
+
 int GoToLineKeys(int32_t line, HostEvent* keys, int capacity)
 {
-    // From Home the page's top line is 0; each PgDn adds a page and each Down a line, and none
-    // of them reaches the pager's bound at the last page before the target does.
-    int32_t top = ClampStatusLine(line) - FirstStatusLine;
+    // From Home (top 0) or from End (the last page's top), whichever takes fewer keys: each key
+    // is one redraw of the page. Either starts the same from any page, keys still unread or not.
+    const int32_t top = ClampStatusLine(line) - FirstStatusLine;
+    const int32_t lastTop = LastStatusLine() - FirstStatusLine;
     int count = 0;
     auto type = [&](uint8_t scan) {
         if (count < capacity) keys[count] = {HostEventKind::Key, 0, scan};
         ++count;
     };
-    type(ScanHome);
-    for (int32_t i = 0; i < top / PageRows; ++i) type(ScanPgDn);
-    for (int32_t i = 0; i < top % PageRows; ++i) type(ScanDown);
+    const int fromHome = 1 + Steps(0, top, lastTop, type, false);
+    const int fromEnd = 1 + Steps(lastTop, top, lastTop, type, false);
+    if (fromEnd < fromHome) {
+        type(ScanEnd);
+        Steps(lastTop, top, lastTop, type, true);
+    } else {
+        type(ScanHome);
+        Steps(0, top, lastTop, type, true);
+    }
     return count;
 }
 
-int GoToMostKeys() { return GoToLineKeys(LastStatusLine(), nullptr, 0); }
+// Home, a page short of the last page's top, and the most lines: no go-to takes more.
+int GoToMostKeys() { return 1 + (LastStatusLine() - FirstStatusLine) / PageRows + PageRows; }
 
 int32_t ArticleStatusLine(int article)
 {

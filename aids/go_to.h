@@ -1,5 +1,5 @@
-// Going to a line or an article by typing the keys a reader would: Home, then PgDn, then Down,
-// so that the pager's status row reads the line asked for.
+// Going to a line or an article by typing the keys a reader would: Home or End, then PgDn or
+// PgUp, then Down or Up, so that the pager's status row reads the line asked for.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,7 +16,7 @@ int32_t ClampStatusLine(int32_t line);  // into FirstStatusLine..LastStatusLine(
 // ClampStatusLine(line); returns how many that takes. Writes at most `capacity` of them, so a
 // caller can ask for the count with capacity 0 first.
 int GoToLineKeys(int32_t line, HostEvent* keys, int capacity);
-// The most keys any go-to takes (the last line's).
+// The most keys any go-to takes.
 int GoToMostKeys();
 
 // The status line that puts article `article`'s heading (1..IssueContents().size()) on the top row, or

@@ -46,8 +46,11 @@ std::string ScriptKey(const HostEvent& key)
 {
     switch (key.Scan) {
     case ScanHome: return "key Home\n";
+    case ScanEnd: return "key End\n";
     case ScanPgDn: return "key PgDn\n";
+    case ScanPgUp: return "key PgUp\n";
     case ScanDown: return "key Down\n";
+    case ScanUp: return "key Up\n";
     }
     ADD_FAILURE() << "a go-to typed scan code " << int(key.Scan);
     return "";
@@ -85,8 +88,9 @@ TEST(GoTo, KeysMakeTheStatusRowReadTheLine)
     const int32_t last = DocumentLineCount - 1;
     const struct {
         int32_t Asked, Shown;
-    } cases[] = {{-3, 23}, {0, 23}, {1, 23}, {23, 23}, {24, 24}, {47, 47}, {48, 48}, {71, 71},
-                 {2327, 2327}, {last - 1, last - 1}, {last, last}, {last + 1, last}, {999999, last}};
+    // From Home or from End, by pages and lines on, or a page past and lines back.
+    } cases[] = {{-3, 23}, {0, 23}, {1, 23}, {23, 23}, {24, 24}, {47, 47}, {48, 48}, {71, 71}, {115, 115},
+                 {2327, 2327}, {last - 68, last - 68}, {last - 1, last - 1}, {last, last}, {last + 1, last}, {999999, last}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Asked);
         std::vector<HostEvent> keys(static_cast<std::size_t>(GoToMostKeys()));

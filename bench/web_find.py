@@ -4,7 +4,8 @@ Performance domain) of a find that moves a page, from the Find field and Next to
 shows the match, against a PgDn's present (PgDn and PgUp taking turns), in the same run, in
 rounds that take turns. The two texts each match once, on pages far apart, and the finds
 alternate between them, so each one moves a page (the second text from the first's page, the
-first wrapping round from the second's). The first find of a load (the one that reads the
+first wrapping round from the second's); and Next again with the field as it is, for a text of two
+matches as far apart. The first find of a load (the one that reads the
 issue's lines for searching) is measured apart, on fresh loads, beside the load's second find
 and a PgDn, each one at a time.
 usage: bench/web_find.py [PAGE] [--finds N] [--rounds N] [--loads N]   (PAGE defaults to
@@ -18,8 +19,9 @@ import tempfile
 from web_aids import METRICS, PRESSES, WAITING, browser, metrics, per_present, wait_for
 
 # Each match alone in the issue, one early and one near its end (not on the last page, where a PgDn
-# would show nothing new).
+# would show nothing new); and a text of two matches as far apart, for Next again with the field as it is.
 TEXTS = ("gymnasium", "questionnaire")
+TWICE = ("patience", "patience")
 # Finds go in as a reader gives them: the text in the Find field, then Next.
 FINDS = """
 const done = arguments[arguments.length - 1];
@@ -32,7 +34,7 @@ function next() {
   window.__pages.push(location.hash);
   if (left-- === 0) return done();
   window.__finds = (window.__finds || 0) + 1;
-  field.value = texts[window.__finds % 2];
+  if (field.value !== texts[window.__finds % 2]) field.value = texts[window.__finds % 2];
   settled(next);
   document.getElementById('next').click();
 }
@@ -47,9 +49,9 @@ def load(driver, page):
     wait_for(driver, "pelvan37.state === 'waiting' && pelvan37.mode === 3")
 
 
-def finds(driver, count):
+def finds(driver, count, texts=TEXTS):
     driver.execute_script("window.__pages = []")
-    figures = per_present(driver, count, FINDS, TEXTS)
+    figures = per_present(driver, count, FINDS, texts)
     pages = driver.execute_script("return window.__pages")
     if any(a == b for a, b in zip(pages, pages[1:])):
         raise SystemExit("web_find: a find did not move the page: " + " ".join(pages))
@@ -87,14 +89,17 @@ def main():
         # The later finds, many at a time, against as many presents; each round's two in turns.
         finds(driver, 2)
         driver.execute_async_script(PRESSES, 2)
-        find_runs, press_runs = [], []
+        find_runs, again_runs, press_runs = [], [], []
         for round in range(args.rounds):
-            for kind in ("find", "press") if round % 2 else ("press", "find"):
+            for kind in ("find", "again", "press") if round % 2 else ("press", "again", "find"):
                 if kind == "find":
                     find_runs.append(finds(driver, args.finds))
+                elif kind == "again":
+                    finds(driver, 1, TWICE)  # the field holds the text: each Next then finds it again
+                    again_runs.append(finds(driver, args.finds, TWICE))
                 else:
                     press_runs.append(per_present(driver, args.finds, PRESSES))
-        for name, runs in (("a later find", find_runs), ("a PgDn's present", press_runs)):
+        for name, runs in (("a later find", find_runs), ("Next again", again_runs), ("a PgDn's present", press_runs)):
             median = {m: statistics.median(r[m] for r in runs) for m in METRICS}
             print("%-17s task %s (script %.3f, style %.3f, layout %.3f)" % (
                 name, spread([r["TaskDuration"] for r in runs]), *(median[m] for m in METRICS[1:])))
@@ -102,6 +107,10 @@ def main():
         print("a later find beside a PgDn's present: %.2fx (median of %d rounds of %d each; the rounds' ratios %.2f to %.2f)"
               % (statistics.median(r["TaskDuration"] for r in find_runs) / statistics.median(r["TaskDuration"] for r in press_runs),
                  len(pairs), args.finds, pairs[0], pairs[-1]))
+        pairs = sorted(a["TaskDuration"] / b["TaskDuration"] for a, b in zip(again_runs, press_runs))
+        print("Next again ('%s', its two matches in turn) beside a PgDn's present: %.2fx (the rounds' ratios %.2f to %.2f)"
+              % (TWICE[0], statistics.median(r["TaskDuration"] for r in again_runs) /
+                 statistics.median(r["TaskDuration"] for r in press_runs), pairs[0], pairs[-1]))
         print("load %s at the end" % " ".join("%.2f" % x for x in os.getloadavg()))
     finally:
         driver.quit()

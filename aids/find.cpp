@@ -123,6 +123,8 @@ FindAnswer AidFind(const char* utf8Text, FindDirection direction)
     return answer;
 }
 
+void FindPrepare() { Fold(IssueText()); }
+
 void FindReset()
 {
     LastMatch = -1;

@@ -29,5 +29,7 @@ FindAnswer FindInText(std::string_view issueText, std::string_view utf8Text, int
 // The page's top line that shows `line` on the third row, or as near as the first and last page
 // allow, in an issue of `lines` lines.
 int32_t FindPageTop(int32_t line, int32_t lines);
+// Reads the issue's lines for searching now rather than at the first find (they are kept).
+void FindPrepare();
 // Forgets where the last find left the pager (a new run, a test).
 void FindReset();

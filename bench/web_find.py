@@ -5,8 +5,8 @@ shows the match, against a PgDn's present (PgDn and PgUp taking turns), in the s
 rounds that take turns. The two texts each match once, on pages far apart, and the finds
 alternate between them, so each one moves a page (the second text from the first's page, the
 first wrapping round from the second's); and Next again with the field as it is, for a text of two
-matches as far apart. The first find of a load (the one that reads the
-issue's lines for searching) is measured apart, on fresh loads, beside the load's second find
+matches as far apart. The first find of a load is measured apart, on fresh loads, after going to
+the field (which reads the issue's lines for searching), beside the load's second find
 and a PgDn, each one at a time.
 usage: bench/web_find.py [PAGE] [--finds N] [--rounds N] [--loads N]   (PAGE defaults to
 build-web/index.html; run `make web` first; uses Debian's chromium, chromium-driver and python3-selenium)"""
@@ -39,6 +39,12 @@ function next() {
   document.getElementById('next').click();
 }
 next();
+"""
+
+FOCUS = """
+const done = arguments[arguments.length - 1];
+document.getElementById('find').focus();
+requestAnimationFrame(() => requestAnimationFrame(done));
 """
 
 
@@ -74,12 +80,17 @@ def main():
     try:
         print("load %s at the start" % " ".join("%.2f" % x for x in os.getloadavg()))
         # The first find of a load, apart: it reads the issue's lines for searching first.
-        first, second, single = [], [], []
+        focus, first, second, single = [], [], [], []
         for _ in range(args.loads):
             load(driver, args.page)
+            # The reader goes to the field first (a click, Tab or `/`), then types and gives Next.
+            before = metrics(driver)
+            driver.execute_async_script(FOCUS)
+            focus.append((metrics(driver)["TaskDuration"] - before["TaskDuration"]) * 1000)
             first.append(finds(driver, 1)["TaskDuration"])
             second.append(finds(driver, 1)["TaskDuration"])
             single.append(per_present(driver, 1, PRESSES)["TaskDuration"])
+        print("going to the Find field %s" % spread(focus))
         print("a load's first find %s; its second %s; a PgDn after them %s (each alone, %d loads)" % (
             spread(first), spread(second), spread(single), args.loads))
         ratios = sorted(a / b for a, b in zip(first, single))

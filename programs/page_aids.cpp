@@ -67,6 +67,9 @@ EMSCRIPTEN_KEEPALIVE int WebFind(int backward)
     return Found.Found ? Found.Line : -1;
 }
 
+// Reads the issue for searching, before the reader's first find needs it.
+EMSCRIPTEN_KEEPALIVE void WebFindPrepare() { FindPrepare(); }
+
 // Where the last match shows, in one number of WebFoundField fields.
 EMSCRIPTEN_KEEPALIVE int WebFoundAt()
 {

@@ -345,6 +345,11 @@ window.Pelvan37Aids = function (host) {
     const current = list.querySelector('[tabindex="0"]');
     if (current) current.focus();
   });
+  // The reader is about to type a text: the first find's reading of the issue is done now.
+  findField.addEventListener('focus', () => {
+    const module = host.module();
+    if (module && reading()) module._WebFindPrepare();
+  });
   findField.addEventListener('keydown', (event) => {
     if (event.key === 'Escape') canvas.focus();
   });

@@ -58,7 +58,7 @@ void BlendRow(const uint32_t* top, const uint32_t* bottom, uint32_t weight, uint
 }
 
 Taps Columns, Rows;
-std::vector<uint32_t> Previous;  // the source as last scaled
+std::vector<uint32_t> Previous;  // the source as last scaled, for callers that do not say what changed
 // Two source rows scaled across to the box width: the pair the box row being drawn blends.
 // Box rows go down the source in order, so each source row is widened once a call.
 std::vector<uint32_t> Wide[2];
@@ -146,7 +146,10 @@ bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const Wi
                       int outPitchPixels, int* firstRow, int* lastRow, const uint8_t* changedBlocks)
 {
     int boxW = layout.Box.w, boxH = layout.Box.h;
-    if (boxW <= 0 || boxH <= 0) return false;
+    if (boxW <= 0 || boxH <= 0) {
+        Valid = false;  // the changes said are not drawn
+        return false;
+    }
     if (!Valid || LastW != sourceW || LastH != sourceH || LastLayout.Box.w != boxW || LastLayout.Box.h != boxH ||
         LastLayout.ScaledW != layout.ScaledW || LastLayout.ScaledH != layout.ScaledH) {
         MakeTaps(boxW, layout.ScaledW, layout.ScaledW / sourceW, &Columns);
@@ -154,7 +157,8 @@ bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const Wi
         Blocks = WindowScaleBlocks(sourceW);
         MapBlocks(boxW);
         size_t sourcePixels = static_cast<size_t>(sourceW) * sourceH;
-        Previous.assign(source, source + sourcePixels);
+        if (changedBlocks) std::vector<uint32_t>().swap(Previous);
+        else Previous.assign(source, source + sourcePixels);
         for (std::vector<uint32_t>& wide : Wide) wide.resize(static_cast<size_t>(boxW));
         Near.resize(static_cast<size_t>(Blocks));
         Changed.assign(static_cast<size_t>(sourceH) * Blocks, 1);
@@ -163,12 +167,18 @@ bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const Wi
         LastW = sourceW;
         LastH = sourceH;
         Valid = true;
+    } else if (!changedBlocks && Previous.size() != static_cast<size_t>(sourceW) * sourceH) {
+        // The calls since the last comparison said what changed: no copy to compare with.
+        Previous.assign(source, source + static_cast<size_t>(sourceW) * sourceH);
+        std::fill(Changed.begin(), Changed.end(), 1);
+        std::fill(RowChanged.begin(), RowChanged.end(), 1);
     } else {
+        if (changedBlocks) std::vector<uint32_t>().swap(Previous);
         for (int y = 0; y < sourceH; ++y) {
-            uint32_t* before = Previous.data() + static_cast<size_t>(y) * sourceW;
-            const uint32_t* now = source + static_cast<size_t>(y) * sourceW;
             uint8_t* flags = Changed.data() + static_cast<size_t>(y) * Blocks;
             if (!changedBlocks) {
+                uint32_t* before = Previous.data() + static_cast<size_t>(y) * sourceW;
+                const uint32_t* now = source + static_cast<size_t>(y) * sourceW;
                 RowChanged[static_cast<size_t>(y)] = CompareRow(now, before, sourceW, flags);
                 continue;
             }
@@ -176,7 +186,6 @@ bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const Wi
             std::copy(given, given + Blocks, flags);
             bool any = std::find(flags, flags + Blocks, 1) != flags + Blocks;
             RowChanged[static_cast<size_t>(y)] = any;
-            if (any) std::memcpy(before, now, sizeof(uint32_t) * static_cast<size_t>(sourceW));
         }
     }
     WideRow[0] = WideRow[1] = -1;

@@ -45,9 +45,7 @@ Object.defineProperty(CharacterData.prototype, 'data', {
 # for the frame that shows its picture to be drawn. The script is told when the program waits
 # rather than polling for it: polls would be counted as the page's work, and more of them the
 # longer a frame takes.
-PRESSES = """
-const done = arguments[arguments.length - 1];
-let left = arguments[0];
+WAITING = """
 if (!window.__idleWaiters) {  // told when the program begins waiting, instead of polling for it
   let idle = pelvan37.idle;
   window.__idleWaiters = [];
@@ -56,15 +54,24 @@ if (!window.__idleWaiters) {  // told when the program begins waiting, instead o
     set(value) { idle = value; for (const waiter of window.__idleWaiters.splice(0)) waiter(); },
   });
 }
+// Calls `then` once the program waits again and the frame that shows its new picture is drawn.
+function settled(then) {
+  const frames = pelvan37.frames;
+  (function settle() {
+    if (pelvan37.state === 'waiting' && pelvan37.frames > frames) requestAnimationFrame(() => requestAnimationFrame(then));
+    else window.__idleWaiters.push(settle);
+  })();
+}
+"""
+PRESSES = """
+const done = arguments[arguments.length - 1];
+let left = arguments[0];
+""" + WAITING + """
 function next() {
   if (left-- === 0) return done();
   window.__presses = (window.__presses || 0) + 1;  // PgDn and PgUp take turns, across calls too
   const button = document.querySelector("#keys button[data-key='" + (window.__presses % 2 ? 'PageDown' : 'PageUp') + "']");
-  const frames = pelvan37.frames;
-  (function settle() {
-    if (pelvan37.state === 'waiting' && pelvan37.frames > frames) requestAnimationFrame(() => requestAnimationFrame(next));
-    else window.__idleWaiters.push(settle);
-  })();
+  settled(next);
   button.click();
 }
 next();

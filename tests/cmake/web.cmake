@@ -18,11 +18,11 @@ if(PELVAN37_CHROMIUM AND PELVAN37_CHROMEDRIVER AND PELVAN37_SELENIUM_FOUND AND N
             $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE})
   set_tests_properties(web_e2e PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
   # The reading aids: touch at a phone's size, the text layer, copy and find; their scenarios
-  # shared out between four tests that run side by side.
-  foreach(share 1 2 3 4)
+  # shared out between three tests that run side by side.
+  foreach(share 1 2 3)
     add_test(NAME web_aids_e2e.${share}
       COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/web/aids_test.py ${PELVAN37_WEB_PAGE}
-              $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE} ${share}/4)
+              $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE} ${share}/3)
     set_tests_properties(web_aids_e2e.${share} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
   endforeach()
 endif()

@@ -14,7 +14,8 @@ mkdir "$work/clean"
 (cd "$source_dir" && tar -cf - --exclude='./build*' --exclude=./.git --exclude=./b ./platform ./hosts ./runtime \
   ./scroller ./pager ./driver ./aids ./programs ./tools ./tests ./bench ./scripts) | tar -xf - -C "$work/clean"
 
-check() { sh "$1/scripts/check-layers.sh" "$1" > "$work/out" 2>&1; }
+# check TREE [OUT]: the layer check on TREE, its report in OUT ($work/out unless given).
+check() { sh "$1/scripts/check-layers.sh" "$1" > "${2:-$work/out}" 2>&1; }
 check "$work/clean" || { cat "$work/out" >&2; fail "the check refuses the tree as it is"; }
 
 # The compiler's own command for a file of the tree, run on the same file of the copy COPY.
@@ -44,16 +45,26 @@ termios outside its host|hosts/window/window_keys.cpp|#include <termios.h>|hosts
 a folder without a rule|extras/extra.cpp|#include "../platform/machine.h"|extras/extra.cpp: no layer rule covers extras/
 an include directory lent|platform/CMakeLists.txt|target_include_directories(platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})|platform/CMakeLists.txt:.*make it PRIVATE'
 
-printf '%s\n' "$cases" | while IFS='|' read -r kind file line want; do
-  rm -rf "$work/tree"
-  cp -R "$work/clean" "$work/tree"
-  mkdir -p "$(dirname "$work/tree/$file")"
+# Each case in a copy of its own, all side by side, then each one's verdict in turn.
+planted() {
+  tree=$work/tree.$1 out=$work/out.$1
+  cp -R "$work/clean" "$tree"
+  mkdir -p "$(dirname "$tree/$3")"
   # After the file's own includes, where an edge is usually added.
-  printf '%s\n' "$line" >> "$work/tree/$file"
-  if check "$work/tree"; then fail "$kind: the check passes $file with: $line"; fi
-  grep -q -- "$want" "$work/out" || { cat "$work/out" >&2; fail "$kind: the report does not say: $want"; }
-  echo "ok: $kind refused"
-done
+  printf '%s\n' "$4" >> "$tree/$3"
+  if check "$tree" "$out"; then fail "$2: the check passes $3 with: $4"; fi
+  grep -q -- "$5" "$out" || { cat "$out" >&2; fail "$2: the report does not say: $5"; }
+  echo "ok: $2 refused"
+}
+n=0 pids=""
+while IFS='|' read -r kind file line want; do
+  n=$((n + 1))
+  planted "$n" "$kind" "$file" "$line" "$want" &
+  pids="$pids $!"
+done <<CASES
+$cases
+CASES
+for pid in $pids; do wait "$pid" || fail "a planted edge was not refused"; done
 
 # An include that resolves only through another folder's include directory does not build either.
 rm -rf "$work/tree"

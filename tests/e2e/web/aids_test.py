@@ -761,9 +761,9 @@ def coming_back(page, url, expected):
 
 def main():
     def scenarios(path, url, work, expected):
-        # In an order that shares the longest out evenly between four tests.
-        for scenario in (phone, desktop, bad_addresses, bad_values_live, links, reading_aloud, copies,
-                         contents_by_keyboard, phone_comfort, finding, coming_back):
+        # In an order that shares the longest out evenly between three tests.
+        for scenario in (bad_addresses, bad_values_live, finding, phone, desktop, links, reading_aloud, copies,
+                         phone_comfort, contents_by_keyboard, coming_back):
             yield scenario.__name__, functools.partial(scenario, url=url, expected=expected)
         yield "states", functools.partial(states, url=url, expected=expected, path=path, work=work)
     run_page_tests(__doc__, "pelvan37-aids-", simulator, scenarios, "the page's reading aids passed every check")

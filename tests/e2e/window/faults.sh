@@ -40,21 +40,31 @@ start() {
 }
 # A digest of what the window shows.
 shot() { t import -window "$wid" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
-# Waits up to 10 seconds for the pager's green 00AA00 text to cover 2,000 pixels.
-await_pager() {
+# await WHAT: waits up to 10 seconds for the window to show the pager (its green 00AA00 text on
+# 2,000 pixels) or a banner (300 strongly coloured dots, under 200 of that green).
+await() {
   i=0
   while :; do
-    green=$(t import -window "$wid" png:- 2>/dev/null | t convert png:- -format %c histogram:info:- 2>/dev/null | awk '
+    set -- $(t import -window "$wid" png:- 2>/dev/null | t convert png:- -format %c histogram:info:- 2>/dev/null | awk '
       match($0, /\( *[0-9]+, *[0-9]+, *[0-9]+/) {
         s = substr($0, RSTART + 1, RLENGTH - 1); gsub(/ /, "", s); split(s, c, ",")
-        if (c[1] + 0 <= 8 && c[3] + 0 <= 8 && c[2] + 0 >= 162 && c[2] + 0 <= 178) n += $1
+        n = $1 + 0; r = c[1] + 0; g = c[2] + 0; b = c[3] + 0
+        hi = r; if (g > hi) hi = g; if (b > hi) hi = b
+        lo = r; if (g < lo) lo = g; if (b < lo) lo = b
+        if (r <= 8 && b <= 8 && g >= 162 && g <= 178) green += n
+        else if (hi - lo >= 60) colour += n
       }
-      END { print n + 0 }')
-    [ "$green" -ge 2000 ] && return
-    i=$((i + 1)); [ $i -le 40 ] || fail "the pager never showed"
+      END { printf "%d %d\n", colour, green }')
+    case $want in
+      pager) [ "${2:-0}" -ge 2000 ] && return ;;
+      banner) [ "${1:-0}" -ge 300 ] && [ "${2:-0}" -lt 200 ] && return ;;
+    esac
+    i=$((i + 1)); [ $i -le 40 ] || fail "the $want never showed"
     sleep 0.25
   done
 }
+await_pager() { want=pager await; }
+await_farewell() { want=banner await; }
 # Waits up to 5 seconds for the picture to settle, and prints its digest.
 settled() {
   a=$(shot); i=0
@@ -218,9 +228,9 @@ if part input; then
   err=$(readlink "/proc/$(cat "$work/pid")/fd/2" || true)
   [ "$err" = /dev/null ] || fail "standard error of the run is '$err', not /dev/null"
   press space
-  sleep 1
+  await_pager
   press Escape
-  sleep 1
+  await_farewell
   press Return
   ended_within 5 || fail "the run with standard error closed did not end after ESC and a key"
   [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc") with standard error closed, not 0"
@@ -242,7 +252,7 @@ if part input; then
   for _ in 1 2 3; do t xdotool click --window "$wid" 4; done
   [ "$(settled)" = "$top" ] || fail "three notches up did not bring the first page back"
   press Escape
-  sleep 1
+  await_farewell
   press Return
   ended_within 5 || fail "the wheel run did not end"
   [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc") after the wheel run, not 0"

@@ -609,6 +609,60 @@ TEST_F(WindowHost, GraphicsDrawnInPartsMatchAFreshDrawing)
     }
 }
 
+// The text screen is drawn over its last picture, only the blocks that changed: after each
+// change the window must show what a window drawn afresh shows.
+TEST_F(WindowHost, TextDrawnInPartsMatchAFreshDrawing)
+{
+    static int64_t frame = 0;
+    static HostOverlay overlay{};
+    struct Change {
+        const char* What;
+        void (*Apply)();
+    };
+    const Change changes[] = {
+        {"one cell", [] { Machine.Text[7][33] = {'#', 0x1E}; }},
+        {"the first and the last cell", [] {
+             Machine.Text[0][0] = {'A', 0x4F};
+             Machine.Text[TextRows - 1][TextColumns - 1] = {'Z', 0x2A};
+         }},
+        {"the cursor moved", [] { Machine.CursorRow = 12, Machine.CursorCol = 40; }},
+        {"blinking cells in their off phase", [] { frame = 20; }},
+        {"a mark on the overlay", [] {
+             overlay.MarkRow = 3, overlay.MarkColumn = 70, overlay.MarkLength = 10;
+             HostWindowOverlay(&overlay);
+         }},
+        {"the overlay gone", [] { HostWindowOverlay(nullptr); }},
+        {"a graphics picture in between", [] {
+             BiosSetVideoMode(VideoModeGraphics);
+             WindowDraw(frame);
+             BiosSetVideoMode(VideoModeText);
+             Machine.Text[24][1] = {'q', 0x07};
+         }},
+        {"nothing", [] {}},
+    };
+    Resize(960, 720);
+    WindowUseScaling(WindowScaling::Cpu);
+    for (int row = 0; row < TextRows; ++row)
+        for (int col = 0; col < TextColumns; ++col)
+            Machine.Text[row][col] = {uint8_t(row * 80 + col), uint8_t((row * 7 + col) & 0xFF)};
+    WindowDraw(frame);
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.What);
+        change.Apply();
+        WindowDraw(frame);
+        Picture parts = ReadBack(nullptr);
+        WindowShutDown();
+        ASSERT_TRUE(HostWindowStart());
+        Resize(960, 720);
+        WindowUseScaling(WindowScaling::Cpu);
+        WindowDraw(frame);
+        Picture fresh = ReadBack(nullptr);
+        ASSERT_EQ(parts.Pixels.size(), fresh.Pixels.size());
+        EXPECT_TRUE(parts.Pixels == fresh.Pixels);
+    }
+    HostWindowOverlay(nullptr);
+}
+
 TEST_F(WindowHost, BothScalingsAgree)
 {
     Resize(960, 720);

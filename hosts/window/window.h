@@ -48,17 +48,19 @@ void WindowScaleForget();  // the next call scales the whole picture
 bool WindowSelectPress(int x, int y);
 bool WindowSelectMove(int x, int y);
 bool WindowSelectRelease(int x, int y);
-// Inverts the selected cells in the text screen's 720x400 dots, after they are rendered; a
-// selection the text has changed under since (a new page) is dropped first.
-void WindowSelectOverlay(uint32_t* dots);
+// Inverts the selected cells of cell row `row` in the text screen's 720x400 dots, after the row
+// is rendered; a selection the text has changed under since (a new page) is dropped first.
+void WindowSelectOverlay(uint32_t* dots, int row);
 // Inverts cells first..last (row * 80 + column) in the text screen's 720x400 dots.
 void WindowInvertCells(uint32_t* dots, int first, int last);
 
 // The reading aids' overlay, drawn from the next drawing on (null: none): the prompt over the
-// status row, the help box, the mark inverted. WindowOverlayRender renders the text screen of
-// retrace `frame` with it, false when there is none to draw; the prompt's cursor blinks.
+// status row, the help box, the mark inverted. WindowOverlayScreen is the text screen to render
+// (the PC's, or a copy with the overlay laid over it); WindowOverlayMark inverts the mark's cells
+// of cell row `row` after that row is rendered; the prompt's cursor blinks.
 void WindowOverlaySet(const HostOverlay* overlay);
-bool WindowOverlayRender(int64_t frame, uint32_t* dots);
+const PcMachine& WindowOverlayScreen();
+void WindowOverlayMark(uint32_t* dots, int row);
 bool WindowOverlayBlinks();
 
 // The text of cells first..last (row * 80 + column, either order), each row's trailing blanks

@@ -38,6 +38,12 @@ uint8_t RenderedPalette[256][3];
 bool RenderedValid = false;
 constexpr int GraphicsBlocks = WindowScaleBlocks(GraphicsWidth);
 uint8_t BlockChanged[GraphicsHeight * GraphicsBlocks];  // as the scaler takes them
+// The text screen is rendered a row of cells at a time over its last rendering in Dots, the
+// row's old dots kept aside to find the blocks that changed.
+constexpr int TextBlocks = WindowScaleBlocks(TextDotsWide);
+constexpr int CellDotsHigh = TextDotsHigh / TextRows;
+uint8_t TextBlockChanged[TextDotsHigh * TextBlocks];
+uint32_t OldRow[CellDotsHigh * TextDotsWide];
 
 void DestroyTextures()
 {
@@ -185,6 +191,33 @@ void RenderGraphicsChanges()
     }
 }
 
+// Renders the text screen of retrace `frame` into Dots, the overlay and the selection over it,
+// and flags in TextBlockChanged the blocks that differ from what Dots held.
+void RenderTextChanges(int64_t frame)
+{
+    const PcMachine& screen = WindowOverlayScreen();
+    for (int row = 0; row < TextRows; ++row) {
+        uint32_t* dots = Dots.data() + size_t(row) * CellDotsHigh * TextDotsWide;
+        std::memcpy(OldRow, dots, sizeof OldRow);
+        Pc->RenderTextRows(screen, frame, row, 1, Dots.data(), nullptr);
+        WindowOverlayMark(Dots.data(), row);
+        WindowSelectOverlay(Dots.data(), row);
+        for (int y = 0; y < CellDotsHigh; ++y) {
+            const uint32_t* now = dots + y * TextDotsWide;
+            const uint32_t* before = OldRow + y * TextDotsWide;
+            uint8_t* flags = TextBlockChanged + (row * CellDotsHigh + y) * TextBlocks;
+            if (std::memcmp(now, before, sizeof(uint32_t) * TextDotsWide) == 0) {
+                std::fill_n(flags, TextBlocks, 0);
+                continue;
+            }
+            for (int k = 0; k < TextBlocks; ++k) {
+                int x = k * WindowScaleBlock, n = std::min(WindowScaleBlock, TextDotsWide - x);
+                flags[k] = std::memcmp(now + x, before + x, sizeof(uint32_t) * size_t(n)) != 0;
+            }
+        }
+    }
+}
+
 // Without a window manager nobody acts on SDL's request for full screen, while SDL already
 // draws for it: the window itself covers its display then, and goes back where it was.
 struct {
@@ -248,7 +281,10 @@ void DrawOnSurface(int w, int h, const uint8_t* changed)
 {
     if (WindowX11Draws() && DrawOnCanvas(w, h, changed)) return;
     SDL_Surface* surface = SDL_GetWindowSurface(Window);
-    if (!surface) return;
+    if (!surface) {
+        WindowScaleForget();  // the changes said this time are not drawn: the next drawing is whole
+        return;
+    }
     WindowLayout layout = WindowLayoutFor(surface->w, surface->h, w, h);
     if (surface != Surface || !SurfaceWhole) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -395,12 +431,11 @@ void WindowDraw(int64_t frame)
     if (graphics) {
         RenderGraphicsChanges();
     } else {
-        if (!WindowOverlayRender(frame, Dots.data())) Pc->RenderText(*Pc->Machine, frame, Dots.data());
-        WindowSelectOverlay(Dots.data());
+        RenderTextChanges(frame);
         RenderedValid = false;
     }
     if (Scaling == WindowScaling::Cpu)
-        DrawOnSurface(w, h, graphics ? BlockChanged : nullptr);
+        DrawOnSurface(w, h, graphics ? BlockChanged : TextBlockChanged);
     else
         DrawWithRenderer(graphics ? GraphicsTexture : TextTexture, w, h);
 }

@@ -12,7 +12,7 @@
 #include "../../platform/screen_copy.h"
 #include "../../platform/vga_render.h"
 
-constexpr uint32_t WindowModuleVersion = 7;
+constexpr uint32_t WindowModuleVersion = 8;
 constexpr char WindowModuleFile[] = "pelvan37-window.so";
 constexpr char WindowModuleEntry[] = "Pelvan37WindowHost";
 
@@ -25,7 +25,7 @@ struct WindowPc {
     const RetraceSteps* Steps;  // the banners' steps, for the figures at exit
     bool (*ScreenMatches)(const ScreenCopy& copy);
     void (*ScreenTake)(ScreenCopy& copy);
-    void (*RenderText)(const PcMachine& machine, int64_t frame, uint32_t* dots);
+    void (*RenderTextRows)(const PcMachine& machine, int64_t frame, int firstRow, int rowCount, uint32_t* dots, const uint32_t* colours);
     void (*RenderGraphicsRows)(const PcMachine& machine, const uint8_t* frameBuffer, int firstRow, int rowCount, uint32_t* pixels);
     bool (*BlinkShows)(const PcMachine& machine);
     // The PC keyboard's tables and the code page, for keys pressed and text typed.
@@ -52,6 +52,6 @@ using WindowModuleAlertFunction = bool (*)(const char* title, const char* text);
 // The program's side of the view: its own machine and the platform's functions over it.
 inline WindowPc WindowPcOfProgram()
 {
-    return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, &PcRetraceSteps, ScreenCopyMatches, ScreenCopyTake, VgaRenderText,
+    return {WindowModuleVersion, sizeof(PcMachine), &Machine, FrameBuffer, &PcRetraceSteps, ScreenCopyMatches, ScreenCopyTake, VgaRenderTextRows,
             VgaRenderGraphicsRows, VgaBlinkShows, PcKeyPress, PcScanOfUsage, Cp437FromUnicode, AppendCp437Utf8};
 }

@@ -1,6 +1,8 @@
 // The reading aids' overlay in the window: the prompt over the status row, the help box, laid
 // over a copy of the text screen before it is rendered; the matched cells inverted as a
 // selection is.
+#include <algorithm>
+
 #include "window.h"
 
 namespace {
@@ -16,15 +18,18 @@ void WindowOverlaySet(const HostOverlay* overlay)
 
 bool WindowOverlayBlinks() { return On && Overlay.PromptShown && Overlay.PromptCursor >= 0; }
 
-bool WindowOverlayRender(int64_t frame, uint32_t* dots)
+const PcMachine& WindowOverlayScreen()
 {
-    if (!On || Pc->Machine->VideoMode != VideoModeText) return false;
-    PcMachine screen = *Pc->Machine;
+    if (!On || Pc->Machine->VideoMode != VideoModeText) return *Pc->Machine;
+    static PcMachine screen;  // the PC's state is large: kept out of the stack
+    screen = *Pc->Machine;
     HostOverlayLay(Overlay, TextRows - 1, &screen);
-    Pc->RenderText(screen, frame, dots);
-    if (Overlay.MarkLength > 0) {
-        int first = Overlay.MarkRow * TextColumns + Overlay.MarkColumn;
-        WindowInvertCells(dots, first, first + Overlay.MarkLength - 1);
-    }
-    return true;
+    return screen;
+}
+
+void WindowOverlayMark(uint32_t* dots, int row)
+{
+    if (!On || Overlay.MarkLength <= 0 || Pc->Machine->VideoMode != VideoModeText) return;
+    int first = Overlay.MarkRow * TextColumns + Overlay.MarkColumn;
+    WindowInvertCells(dots, std::max(first, row * TextColumns), std::min(first + Overlay.MarkLength, (row + 1) * TextColumns) - 1);
 }

@@ -58,8 +58,12 @@ void BlendRow(const uint32_t* top, const uint32_t* bottom, uint32_t weight, uint
 }
 
 Taps Columns, Rows;
-std::vector<uint32_t> Previous;  // the source as last scaled
-std::vector<uint32_t> Widened;   // every source row, already scaled across to the box width
+std::vector<uint32_t> Previous;  // the source as last scaled, for callers that do not say what changed
+// Two source rows scaled across to the box width: the pair the box row being drawn blends.
+// Box rows go down the source in order, so each source row is widened once a call.
+std::vector<uint32_t> Wide[2];
+int WideRow[2] = {-1, -1};
+std::vector<uint8_t> Near;       // per block: changed in the row or in one next to it
 std::vector<uint8_t> Changed;    // per block of each source row, in this call
 std::vector<uint8_t> RowChanged; // per source row: some block of it changed
 std::vector<int> BlockFirst, BlockEnd;  // the box columns a block of source pixels reaches
@@ -108,6 +112,32 @@ bool CompareRow(const uint32_t* now, uint32_t* before, int sourceW, uint8_t* fla
     return true;
 }
 
+// Source row y scaled across to the box width, in the slot that does not hold row `keep`: every
+// column a box row blending it with a neighbour rewrites (the rows next to it only ever pair
+// with it, the taps going down by at most one row).
+const uint32_t* Widen(const uint32_t* source, int sourceW, int sourceH, int y, int keep)
+{
+    for (int i = 0; i < 2; ++i)
+        if (WideRow[i] == y) return Wide[i].data();
+    int slot = WideRow[0] == keep ? 1 : 0;
+    WideRow[slot] = y;
+    uint32_t* wide = Wide[slot].data();
+    const uint8_t* flags = Changed.data() + static_cast<size_t>(y) * Blocks;
+    for (int k = 0; k < Blocks; ++k)
+        Near[static_cast<size_t>(k)] = flags[k] || (y > 0 && flags[k - Blocks]) || (y + 1 < sourceH && flags[k + Blocks]);
+    const uint32_t* in = source + static_cast<size_t>(y) * sourceW;
+    const int* first = Columns.First.data();
+    const int* second = Columns.Second.data();
+    const uint32_t* weight = Columns.Weight.data();
+    ForChangedColumns(Near.data(), Near.data(), [&](int x0, int x1) {
+        if (Columns.Blends)
+            for (int x = x0; x < x1; ++x) wide[x] = Blend(in[first[x]], in[second[x]], weight[x]);
+        else
+            for (int x = x0; x < x1; ++x) wide[x] = in[first[x]];
+    });
+    return wide;
+}
+
 }  // namespace
 
 void WindowScaleForget() { Valid = false; }
@@ -116,7 +146,10 @@ bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const Wi
                       int outPitchPixels, int* firstRow, int* lastRow, const uint8_t* changedBlocks)
 {
     int boxW = layout.Box.w, boxH = layout.Box.h;
-    if (boxW <= 0 || boxH <= 0) return false;
+    if (boxW <= 0 || boxH <= 0) {
+        Valid = false;  // the changes said are not drawn
+        return false;
+    }
     if (!Valid || LastW != sourceW || LastH != sourceH || LastLayout.Box.w != boxW || LastLayout.Box.h != boxH ||
         LastLayout.ScaledW != layout.ScaledW || LastLayout.ScaledH != layout.ScaledH) {
         MakeTaps(boxW, layout.ScaledW, layout.ScaledW / sourceW, &Columns);
@@ -124,20 +157,28 @@ bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const Wi
         Blocks = WindowScaleBlocks(sourceW);
         MapBlocks(boxW);
         size_t sourcePixels = static_cast<size_t>(sourceW) * sourceH;
-        Previous.assign(source, source + sourcePixels);
-        Widened.resize(static_cast<size_t>(sourceH) * boxW);
+        if (changedBlocks) std::vector<uint32_t>().swap(Previous);
+        else Previous.assign(source, source + sourcePixels);
+        for (std::vector<uint32_t>& wide : Wide) wide.resize(static_cast<size_t>(boxW));
+        Near.resize(static_cast<size_t>(Blocks));
         Changed.assign(static_cast<size_t>(sourceH) * Blocks, 1);
         RowChanged.assign(static_cast<size_t>(sourceH), 1);
         LastLayout = layout;
         LastW = sourceW;
         LastH = sourceH;
         Valid = true;
+    } else if (!changedBlocks && Previous.size() != static_cast<size_t>(sourceW) * sourceH) {
+        // The calls since the last comparison said what changed: no copy to compare with.
+        Previous.assign(source, source + static_cast<size_t>(sourceW) * sourceH);
+        std::fill(Changed.begin(), Changed.end(), 1);
+        std::fill(RowChanged.begin(), RowChanged.end(), 1);
     } else {
+        if (changedBlocks) std::vector<uint32_t>().swap(Previous);
         for (int y = 0; y < sourceH; ++y) {
-            uint32_t* before = Previous.data() + static_cast<size_t>(y) * sourceW;
-            const uint32_t* now = source + static_cast<size_t>(y) * sourceW;
             uint8_t* flags = Changed.data() + static_cast<size_t>(y) * Blocks;
             if (!changedBlocks) {
+                uint32_t* before = Previous.data() + static_cast<size_t>(y) * sourceW;
+                const uint32_t* now = source + static_cast<size_t>(y) * sourceW;
                 RowChanged[static_cast<size_t>(y)] = CompareRow(now, before, sourceW, flags);
                 continue;
             }
@@ -145,24 +186,9 @@ bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const Wi
             std::copy(given, given + Blocks, flags);
             bool any = std::find(flags, flags + Blocks, 1) != flags + Blocks;
             RowChanged[static_cast<size_t>(y)] = any;
-            if (any) std::memcpy(before, now, sizeof(uint32_t) * static_cast<size_t>(sourceW));
         }
     }
-    const int* first = Columns.First.data();
-    const int* second = Columns.Second.data();
-    const uint32_t* weight = Columns.Weight.data();
-    for (int y = 0; y < sourceH; ++y) {
-        if (!RowChanged[static_cast<size_t>(y)]) continue;
-        const uint32_t* in = source + static_cast<size_t>(y) * sourceW;
-        uint32_t* wide = Widened.data() + static_cast<size_t>(y) * boxW;
-        const uint8_t* flags = Changed.data() + static_cast<size_t>(y) * Blocks;
-        ForChangedColumns(flags, flags, [&](int x0, int x1) {
-            if (Columns.Blends)
-                for (int x = x0; x < x1; ++x) wide[x] = Blend(in[first[x]], in[second[x]], weight[x]);
-            else
-                for (int x = x0; x < x1; ++x) wide[x] = in[first[x]];
-        });
-    }
+    WideRow[0] = WideRow[1] = -1;
     *firstRow = boxH;
     *lastRow = -1;
     for (int y = 0; y < boxH; ++y) {
@@ -170,8 +196,8 @@ bool WindowSharpScale(const uint32_t* source, int sourceW, int sourceH, const Wi
         if (!RowChanged[a] && !RowChanged[b]) continue;
         *firstRow = std::min(*firstRow, y);
         *lastRow = y;
-        const uint32_t* top = Widened.data() + a * boxW;
-        const uint32_t* bottom = Widened.data() + b * boxW;
+        const uint32_t* top = Widen(source, sourceW, sourceH, static_cast<int>(a), static_cast<int>(b));
+        const uint32_t* bottom = Widen(source, sourceW, sourceH, static_cast<int>(b), static_cast<int>(a));
         uint32_t* row = out + static_cast<size_t>(y) * outPitchPixels;
         uint32_t w = Rows.Weight[static_cast<size_t>(y)];
         ForChangedColumns(Changed.data() + a * Blocks, Changed.data() + b * Blocks, [&](int x0, int x1) {

@@ -94,12 +94,13 @@ bool WindowSelectRelease(int x, int y)
     return changed;
 }
 
-void WindowSelectOverlay(uint32_t* dots)
+void WindowSelectOverlay(uint32_t* dots, int row)
 {
     // A new page, or a banner, is not what was selected: the selection goes.
     if (Chosen.Shown && (!InText() || Pc->Machine->TextChanges != Chosen.TextChanges)) Chosen.Shown = Chosen.Pressed = false;
     if (!Chosen.Shown) return;
-    WindowInvertCells(dots, std::min(Chosen.Anchor, Chosen.End), std::max(Chosen.Anchor, Chosen.End));
+    WindowInvertCells(dots, std::max(std::min(Chosen.Anchor, Chosen.End), row * TextColumns),
+                      std::min(std::max(Chosen.Anchor, Chosen.End), (row + 1) * TextColumns - 1));
 }
 
 void WindowInvertCells(uint32_t* dots, int first, int last)

@@ -85,6 +85,10 @@ struct HostFunctions {
 // The host the platform calls from now on; the table must outlive the run.
 void HostBind(const HostFunctions& host);
 extern const HostFunctions* BoundHost;
+// A table that shows nothing and has nothing from outside (no key, no break, the clock still),
+// its Exit ending the process: for reading through DOS before any host has started, so that no
+// file call waits on a screen or keyboard.
+extern const HostFunctions HostNone;
 
 // The platform's calls, through the bound table.
 inline bool HostStart() { return BoundHost->Start(); }

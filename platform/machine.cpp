@@ -1,6 +1,8 @@
 // The emulated PC's state and its power-on reset; the retrace clock's arithmetic.
 #include "machine.h"
 
+#include <cstdlib>
+
 #include <cstring>
 
 #include "console.h"
@@ -15,6 +17,12 @@ const HostFunctions* BoundHost = nullptr;
 RetraceSteps PcRetraceSteps;
 
 void HostBind(const HostFunctions& host) { BoundHost = &host; }
+
+const HostFunctions HostNone = {
+    [] { return false; }, [] {}, [](HostEvent*) { return false; }, [] { return int64_t(0); }, [] { return false; },
+    [](int64_t) {},       [] {}, [](uint8_t) {},                     [](int exitCode, EndKind) { std::exit(exitCode); },
+    nullptr, nullptr, nullptr,
+};
 
 namespace {
 PollKind LastPollKind = PollKind::None;

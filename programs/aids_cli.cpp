@@ -13,7 +13,6 @@
 #include "../aids/find.h"
 #include "../aids/go_to.h"
 #include "../aids/issue_text.h"
-#include "../aids/program_view.h"
 #include "../driver/driver.h"
 #include "../hosts/aids/typed_keys.h"
 #include "../pager/line_index.h"
@@ -84,14 +83,6 @@ void NoteUnknownArguments(int argc, char** argv)
     if (!ignored.empty()) Afterwards += "pelvan37: " + ignored + ": ignored, as the original ignored its arguments; see --help\n";
 }
 
-// The aids read through DOS before any host has started: a table that shows nothing and has
-// nothing from outside, so that no file call waits on a screen or keyboard.
-const HostFunctions NoHost = {
-    [] { return false; }, [] {}, [](HostEvent*) { return false; }, [] { return int64_t(0); }, [] { return false; },
-    [](int64_t) {},       [] {}, [](uint8_t) {},                     [](int exitCode, EndKind) { std::exit(exitCode); },
-    nullptr, nullptr, nullptr,
-};
-
 // The articles of the issue read (the shipped issue's when none can be read), each with the
 // number --article takes.
 int PrintContents()
@@ -106,7 +97,7 @@ int PrintContents()
 // The issue found and checked as a run finds and checks it, and refused as the pager refuses it.
 int PrintText()
 {
-    HostBind(NoHost);
+    HostBind(HostNone);
     if (StartCheck failed = FailingStartCheck(); failed != StartCheck::None) {
         FailedCheck = failed;
         std::fprintf(stderr, "pelvan37: %s\npelvan37: %s\n", StartFailureReason().c_str(), StartFailureAdvice().c_str());
@@ -156,7 +147,7 @@ int AnswerReadingAidRequest(int argc, char** argv)
 
 void ArmGoToFromArguments(int argc, char** argv)
 {
-    HostBind(NoHost);  // the issue, when an aid here asks for it, is read before any host starts
+    HostBind(HostNone);  // the issue, when an aid here asks for it, is read before any host starts
     NoteUnknownArguments(argc, argv);
     std::atexit(SayAfterwards);
     // The place a --resume run stored comes first; a place given on the command line wins.
@@ -195,9 +186,8 @@ void ArmGoToFromArguments(int argc, char** argv)
     AidTypeAfterNextKey(keys.data(), count);
 }
 
-void NoteProgramPlace()
+void NoteProgramPlace(const ProgramView& view)
 {
-    ProgramView view = ProgramShows();
     if (view.Phase == ProgramPhase::Pager) EndedAt = view.StatusLine;
 }
 

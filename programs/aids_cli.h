@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "../platform/host.h"
+
 
 // Set when standard output was closed when the program started (it is then /dev/null).
 extern bool StandardOutputWasClosed;
@@ -20,4 +22,4 @@ int AnswerReadingAidRequest(int argc, char** argv);
 // --resume, the page the run ends on is stored at exit.
 void ArmGoToFromArguments(int argc, char** argv);
 // Before each present: where the pager is, for --resume to store at exit.
-void NoteProgramPlace();
+void NoteProgramPlace(const ProgramView& view);

@@ -80,8 +80,9 @@ void PresentNoting()
         noted = true;
         Chosen->Note(StartFailureReason().c_str());
     }
-    NoteProgramPlace();
-    if (Chosen->Shows) Chosen->Shows(ProgramShows());
+    ProgramView view = ProgramShows();
+    NoteProgramPlace(view);
+    if (Chosen->Shows) Chosen->Shows(view);
     Chosen->Present();
 }
 
@@ -98,11 +99,13 @@ void BindNoting()
 int main(int argc, char** argv)
 {
     KeepStandardFilesOpen();
-    if (int answered = AnswerInformationRequest(argc, argv, InstalledDataFolder()); answered >= 0) return answered;
+    const std::string dataFolder = InstalledDataFolder();
+    if (int answered = AnswerInformationRequest(argc, argv, dataFolder); answered >= 0) return answered;
     MachineReset();
-    DosSetDataFolder(InstalledDataFolder().c_str());
+    DosSetDataFolder(dataFolder.c_str());
     if (int answered = AnswerReadingAidRequest(argc, argv); answered >= 0) return answered;
-    // The issue's text for the aids is read here, once, before the program runs and opens it.
+    // A go-to, find or --resume asked for reads the issue for the aids here, before the program
+    // runs and opens it; otherwise the first aid used reads it.
     ArmGoToFromArguments(argc, argv);
     if (!ProgramHostStart()) return 1;
     // The reading aids between the program and the binding, so that a present the aids held

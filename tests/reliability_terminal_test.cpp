@@ -243,6 +243,24 @@ struct Reader {
     bool Gone = false;
 };
 
+// Starts pelvan37 on the terminal host in a pseudo-terminal of `rows` x 80, in the current
+// folder, with no colour, block, display or statistics settings from the test's environment;
+// r.Pid stays below 0 when it cannot.
+void StartOnPty(Reader& r, int rows)
+{
+    winsize size = {static_cast<unsigned short>(rows), 80, 0, 0};
+    std::fflush(nullptr);
+    r.Pid = forkpty(&r.Master, nullptr, nullptr, &size);
+    if (r.Pid == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        setenv("PELVAN37_HOST", "terminal", 1);
+        for (const char* name : {"COLORTERM", "PELVAN37_BLOCKS", "PELVAN37_STATS", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
+        execl(PELVAN37_BINARY, "pelvan37", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (r.Pid > 0) fcntl(r.Master, F_SETFL, O_NONBLOCK);
+}
+
 // Takes what the reader draws into the terminal for `ms`, or until `done` holds.
 template <typename Done>
 bool Pump(Reader& r, Terminal& t, int ms, Done done)
@@ -327,21 +345,8 @@ TEST(HostileBytes, PagedOnTheTerminalNoneActsOnIt)
 void PageHostileDocument(const HeadlessSnapshot& first, int rows)
 {
     Reader r;
-    winsize size = {static_cast<unsigned short>(rows), 80, 0, 0};
-    std::fflush(nullptr);
-    r.Pid = forkpty(&r.Master, nullptr, nullptr, &size);
+    StartOnPty(r, rows);
     ASSERT_GE(r.Pid, 0);
-    if (r.Pid == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        setenv("PELVAN37_HOST", "terminal", 1);
-        unsetenv("COLORTERM");
-        unsetenv("PELVAN37_BLOCKS");
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        execl(PELVAN37_BINARY, "pelvan37", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    fcntl(r.Master, F_SETFL, O_NONBLOCK);
     Terminal t(rows);
     auto paged = [&t, rows] { return rows == 25 ? t.Row(24).find("<-Line") != std::string::npos : t.Title == "pelvan37 - line 23"; };
     auto quiet = [&](int ms) { Pump(r, t, ms, [] { return false; }); };
@@ -406,18 +411,8 @@ TEST(StalledTerminal, TheLastWordsDoNotHoldTheRunsEnd)
         ScratchDir dir;
         WriteFile("Pelvan37.Dat", std::string(c.DataFile ? PELVAN37_EXPECTED_SIZE : 1000, 'x'));
         Reader r;
-        winsize size = {25, 80, 0, 0};
-        std::fflush(nullptr);
-        r.Pid = forkpty(&r.Master, nullptr, nullptr, &size);
+        StartOnPty(r, 25);
         ASSERT_GE(r.Pid, 0);
-        if (r.Pid == 0) {
-            setenv("TERM", "xterm-256color", 1);
-            setenv("PELVAN37_HOST", "terminal", 1);
-            unsetenv("PELVAN37_STATS");
-            execl(PELVAN37_BINARY, "pelvan37", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        fcntl(r.Master, F_SETFL, O_NONBLOCK);
         Terminal t;
         Pump(r, t, 800, [] { return false; });  // the banner
         ASSERT_LT(r.Status, 0) << "the reader ended during its banner";

@@ -125,6 +125,13 @@ FindAnswer AidFind(const char* utf8Text, FindDirection direction)
 
 void FindPrepare() { Fold(IssueText()); }
 
+void FindRemember(std::string_view utf8Text, int32_t line)
+{
+    LastMatch = line;
+    LastTop = FindPageTop(line, IssueLineCount());
+    LastText = FoldedScalars(utf8Text, ShownGlyphs + 1);
+}
+
 void FindReset()
 {
     LastMatch = -1;

@@ -31,5 +31,8 @@ FindAnswer FindInText(std::string_view issueText, std::string_view utf8Text, int
 int32_t FindPageTop(int32_t line, int32_t lines);
 // Reads the issue's lines for searching now rather than at the first find (they are kept).
 void FindPrepare();
+// The command line's find (--find): its match at `line` counts as where the last find left the
+// pager, so that the same text again goes on from there.
+void FindRemember(std::string_view utf8Text, int32_t line);
 // Forgets where the last find left the pager (a new run, a test).
 void FindReset();

@@ -14,6 +14,7 @@
 #include "../aids/go_to.h"
 #include "../aids/issue_text.h"
 #include "../driver/driver.h"
+#include "../hosts/aids/overlay.h"
 #include "../hosts/aids/typed_keys.h"
 #include "../pager/line_index.h"
 #include "../platform/dos.h"
@@ -167,7 +168,12 @@ void ArmGoToFromArguments(int argc, char** argv)
         if (const char* text = OptionValue(argc, argv, i, "--find")) {
             FindAnswer found = FindInIssue(text, -1, FindDirection::Forward);
             if (*text == '\0') std::fprintf(stderr, "pelvan37: --find: needs a text to find; ignored\n");
-            else if (found.Found) line = FindPageTop(found.Line, IssueLineCount()) + FirstStatusLine;
+            else if (found.Found) {
+                line = FindPageTop(found.Line, IssueLineCount()) + FirstStatusLine;
+                // n and N go on from this match, as after a find at the prompt.
+                FindRemember(text, found.Line);
+                AidOverlayRemember(text);
+            }
             else if (IssueLoaded())
                 Afterwards += "pelvan37: --find: " + Quoted(text) + " is not in the issue (a line's first 79 characters)\n";
             continue;

@@ -650,6 +650,31 @@ TEST(Find, TheAidBringsEachMatchOntoThePage)
     ForgetIssue();
 }
 
+// The command line's find leaves the pager on its match: the same text again goes on from there
+// rather than finding the match on the page once more.
+TEST(Find, TheSameTextAfterTheCommandLinesFindGoesOn)
+{
+    const std::string issue = ShippedIssue();
+    UseIssue(reinterpret_cast<const uint8_t*>(issue.data()), issue.size());
+    const FindAnswer first = FindInIssue("Brickwork", -1, FindDirection::Forward);
+    const FindAnswer second = FindInIssue("Brickwork", first.Line, FindDirection::Forward);
+    ASSERT_TRUE(first.Found && second.Found);
+    for (bool remembered : {true, false}) {
+        SCOPED_TRACE(remembered ? "remembered" : "not remembered");
+        AidReset();
+        FindReset();
+        if (remembered) FindRemember("Brickwork", first.Line);
+        RunningPhase = ProgramPhase::Pager;
+        TopLine = FindPageTop(first.Line, IssueLineCount());
+        EXPECT_EQ(AidFind("brickwork", FindDirection::Forward).Line, remembered ? second.Line : first.Line);
+    }
+    AidReset();
+    FindReset();
+    DriverReset();
+    PagerReset();
+    ForgetIssue();
+}
+
 // The phases the program shows, as the aids read them: the title, the pager (its status line
 // with it), the farewell and the screen cleared at the end; a refused document's refusal; a
 // failed check's banner alone.

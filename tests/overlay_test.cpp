@@ -449,3 +449,25 @@ TEST(AidsInTheProgram, AtABannerOrTheRefusalTheAidKeysActAsAnyKey)
         EXPECT_TRUE(run::Overlays.empty());
     }
 }
+
+// The command line's find hands its text to n and N; a text the code page cannot show is not
+// kept, so n still asks for a find first.
+TEST(AidKeys, TheCommandLinesFindIsFoundAgainByN)
+{
+    const struct {
+        const char* Given;
+        std::vector<std::pair<std::string, bool>> Asked;
+    } cases[] = {
+        {"Brick \xE2\x96\x88", {{"Brick \xE2\x96\x88", false}, {"Brick \xE2\x96\x88", true}}},  // a block glyph the PC has
+        {"Brick \xE2\x82\xAC", {}},                                                             // a euro sign it has not
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Given);
+        Arm();
+        AidOverlayRemember(c.Given);
+        EXPECT_TRUE(Takes(Char('n')));
+        EXPECT_TRUE(Takes(Char('N')));
+        EXPECT_EQ(finder::Asked, c.Asked);
+    }
+    AidReset();
+}

@@ -232,6 +232,21 @@ void AidOverlayTick(const HostFunctions& host, int64_t now)
 
 const HostOverlay& AidOverlayNow() { return Overlay; }
 
+void AidOverlayRemember(const char* utf8Text)
+{
+    std::vector<uint8_t> codes;
+    const auto* at = reinterpret_cast<const uint8_t*>(utf8Text);
+    for (std::size_t left = std::strlen(utf8Text); left > 0;) {
+        Utf8Step step = DecodeUtf8(at, left);
+        uint8_t code = 0;
+        if (step.Status != Utf8Status::Scalar || !Cp437FromUnicode(step.Scalar, &code)) return;
+        codes.push_back(code);
+        at += step.Length;
+        left -= step.Length;
+    }
+    LastFind = codes;
+}
+
 void AidOverlayReset()
 {
     Open = Up::Nothing;

@@ -51,4 +51,7 @@ void AidOverlayTick(const HostFunctions& host, int64_t now);
 constexpr int64_t AidNoteNs = 2500000000;
 
 const HostOverlay& AidOverlayNow();
+// The text `n` and `N` find again, given by the command line (--find); a text the code page
+// cannot show, which the prompt could not hold either, is not kept.
+void AidOverlayRemember(const char* utf8Text);
 void AidOverlayReset();  // nothing up, no text to find again; the finder and the pager's hook stay

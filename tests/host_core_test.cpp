@@ -111,12 +111,31 @@ TEST(GraphicsChange, RowsBlocksAndTheRectangleAroundThem)
     EXPECT_EQ(change.Bottom, 150);
     EXPECT_TRUE(change.Row[7] && change.Row[150]);
     EXPECT_FALSE(change.Row[8]);
-    EXPECT_TRUE(change.Block[7][1]);
-    EXPECT_FALSE(change.Block[7][0] || change.Block[7][2]);
+    EXPECT_TRUE(change.Block(7, 1));
+    EXPECT_FALSE(change.Block(7, 0) || change.Block(7, 2) || change.Block(8, 1));
     EXPECT_TRUE(change.Within(0, 8, 1, 1));   // the cell at column 1 of the first band
     EXPECT_FALSE(change.Within(0, 8, 2, 78));
     EXPECT_FALSE(change.Within(8, 142, 0, HostChangeBlocks));
     EXPECT_TRUE(change.Within(150, 1, HostChangeBlocks - 1, 1));
+    uint64_t band[2];
+    change.Union(0, 8, band);
+    EXPECT_EQ(band[0], 2u);
+    EXPECT_EQ(band[1], 0u);
+    // Blocks 63 and 64 lie on either side of the pair's two words.
+    now[7 * GraphicsWidth + 5] = 0;
+    now[7 * GraphicsWidth + 63 * 4 + 3] = 1;
+    now[8 * GraphicsWidth + 64 * 4] = 1;
+    HostGraphicsCompare(now, before, &change);
+    EXPECT_EQ(change.Left, 63 * 4);
+    EXPECT_TRUE(change.Block(7, 63) && change.Block(8, 64));
+    EXPECT_FALSE(change.Block(7, 64) || change.Block(8, 63));
+    EXPECT_TRUE(change.Within(7, 1, 60, 4) && change.Within(8, 1, 64, 4));
+    EXPECT_FALSE(change.Within(7, 1, 64, 16) || change.Within(8, 1, 0, 64));
+    change.Union(0, 8, band);
+    EXPECT_EQ(band[0], uint64_t(1) << 63);
+    EXPECT_EQ(band[1], 0u);
+    change.Union(7, 2, band);
+    EXPECT_EQ(band[1], 1u);
 }
 
 HostEvent Key(uint8_t c) { return {HostEventKind::Key, c, 0}; }

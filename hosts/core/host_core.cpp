@@ -14,7 +14,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +90,47 @@ int HostWheelKeys(int notches, int waiting, HostEvent* keys, int capacity)
     return count;
 }
 
+namespace {
+
+// The blocks of one row that differ, as its pair of words (SSE2 compares four blocks at once;
+// elsewhere a block at a time).
+void RowBlocks(const uint8_t* a, const uint8_t* b, uint64_t out[2])
+{
+    static_assert(HostChangeBlockPixels == 4 && HostChangeBlocks == 80, "16 blocks of 4 pixels a group, 5 groups");
+    out[0] = out[1] = 0;
+#if defined(__SSE2__)
+    for (int g = 0; g < HostChangeBlocks / 16; ++g) {
+        __m128i same[4];
+        for (int i = 0; i < 4; ++i) {
+            int at = 64 * g + 16 * i;
+            same[i] = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+        }
+        __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(same[0], same[1]), _mm_packs_epi32(same[2], same[3]));
+        uint64_t differ = ~static_cast<uint32_t>(_mm_movemask_epi8(bytes)) & 0xFFFFu;
+        out[g >> 2] |= differ << (16 * (g & 3));
+    }
+#else
+    for (int k = 0; k < HostChangeBlocks; ++k) {
+        uint32_t x, z;  // the block's four pixels at once
+        std::memcpy(&x, a + k * HostChangeBlockPixels, sizeof x);
+        std::memcpy(&z, b + k * HostChangeBlockPixels, sizeof z);
+        out[k >> 6] |= uint64_t(x != z) << (k & 63);
+    }
+#endif
+}
+
+// The pair's bits for blocks first..first+count-1.
+void BlockRange(int first, int count, uint64_t range[2])
+{
+    for (int w = 0; w < 2; ++w) {
+        int lo = std::max(first - 64 * w, 0), hi = std::min(first + count - 64 * w, 64);
+        range[w] = lo >= hi ? 0 : (hi - lo == 64 ? ~uint64_t(0) : ((uint64_t(1) << (hi - lo)) - 1) << lo);
+    }
+}
+
+}  // namespace
+
 void HostGraphicsCompare(const uint8_t* now, const uint8_t* before, HostGraphicsChange* change)
 {
     change->Left = GraphicsWidth;
@@ -93,23 +139,12 @@ void HostGraphicsCompare(const uint8_t* now, const uint8_t* before, HostGraphics
     for (int y = 0; y < GraphicsHeight; ++y) {
         const uint8_t* a = now + y * GraphicsWidth;
         const uint8_t* b = before + y * GraphicsWidth;
-        uint8_t* flags = change->Block[y];
         change->Row[y] = std::memcmp(a, b, GraphicsWidth) != 0;
-        if (!change->Row[y]) {
-            std::memset(flags, 0, HostChangeBlocks);
-            continue;
-        }
-        int first = -1, last = -1;
-        for (int k = 0; k < HostChangeBlocks; ++k) {
-            uint32_t x, z;  // the block's four pixels at once
-            std::memcpy(&x, a + k * HostChangeBlockPixels, sizeof x);
-            std::memcpy(&z, b + k * HostChangeBlockPixels, sizeof z);
-            flags[k] = x != z;
-            if (flags[k]) {
-                if (first < 0) first = k;
-                last = k;
-            }
-        }
+        if (!change->Row[y]) continue;
+        uint64_t* bits = change->Blocks[y];
+        RowBlocks(a, b, bits);
+        int first = bits[0] ? std::countr_zero(bits[0]) : 64 + std::countr_zero(bits[1]);
+        int last = bits[1] ? 127 - std::countl_zero(bits[1]) : 63 - std::countl_zero(bits[0]);
         change->Left = std::min(change->Left, first * HostChangeBlockPixels);
         change->Right = std::max(change->Right, (last + 1) * HostChangeBlockPixels - 1);
         change->Top = std::min(change->Top, y);
@@ -119,12 +154,18 @@ void HostGraphicsCompare(const uint8_t* now, const uint8_t* before, HostGraphics
 
 bool HostGraphicsChange::Within(int top, int rows, int first, int count) const
 {
-    for (int y = top; y < top + rows; ++y) {
-        if (!Row[y]) continue;
-        for (int k = first; k < first + count; ++k)
-            if (Block[y][k]) return true;
-    }
+    uint64_t range[2];
+    BlockRange(first, count, range);
+    for (int y = top; y < top + rows; ++y)
+        if (Row[y] && ((Blocks[y][0] & range[0]) | (Blocks[y][1] & range[1]))) return true;
     return false;
+}
+
+void HostGraphicsChange::Union(int top, int rows, uint64_t out[2]) const
+{
+    out[0] = out[1] = 0;
+    for (int y = top; y < top + rows; ++y)
+        if (Row[y]) out[0] |= Blocks[y][0], out[1] |= Blocks[y][1];
 }
 
 bool HostShownPicture::Changed(int64_t ns) const

@@ -2,6 +2,7 @@
 // mode 13h as braille or half blocks, and what the terminal's environment says it can show.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -116,13 +117,18 @@ uint8_t BlockColour(const uint8_t* frame, int x, int y, int w, int h)
     return count ? Majority(lit, count) : 0;
 }
 
-// A braille dot's 2x2 pixels: most of a lit cell's dots are unlit, told by two loads.
-uint8_t DotColour(const uint8_t* frame, int x, int y)
+// The colour of a braille dot's 2x2 pixels from the top left one: the one most of its lit
+// pixels have; 0 unlit. The banner's dots are single pixels, most of them alone in theirs.
+uint8_t DotColour(const uint8_t* p)
 {
-    uint16_t top, bottom;
-    std::memcpy(&top, frame + y * GraphicsWidth + x, sizeof top);
-    std::memcpy(&bottom, frame + (y + 1) * GraphicsWidth + x, sizeof bottom);
-    return top | bottom ? BlockColour(frame, x, y, 2, 2) : 0;
+    uint8_t pixels[4] = {p[0], p[1], p[GraphicsWidth], p[GraphicsWidth + 1]};
+    int count = (pixels[0] != 0) + (pixels[1] != 0) + (pixels[2] != 0) + (pixels[3] != 0);
+    if (count <= 1) return pixels[0] | pixels[1] | pixels[2] | pixels[3];
+    uint8_t lit[4];
+    count = 0;
+    for (uint8_t pixel : pixels)
+        if (pixel) lit[count++] = pixel;
+    return Majority(lit, count);
 }
 
 uint32_t FourPixels(const uint8_t* frame, int x, int y)
@@ -132,12 +138,39 @@ uint32_t FourPixels(const uint8_t* frame, int x, int y)
     return four;
 }
 
-// Whether the cell's 4x8 pixels at (x, y) are all 0: most of the banner's screen is, and such a cell is a blank.
-bool CellUnlit(const uint8_t* frame, int x, int y)
+// The terminal cell of mode 13h's 4x8 pixels at (x, y).
+TerminalCell GraphicsCell(const uint8_t* frame, int x, int y, bool braille, uint32_t background)
 {
-    for (int dy = 0; dy < 8; ++dy)
-        if (FourPixels(frame, x, y + dy)) return false;
-    return true;
+    // Braille dots 1-3 and 7 run down the left column, 4-6 and 8 down the right.
+    static constexpr uint8_t DotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    // Most of the banner's screen is unlit, and such a cell is a blank.
+    uint32_t rows[8], any = 0;
+    for (int dy = 0; dy < 8; ++dy) any |= rows[dy] = FourPixels(frame, x, y + dy);
+    if (!any) return {Space, TerminalAnyFg, background, false};
+    uint8_t colours[8];
+    int lit = 0;
+    uint32_t glyph = Space;
+    if (braille) {
+        // One dot for each 2x2 pixels, lit when any of the four is: the banner's dots
+        // are single pixels two apart, so "most" would lose them.
+        uint8_t bits = 0;
+        for (int dy = 0; dy < 4; ++dy) {
+            if (!(rows[2 * dy] | rows[2 * dy + 1])) continue;  // both dots of the pair unlit
+            for (int dx = 0; dx < 2; ++dx)
+                if (uint8_t p = DotColour(frame + (y + 2 * dy) * GraphicsWidth + x + 2 * dx)) {
+                    bits |= DotBit[dy][dx];
+                    colours[lit++] = p;
+                }
+        }
+        if (bits) glyph = 0x2800 + bits;
+    } else {
+        uint8_t upper = BlockColour(frame, x, y, 4, 4), lower = BlockColour(frame, x, y + 4, 4, 4);
+        if (upper) colours[lit++] = upper;
+        if (lower) colours[lit++] = lower;
+        glyph = upper && lower ? 0x2588 : upper ? 0x2580 : lower ? 0x2584 : Space;
+    }
+    uint32_t fg = lit ? Colours.Of(lit == 1 ? colours[0] : Majority(colours, lit)) : TerminalAnyFg;
+    return {glyph, fg, background, false};
 }
 
 void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const uint8_t* before, const TerminalCaps& caps,
@@ -145,52 +178,28 @@ void ComposeGraphics(const PcMachine& machine, const uint8_t* frame, const uint8
 {
     // A cell is 4x8 pixels: 80x25 cells hold the 320x200 screen exactly.
     static_assert(TextColumns * 4 == GraphicsWidth && TextRows * 8 == GraphicsHeight, "cells of 4x8 pixels");
-    // Braille dots 1-3 and 7 run down the left column, 4-6 and 8 down the right.
-    static constexpr uint8_t DotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    static_assert(HostChangeBlockPixels == 4 && HostChangeBlocks == TextColumns, "a block is a cell's width");
     Colours.Follow(machine, caps.TrueColour);
     uint32_t background = Colours.Of(0);
     picture->ChangedRows = before ? 0 : AllRows;
-    static_assert(HostChangeBlockPixels == 4, "a block is a cell's width");
     static HostGraphicsChange moved;
     if (before) HostGraphicsCompare(frame, before, &moved);
     for (int row = 0; row < TextRows; ++row) {
+        int y = row * 8;
         // A banner's step moves dots in a band of the screen: the rest keeps its cells.
+        uint64_t cells[2] = {~uint64_t(0), (uint64_t(1) << (TextColumns - 64)) - 1};
         if (before) {
-            if (!moved.Within(row * 8, 8, 0, HostChangeBlocks)) continue;
+            moved.Union(y, 8, cells);
+            if (!(cells[0] | cells[1])) continue;
             picture->ChangedRows |= 1u << row;
         }
-        for (int col = 0; col < TextColumns; ++col) {
-            int x = col * 4, y = row * 8;
-            if (before && !moved.Within(y, 8, col, 1)) continue;
-            if (CellUnlit(frame, x, y)) {
-                picture->Cells[row][col] = {Space, TerminalAnyFg, background, false};
-                continue;
+        for (int w = 0; w < 2; ++w)
+            for (uint64_t bits = cells[w]; bits; bits &= bits - 1) {
+                int col = 64 * w + std::countr_zero(bits);
+                picture->Cells[row][col] = GraphicsCell(frame, col * 4, y, caps.Braille, background);
             }
-            uint8_t colours[8];
-            int lit = 0;
-            uint32_t glyph = Space;
-            if (caps.Braille) {
-                // One dot for each 2x2 pixels, lit when any of the four is: the banner's dots
-                // are single pixels two apart, so "most" would lose them.
-                uint8_t bits = 0;
-                for (int dy = 0; dy < 4; ++dy)
-                    for (int dx = 0; dx < 2; ++dx)
-                        if (uint8_t p = DotColour(frame, x + 2 * dx, y + 2 * dy)) {
-                            bits |= DotBit[dy][dx];
-                            colours[lit++] = p;
-                        }
-                if (bits) glyph = 0x2800 + bits;
-            } else {
-                uint8_t upper = BlockColour(frame, x, y, 4, 4), lower = BlockColour(frame, x, y + 4, 4, 4);
-                if (upper) colours[lit++] = upper;
-                if (lower) colours[lit++] = lower;
-                glyph = upper && lower ? 0x2588 : upper ? 0x2580 : lower ? 0x2584 : Space;
-            }
-            uint32_t fg = lit ? Colours.Of(Majority(colours, lit)) : TerminalAnyFg;
-            picture->Cells[row][col] = {glyph, fg, background, false};
-        }
-        const TerminalCell* cells = picture->Cells[row];
-        bool blank = cells[0].Glyph == Space && std::all_of(cells, cells + TextColumns, [&](const TerminalCell& c) { return c == cells[0]; });
+        const TerminalCell* row0 = picture->Cells[row];
+        bool blank = row0[0].Glyph == Space && std::all_of(row0, row0 + TextColumns, [&](const TerminalCell& c) { return c == row0[0]; });
         picture->BlankRows = blank ? picture->BlankRows | 1u << row : picture->BlankRows & ~(1u << row);
     }
     picture->Cursor = {false, false, 0, 0};  // mode 13h shows no cursor

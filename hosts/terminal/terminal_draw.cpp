@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "../../platform/utf8.h"
 #include "terminal.h"
 #include "terminal_sequences.h"
 
@@ -36,17 +35,26 @@ bool SameLook(const TerminalCell& want, const TerminalCell& shown)
     return want.Fg == TerminalAnyFg || want.Fg == shown.Fg;
 }
 
+// One cell into a lane of the row's hash.
+uint64_t HashCell(uint64_t lane, const TerminalCell& cell)
+{
+    uint64_t key = uint64_t(cell.Glyph) | uint64_t(cell.Bg) << 21 | uint64_t(cell.Blink) << 63;
+    lane = (lane ^ key) * 1099511628211ULL;
+    if (cell.Glyph != Space) lane = (lane ^ cell.Fg) * 0x9E3779B97F4A7C15ULL;  // a blank may show any foreground
+    return lane;
+}
+
 // Four lanes of cells hashed side by side, then folded: the same cells give the same hash, a
 // blank's foreground left out, and the lanes' multiplies do not wait on each other.
 uint64_t RowHash(const TerminalCell* row)
 {
+    static_assert(TextColumns % 4 == 0, "whole groups of four lanes");
     uint64_t h[4] = {1469598103934665603ULL, 1099511628211ULL, 7809847782465536322ULL, 14695981039346656037ULL};
-    for (int c = 0; c < TextColumns; ++c) {
-        const TerminalCell& cell = row[c];
-        uint64_t key = uint64_t(cell.Glyph) | uint64_t(cell.Bg) << 21 | uint64_t(cell.Blink) << 63;
-        uint64_t& lane = h[c & 3];
-        lane = (lane ^ key) * 1099511628211ULL;
-        if (cell.Glyph != Space) lane = (lane ^ cell.Fg) * 0x9E3779B97F4A7C15ULL;  // a blank may show any foreground
+    for (int c = 0; c < TextColumns; c += 4) {
+        h[0] = HashCell(h[0], row[c]);
+        h[1] = HashCell(h[1], row[c + 1]);
+        h[2] = HashCell(h[2], row[c + 2]);
+        h[3] = HashCell(h[3], row[c + 3]);
     }
     uint64_t folded = h[0];
     for (int i = 1; i < 4; ++i) folded = (folded ^ (h[i] >> 29 | h[i] << 35)) * 0xBF58476D1CE4E5B9ULL;
@@ -110,23 +118,44 @@ void Want(const TerminalPicture& picture, const TerminalCaps& caps, int rows, Wa
 
 int Utf8Length(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : 3; }
 
-void MoveTo(TerminalView* v, std::string* out, int row, int col)
+// The cells' sequences are written at a pointer into a buffer of the caller's, as many as a
+// cell needs (MoveRoom + PenRoom + 3 bytes), and appended to the frame at once.
+constexpr int MoveRoom = 4 + 2 * TerminalPutRoom;
+constexpr int PenRoom = 8 + 2 * TerminalPutRoom;
+
+char* PutCsi(char* p, int n, char final)
 {
-    if (v->CursorRow == row && v->CursorCol == col) return;
+    *p++ = '\x1b';
+    *p++ = '[';
+    if (n != 1) p = TerminalPutNumber(p, n);
+    *p++ = final;
+    return p;
+}
+
+char* PutMove(TerminalView* v, char* p, int row, int col)
+{
+    if (v->CursorRow == row && v->CursorCol == col) return p;
     if (v->CursorRow == row && v->CursorCol >= 0) {
-        if (col > v->CursorCol) TerminalCsi(out, col - v->CursorCol, 'C');
-        else TerminalCsi(out, v->CursorCol - col, 'D');
+        p = col > v->CursorCol ? PutCsi(p, col - v->CursorCol, 'C') : PutCsi(p, v->CursorCol - col, 'D');
     } else {
-        out->append("\x1b[");
-        if (row > 0 || col > 0) TerminalAppendNumber(out, row + 1);
+        *p++ = '\x1b';
+        *p++ = '[';
+        if (row > 0 || col > 0) p = TerminalPutNumber(p, row + 1);
         if (col > 0) {
-            out->push_back(';');
-            TerminalAppendNumber(out, col + 1);
+            *p++ = ';';
+            p = TerminalPutNumber(p, col + 1);
         }
-        out->push_back('H');
+        *p++ = 'H';
     }
     v->CursorRow = row;
     v->CursorCol = col;
+    return p;
+}
+
+void MoveTo(TerminalView* v, std::string* out, int row, int col)
+{
+    char bytes[MoveRoom];
+    out->append(bytes, static_cast<std::size_t>(PutMove(v, bytes, row, col) - bytes));
 }
 
 // True when the cell can be written with the pen as it is.
@@ -136,51 +165,77 @@ bool PenFits(const TerminalView* v, const TerminalCell& cell)
     return cell.Fg == TerminalAnyFg || cell.Fg == v->PenFg;
 }
 
-void SetPen(TerminalView* v, std::string* out, const TerminalCell& cell)
+char* PutPen(TerminalView* v, char* p, const TerminalCell& cell)
 {
-    if (PenFits(v, cell)) return;
-    out->append("\x1b[");
+    if (PenFits(v, cell)) return p;
+    *p++ = '\x1b';
+    *p++ = '[';
     if (!v->PenKnown) {
-        out->append("0;");
+        *p++ = '0';
+        *p++ = ';';
         if (cell.Fg != TerminalAnyFg) {
-            TerminalAppendColour(out, cell.Fg, false);
-            out->push_back(';');
+            p = TerminalPutColour(p, cell.Fg, false);
+            *p++ = ';';
         }
-        TerminalAppendColour(out, cell.Bg, true);
-        if (cell.Blink) out->append(";5");
+        p = TerminalPutColour(p, cell.Bg, true);
+        if (cell.Blink) *p++ = ';', *p++ = '5';
         v->PenFg = cell.Fg != TerminalAnyFg ? cell.Fg : DefaultFg;
         v->PenBlink = cell.Blink;
     } else {
         bool first = true;
         auto part = [&]() {
-            if (!first) out->push_back(';');
+            if (!first) *p++ = ';';
             first = false;
         };
         if (cell.Fg != TerminalAnyFg && cell.Fg != v->PenFg) {
             part();
-            TerminalAppendColour(out, cell.Fg, false);
+            p = TerminalPutColour(p, cell.Fg, false);
             v->PenFg = cell.Fg;
         }
         if (cell.Bg != v->PenBg) {
             part();
-            TerminalAppendColour(out, cell.Bg, true);
+            p = TerminalPutColour(p, cell.Bg, true);
         }
         if (cell.Blink != v->PenBlink) {
             part();
-            out->append(cell.Blink ? "5" : "25");
+            if (!cell.Blink) *p++ = '2';
+            *p++ = '5';
             v->PenBlink = cell.Blink;
         }
     }
-    out->push_back('m');
+    *p++ = 'm';
     v->PenBg = cell.Bg;
     v->PenKnown = true;
+    return p;
+}
+
+void SetPen(TerminalView* v, std::string* out, const TerminalCell& cell)
+{
+    char bytes[PenRoom];
+    out->append(bytes, static_cast<std::size_t>(PutPen(v, bytes, cell) - bytes));
+}
+
+char* PutUtf8(char* p, uint32_t scalar)
+{
+    if (scalar < 0x80) {
+        *p++ = static_cast<char>(scalar);
+    } else if (scalar < 0x800) {
+        *p++ = static_cast<char>(0xC0 | scalar >> 6);
+        *p++ = static_cast<char>(0x80 | (scalar & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xE0 | scalar >> 12);
+        *p++ = static_cast<char>(0x80 | (scalar >> 6 & 0x3F));
+        *p++ = static_cast<char>(0x80 | (scalar & 0x3F));
+    }
+    return p;
 }
 
 void PutCell(TerminalView* v, std::string* out, int row, int col, const TerminalCell& cell)
 {
-    MoveTo(v, out, v->OriginRow + row, v->OriginCol + col);
-    SetPen(v, out, cell);
-    AppendUtf8(*out, cell.Glyph);
+    char bytes[MoveRoom + PenRoom + 3];
+    char* p = PutMove(v, bytes, v->OriginRow + row, v->OriginCol + col);
+    p = PutUtf8(PutPen(v, p, cell), cell.Glyph);
+    out->append(bytes, static_cast<std::size_t>(p - bytes));
     v->Shown.Cells[row][col] = {cell.Glyph, v->PenFg, v->PenBg, v->PenBlink};
     // At the last column the cursor stays put (autowrap is off): forget where it is.
     if (++v->CursorCol >= v->Cols) v->CursorRow = v->CursorCol = -1;
@@ -297,32 +352,34 @@ void ScrollRows(const Wanted& want, TerminalView* v, std::string* out, int* diff
         v->CountedBlank = key;
         std::fill_n(v->BlankCounts, TextRows, -1);
     }
-    auto blanked = [&](int r) {
+    // Each row's count as a blank, and the sums of the counts over the rows above each: a
+    // candidate's gain is then two differences, however many rows it moves or empties.
+    int kept[TextRows + 1] = {0}, emptied[TextRows + 1] = {0};
+    for (int r = 0; r < rows; ++r) {
         if (v->BlankCounts[r] < 0 || v->CountedHash[r] != wantHash[r]) {
             v->BlankCounts[r] = DifferentFrom(want.Row[r], blank);
             v->CountedHash[r] = wantHash[r];
         }
-        return v->BlankCounts[r];
-    };
+        kept[r + 1] = kept[r] + differ[r];
+        emptied[r + 1] = emptied[r] + differ[r] - v->BlankCounts[r];
+    }
     int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = 0;
     for (int k = -(rows - 1); k <= rows - 1; ++k) {
         if (k == 0) continue;
         int from = std::max(0, -k), to = std::min(rows - 1, rows - 1 - k);
+        const uint64_t* shifted = shownHash + k;
         for (int a = from; a <= to;) {
             // Equal hashes are taken for equal rows: the scroll moves what the terminal shows,
             // so a collision could cost bytes, never a wrong picture.
-            auto moves = [&](int r) { return wantHash[r] == shownHash[r + k]; };
-            if (!moves(a)) {
+            if (wantHash[a] != shifted[a]) {
                 ++a;
                 continue;
             }
             int b = a;
-            while (b + 1 <= to && moves(b + 1)) ++b;
+            while (b + 1 <= to && wantHash[b + 1] == shifted[b + 1]) ++b;
             // Rows gained, and what the rows the scroll empties gain or lose as blanks.
-            int gain = -ScrollOverheadCells;
-            for (int r = a; r <= b; ++r) gain += differ[r];
             int vacatedFirst = k > 0 ? b + 1 : a + k, vacatedLast = k > 0 ? b + k : a - 1;
-            for (int r = vacatedFirst; r <= vacatedLast; ++r) gain += differ[r] - blanked(r);
+            int gain = -ScrollOverheadCells + kept[b + 1] - kept[a] + emptied[vacatedLast + 1] - emptied[vacatedFirst];
             if (gain > bestGain) bestGain = gain, bestShift = k, bestFirst = a, bestLast = b;
             a = b + 1;
         }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "terminal.h"
 #include "terminal_sequences.h"
@@ -106,33 +107,53 @@ std::string TerminalLeaveSequence(const TerminalCaps& caps)
 }
 
 // Every colour and move holds numbers: formatted without printf's parsing and locking.
+char* TerminalPutNumber(char* p, int n)
+{
+    // A frame's numbers are rows, columns and colours: three digits at most, written directly.
+    if (n < 0 || n > 999) return std::to_chars(p, p + 11, n).ptr;
+    if (n >= 100) *p++ = static_cast<char>('0' + n / 100);
+    if (n >= 10) *p++ = static_cast<char>('0' + n / 10 % 10);
+    *p++ = static_cast<char>('0' + n % 10);
+    return p;
+}
+
+char* TerminalPutColour(char* p, uint32_t colour, bool background)
+{
+    auto put = [&p](const char* text, int n) {
+        std::memcpy(p, text, std::size_t(n));
+        p += n;
+    };
+    if (colour == TerminalDefaultColour) {
+        put(background ? "49" : "39", 2);
+    } else if (colour & TerminalRgb) {
+        put(background ? "48;2;" : "38;2;", 5);
+        p = TerminalPutNumber(p, int(colour >> 16 & 255));
+        *p++ = ';';
+        p = TerminalPutNumber(p, int(colour >> 8 & 255));
+        *p++ = ';';
+        p = TerminalPutNumber(p, int(colour & 255));
+    } else if (colour < 8) {
+        p = TerminalPutNumber(p, int(colour) + (background ? 40 : 30));
+    } else if (colour < 16) {
+        // Bright colours by their own numbers, never by bold.
+        p = TerminalPutNumber(p, int(colour) - 8 + (background ? 100 : 90));
+    } else {
+        put(background ? "48;5;" : "38;5;", 5);
+        p = TerminalPutNumber(p, int(colour));
+    }
+    return p;
+}
+
 void TerminalAppendNumber(std::string* out, int n)
 {
-    char digits[12];
-    char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out->append(digits, static_cast<std::size_t>(end - digits));
+    char digits[TerminalPutRoom];
+    out->append(digits, static_cast<std::size_t>(TerminalPutNumber(digits, n) - digits));
 }
 
 void TerminalAppendColour(std::string* out, uint32_t colour, bool background)
 {
-    if (colour == TerminalDefaultColour) {
-        out->append(background ? "49" : "39");
-    } else if (colour & TerminalRgb) {
-        out->append(background ? "48;2;" : "38;2;");
-        TerminalAppendNumber(out, int(colour >> 16 & 255));
-        out->push_back(';');
-        TerminalAppendNumber(out, int(colour >> 8 & 255));
-        out->push_back(';');
-        TerminalAppendNumber(out, int(colour & 255));
-    } else if (colour < 8) {
-        TerminalAppendNumber(out, int(colour) + (background ? 40 : 30));
-    } else if (colour < 16) {
-        // Bright colours by their own numbers, never by bold.
-        TerminalAppendNumber(out, int(colour) - 8 + (background ? 100 : 90));
-    } else {
-        out->append(background ? "48;5;" : "38;5;");
-        TerminalAppendNumber(out, int(colour));
-    }
+    char bytes[TerminalPutRoom];
+    out->append(bytes, static_cast<std::size_t>(TerminalPutColour(bytes, colour, background) - bytes));
 }
 
 void TerminalCsi(std::string* out, int n, char final)

@@ -9,4 +9,9 @@ constexpr uint32_t TerminalDefaultColour = 0xFFFFFFFE;  // the pen's colours aft
 void TerminalAppendNumber(std::string* out, int n);
 // SGR's parameters for a colour: a palette index, TerminalRgb | 0xRRGGBB, or the default.
 void TerminalAppendColour(std::string* out, uint32_t colour, bool background);
+// The same two written at p, which has room for TerminalPutRoom bytes; each returns the end.
+// A frame's cells are written through these into a buffer of their own, then appended at once.
+constexpr int TerminalPutRoom = 20;
+char* TerminalPutNumber(char* p, int n);
+char* TerminalPutColour(char* p, uint32_t colour, bool background);
 void TerminalCsi(std::string* out, int n, char final);  // CSI n final, n left out when 1

@@ -99,14 +99,12 @@ void RowBlocks(const uint8_t* a, const uint8_t* b, uint64_t out[2])
     static_assert(HostChangeBlockPixels == 4 && HostChangeBlocks == 80, "16 blocks of 4 pixels a group, 5 groups");
     out[0] = out[1] = 0;
 #if defined(__SSE2__)
+    auto same = [&](int at) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+    };
     for (int g = 0; g < HostChangeBlocks / 16; ++g) {
-        __m128i same[4];
-        for (int i = 0; i < 4; ++i) {
-            int at = 64 * g + 16 * i;
-            same[i] = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
-        }
-        __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(same[0], same[1]), _mm_packs_epi32(same[2], same[3]));
+        int at = 64 * g;
+        __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(same(at), same(at + 16)), _mm_packs_epi32(same(at + 32), same(at + 48)));
         uint64_t differ = ~static_cast<uint32_t>(_mm_movemask_epi8(bytes)) & 0xFFFFu;
         out[g >> 2] |= differ << (16 * (g & 3));
     }

@@ -96,11 +96,13 @@ void ComposeText(const PcMachine& machine, const TerminalCaps& caps, TerminalPic
 // The colour most of the lit entries have; the first of them on a tie.
 uint8_t Majority(const uint8_t* colours, int count)
 {
+    // Only a colour's first entry can take the lead, with its count from there on, and none
+    // can once fewer entries are left than the lead has.
     uint8_t best = colours[0];
     int bestCount = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && bestCount < count - i; ++i) {
         int n = 0;
-        for (int j = 0; j < count; ++j) n += colours[j] == colours[i];
+        for (int j = i; j < count; ++j) n += colours[j] == colours[i];
         if (n > bestCount) best = colours[i], bestCount = n;
     }
     return best;
@@ -117,11 +119,18 @@ uint8_t BlockColour(const uint8_t* frame, int x, int y, int w, int h)
     return count ? Majority(lit, count) : 0;
 }
 
-// The colour of a braille dot's 2x2 pixels from the top left one: the one most of its lit
-// pixels have; 0 unlit. The banner's dots are single pixels, most of them alone in theirs.
-uint8_t DotColour(const uint8_t* p)
+// Four pixels of a row from (x, y), the first in the low byte.
+uint32_t FourPixels(const uint8_t* frame, int x, int y)
 {
-    uint8_t pixels[4] = {p[0], p[1], p[GraphicsWidth], p[GraphicsWidth + 1]};
+    const uint8_t* p = frame + y * GraphicsWidth + x;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The colour of a braille dot's 2x2 pixels, the low two bytes of `top` and `bottom`: the one
+// most of its lit pixels have; 0 unlit. The banner's dots are single pixels, most of them alone in theirs.
+uint8_t DotColour(uint32_t top, uint32_t bottom)
+{
+    uint8_t pixels[4] = {uint8_t(top), uint8_t(top >> 8), uint8_t(bottom), uint8_t(bottom >> 8)};
     int count = (pixels[0] != 0) + (pixels[1] != 0) + (pixels[2] != 0) + (pixels[3] != 0);
     if (count <= 1) return pixels[0] | pixels[1] | pixels[2] | pixels[3];
     uint8_t lit[4];
@@ -129,13 +138,6 @@ uint8_t DotColour(const uint8_t* p)
     for (uint8_t pixel : pixels)
         if (pixel) lit[count++] = pixel;
     return Majority(lit, count);
-}
-
-uint32_t FourPixels(const uint8_t* frame, int x, int y)
-{
-    uint32_t four;
-    std::memcpy(&four, frame + y * GraphicsWidth + x, sizeof four);
-    return four;
 }
 
 // The terminal cell of mode 13h's 4x8 pixels at (x, y).
@@ -157,7 +159,7 @@ TerminalCell GraphicsCell(const uint8_t* frame, int x, int y, bool braille, uint
         for (int dy = 0; dy < 4; ++dy) {
             if (!(rows[2 * dy] | rows[2 * dy + 1])) continue;  // both dots of the pair unlit
             for (int dx = 0; dx < 2; ++dx)
-                if (uint8_t p = DotColour(frame + (y + 2 * dy) * GraphicsWidth + x + 2 * dx)) {
+                if (uint8_t p = DotColour(rows[2 * dy] >> 16 * dx, rows[2 * dy + 1] >> 16 * dx)) {
                     bits |= DotBit[dy][dx];
                     colours[lit++] = p;
                 }

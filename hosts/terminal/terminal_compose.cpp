@@ -126,18 +126,18 @@ uint32_t FourPixels(const uint8_t* frame, int x, int y)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The colour of a braille dot's 2x2 pixels, the low two bytes of `top` and `bottom`: the one
-// most of its lit pixels have; 0 unlit. The banner's dots are single pixels, most of them alone in theirs.
-uint8_t DotColour(uint32_t top, uint32_t bottom)
+// The colour of a lit braille dot's 2x2 pixels, the top two then the bottom two from the low
+// byte of `four` up: the one most of its lit pixels have. The banner's dots are single pixels,
+// most of them alone in theirs.
+uint8_t DotColour(uint32_t four)
 {
-    uint8_t pixels[4] = {uint8_t(top), uint8_t(top >> 8), uint8_t(bottom), uint8_t(bottom >> 8)};
-    int count = (pixels[0] != 0) + (pixels[1] != 0) + (pixels[2] != 0) + (pixels[3] != 0);
-    if (count <= 1) return pixels[0] | pixels[1] | pixels[2] | pixels[3];
-    uint8_t lit[4];
-    count = 0;
-    for (uint8_t pixel : pixels)
-        if (pixel) lit[count++] = pixel;
-    return Majority(lit, count);
+    uint32_t lit = (((four & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | four) & 0x80808080u;  // a byte's top bit: it is not 0
+    if ((lit & (lit - 1)) == 0) return static_cast<uint8_t>(four | four >> 8 | four >> 16 | four >> 24);
+    uint8_t colours[4];
+    int count = 0;
+    for (int i = 0; i < 4; ++i)
+        if (uint8_t pixel = static_cast<uint8_t>(four >> 8 * i)) colours[count++] = pixel;
+    return Majority(colours, count);
 }
 
 // The terminal cell of mode 13h's 4x8 pixels at (x, y).
@@ -157,12 +157,14 @@ TerminalCell GraphicsCell(const uint8_t* frame, int x, int y, bool braille, uint
         // are single pixels two apart, so "most" would lose them.
         uint8_t bits = 0;
         for (int dy = 0; dy < 4; ++dy) {
-            if (!(rows[2 * dy] | rows[2 * dy + 1])) continue;  // both dots of the pair unlit
-            for (int dx = 0; dx < 2; ++dx)
-                if (uint8_t p = DotColour(rows[2 * dy] >> 16 * dx, rows[2 * dy + 1] >> 16 * dx)) {
-                    bits |= DotBit[dy][dx];
-                    colours[lit++] = p;
-                }
+            uint32_t top = rows[2 * dy], bottom = rows[2 * dy + 1];
+            if (!(top | bottom)) continue;  // both dots of the pair unlit
+            for (int dx = 0; dx < 2; ++dx) {
+                uint32_t four = (top >> 16 * dx & 0xFFFF) | (bottom >> 16 * dx & 0xFFFF) << 16;
+                if (!four) continue;
+                bits |= DotBit[dy][dx];
+                colours[lit++] = DotColour(four);
+            }
         }
         if (bits) glyph = 0x2800 + bits;
     } else {

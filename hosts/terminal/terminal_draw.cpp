@@ -68,6 +68,13 @@ int DifferentCells(const TerminalCell* want, const TerminalCell* shown, int from
     return n;
 }
 
+// The first column from `col` on whose cell the terminal does not show as wanted; TextColumns when none.
+int NextDifferent(const TerminalCell* want, const TerminalCell* shown, int col)
+{
+    while (col < TextColumns && SameLook(want[col], shown[col])) ++col;
+    return col;
+}
+
 int DifferentFrom(const TerminalCell* want, const TerminalCell& shown)
 {
     int n = 0;
@@ -487,9 +494,9 @@ void DrawCells(const Wanted& want, TerminalView* v, std::string* out, int firstR
         TerminalCell tailBlank;
         int tail = BlankTail(cells, &tailBlank);
         int lastWritten = -1;
-        for (int col = 0; col < TextColumns; ++col) {
+        const TerminalCell* shown = v->Shown.Cells[row];
+        for (int col = NextDifferent(cells, shown, 0); col < TextColumns; col = NextDifferent(cells, shown, col + 1)) {
             const TerminalCell& cell = cells[col];
-            if (SameLook(cell, v->Shown.Cells[row][col])) continue;
             if (col >= tail && DifferentCells(cells, v->Shown.Cells[row], col) >= EraseMinCells) {
                 MoveTo(v, out, v->OriginRow + row, v->OriginCol + col);
                 SetPen(v, out, tailBlank);

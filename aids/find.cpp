@@ -150,7 +150,7 @@ FindAnswer AidFind(const char* utf8Text, FindDirection direction)
     LastText = text;
     if (top == now) return answer;
     std::vector<HostEvent> keys(static_cast<std::size_t>(GoToMostKeys()));
-    int count = GoToLineKeys(top + FirstStatusLine, keys.data(), static_cast<int>(keys.size()));
+    int count = GoToLineKeys(top + FirstStatusLine, keys.data(), static_cast<int>(keys.size()), ProgramSettledTop());
     AidTypeKeys(keys.data(), count);
     return answer;
 }

@@ -1,5 +1,6 @@
-// Going to a line or an article by typing the keys a reader would: Home or End, then PgDn or
-// PgUp, then Down or Up, so that the pager's status row reads the line asked for.
+// Going to a line or an article by typing the keys a reader would: Home or End (or nothing, from
+// the page shown), then PgDn or PgUp, then Down or Up, so that the pager's status row reads the
+// line asked for.
 #pragma once
 #include <cstdint>
 #include <string>

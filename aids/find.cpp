@@ -3,6 +3,7 @@
 #include "find.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,17 @@ std::vector<uint32_t> FoldedScalars(std::string_view text, std::size_t most)
     return out;
 }
 
+// Which pairs of neighbouring codes a line holds, a bit for each of 256 kinds of pair: a line
+// without all of a text's pairs cannot hold it, and is passed over without being read.
+using Pairs = std::array<uint64_t, 4>;
+void AddPairs(Pairs* pairs, const uint32_t* codes, std::size_t count)
+{
+    for (std::size_t i = 1; i < count; ++i) {
+        uint32_t kind = (codes[i - 1] * 31 + codes[i]) & 255;
+        (*pairs)[kind >> 6] |= uint64_t(1) << (kind & 63);
+    }
+}
+
 // Each line's shown part, folded, the lines one after another: kept for the last text searched,
 // known by the number when it is the (comparing the whole text would cost as
 // much as the search), else by the text itself.
@@ -49,6 +61,7 @@ struct FoldedLines {
     std::string Text;    // that text
     std::vector<uint32_t> Codes;
     std::vector<uint32_t> Starts;  // line k's codes start at Starts[k]; the last entry ends them
+    std::vector<Pairs> LinePairs;
     int32_t Count() const { return static_cast<int32_t>(Starts.size()) - 1; }
 };
 FoldedLines Searched;
@@ -57,12 +70,14 @@ void FoldLines(std::string_view text)
 {
     Searched.Codes.clear();
     Searched.Starts.assign(1, 0);
+    Searched.LinePairs.clear();
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::vector<uint32_t> line = FoldedScalars(text.substr(start, end - start), ShownGlyphs);
         Searched.Codes.insert(Searched.Codes.end(), line.begin(), line.end());
         Searched.Starts.push_back(static_cast<uint32_t>(Searched.Codes.size()));
+        AddPairs(&Searched.LinePairs.emplace_back(), line.data(), line.size());
         start = end + 1;
     }
 }
@@ -103,9 +118,15 @@ FindAnswer FindIn(const FoldedLines& lines, const std::vector<uint32_t>& needle,
     if (needle.empty() || needle.size() > ShownGlyphs) return none;
     const int32_t count = lines.Count();
     const bool forward = direction == FindDirection::Forward;
+    Pairs wanted{};
+    AddPairs(&wanted, needle.data(), needle.size());
     for (int32_t k = 1; k <= count; ++k) {
         int64_t at = forward ? int64_t(fromLine) + k : int64_t(fromLine) - k;
         auto line = static_cast<int32_t>(((at % count) + count) % count);
+        const Pairs& held = lines.LinePairs[static_cast<std::size_t>(line)];
+        if ((held[0] & wanted[0]) != wanted[0] || (held[1] & wanted[1]) != wanted[1] || (held[2] & wanted[2]) != wanted[2] ||
+            (held[3] & wanted[3]) != wanted[3])
+            continue;
         int column = MatchAt(lines, line, needle);
         if (column < 0) continue;
         bool wrapped = forward ? line <= fromLine : line >= fromLine;

@@ -161,7 +161,8 @@ window.Pelvan37Aids = function (host) {
   new ResizeObserver(fit).observe(glass);
   cells.load().then(fit, () => {});
 
-  const grouped = (n) => n.toLocaleString('en');
+  const numbers = new Intl.NumberFormat('en');  // made once: toLocaleString makes one a call
+  const grouped = (n) => numbers.format(n);
   // A value as the bar may quote it: at most `most` characters, an ellipsis for the rest.
   const shortened = (text, most) => text.length > most ? text.slice(0, most) + '\u2026' : text;
   const quoted = (which) => '\u201c' + host.bannerText(which) + '\u201d';
@@ -223,9 +224,10 @@ window.Pelvan37Aids = function (host) {
     if (noteMoves && --noteMoves === 0) setNote('');
     const lines = aloud.checked ? rows.slice(0, PcScreen.PageRows).filter((row) => !row.hasAttribute('aria-hidden'))
       .map((row) => row.firstChild.data).filter((text) => text) : [];
-    if (!foundDue) say([placeText(line), ...lines].join('\n'));
+    // The address first: changed after the live region, it lays the page out there and then.
     history.replaceState(null, '', '#line=' + line);
     stored('place', line);
+    if (!foundDue) say([placeText(line), ...lines].join('\n'));
   }
 
   // Values from the address or a field, bounded before they reach the module: a line or an

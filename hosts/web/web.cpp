@@ -28,7 +28,7 @@
 
 // The page's side (library.js): WebWait and WebHold yield to the browser.
 extern "C" {
-int WebWait(double milliseconds);  // a WebWake; WebWaitUntilWoken: until input or a frame
+int WebWait(double milliseconds);  // a WebWake; WebWaitUntilWoken: until input
 void WebRequestFrame();
 // The picture (width x height, whole) of which the rectangle at x, y of w x h changed.
 void WebShow(const uint8_t* rgba, int width, int height, int x, int y, int w, int h);
@@ -174,6 +174,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE double WebBannerSteps() { return static_cast<dou
 // Whether the keyboard buffer has taken every key delivered so far (for the page's tests).
 extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyTaken() { return Input.Empty() ? 1 : 0; }
 
+// The animation frame the program asked for, called by the page while the program sleeps: the
+// PC's picture as it is now is drawn without waking the program (a sleep's deadline does not
+// depend on what the canvas shows, and its stack is not unwound and rewound for each frame).
+extern "C" EMSCRIPTEN_KEEPALIVE void WebFrame()
+{
+    int64_t now = HostClockNow();
+    if (Shown.Changed(now)) Draw(VgaFrameAt(now));
+}
+
 namespace {
 
 bool Start()
@@ -214,14 +223,10 @@ void SleepUntil(int64_t deadlineNs)
         }
         // Timers run in whole milliseconds: rounding up never wakes before the deadline.
         double ms = wake >= HostForever / 2 ? WebWaitUntilWoken : std::ceil(double(wake - now) / NsPerMs);
-        int woke = WebWait(ms);
         // The page wakes a sleep for input only when it gave some: a key, or keys typed by a
-        // reading aid (they wait in the aid's own queue, not in Input).
-        if (woke == WebWokeByInput) return;
-        if (woke == WebWokeForFrame) {
-            now = Now();
-            if (Shown.Changed(now)) Draw(VgaFrameAt(now));
-        }
+        // reading aid (they wait in the aid's own queue, not in Input). The frame asked for is
+        // drawn by WebFrame while the program sleeps on.
+        if (WebWait(ms) == WebWokeByInput) return;
     }
 }
 

@@ -2,7 +2,7 @@
 // the bell and the end. Module.page is the page's side of one run of the program; the names in it
 // are quoted, as the glue is minified and the page's script is not.
 mergeInto(LibraryManager.library, {
-  // Yields to the browser until the timer (ms >= 0), a key or an animation frame wakes it.
+  // Yields to the browser until the timer (ms >= 0) or a key wakes it.
   WebWait__deps: ['$Asyncify'],
   WebWait: function (ms) {
     return Asyncify.handleSleep(function (wakeUp) { Module['page']['wait'](ms, wakeUp); });

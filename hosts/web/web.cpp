@@ -130,10 +130,16 @@ void Draw(int64_t frame)
     Shown.Drawn(frame);
 }
 
-// A changed picture waits for the browser's next animation frame.
+// A changed picture waits for the browser's next animation frame. A text screen that changed
+// where nothing shows (the cursor moved while hidden, the DAC's colours) is taken as drawn.
 void Present(int64_t now)
 {
-    if (Shown.Changed(now)) WebRequestFrame();
+    if (!Shown.Changed(now)) return;
+    int first, last;
+    if (Machine.VideoMode == VideoModeText && TextChange(VgaFrameAt(now), &first, &last) && last < first)
+        Shown.Drawn(VgaFrameAt(now));
+    else
+        WebRequestFrame();
 }
 
 void Deliver(HostEvent event) { Input.Deliver(event); }

@@ -543,6 +543,22 @@ window.Pelvan37Aids = function (host) {
       const art = /^[\u2500-\u259f ]+$/.test(row.firstChild.data);
       if (art !== row.hasAttribute('aria-hidden')) art ? row.setAttribute('aria-hidden', 'true') : row.removeAttribute('aria-hidden');
     },
+    // The rows first..first + count - 1 now hold the text the rows `shift` below (1) or above
+    // (-1) held (the pager's scroll by a line): those nodes move, and the node of the row the
+    // text left takes the run's other end, to be written next.
+    textMove(first, count, shift) {
+      if (shift > 0) {
+        const spare = rows[first];
+        rows.copyWithin(first, first + 1, first + count + 1);
+        rows[first + count] = spare;
+        layer.insertBefore(spare, rows[first + count + 1] || null);
+      } else {
+        const spare = rows[first + count - 1];
+        rows.copyWithin(first, first - 1, first + count - 1);
+        rows[first - 1] = spare;
+        layer.insertBefore(spare, rows[first]);
+      }
+    },
     // True when the keyboard's Ctrl+C should copy the text selected in the layer, not break.
     copying() {
       const selection = document.getSelection();

@@ -20,6 +20,7 @@ mergeInto(LibraryManager.library, {
   WebNote: function (text) { Module['page']['note'](UTF8ToString(text)); },
   WebShows: function (phase, line) { Module['page']['shows'](phase, line); },
   WebTextRow: function (row, text, length) { Module['page']['textRow'](row, UTF8ToString(text, length)); },
+  WebTextMove: function (first, count, shift) { Module['page']['textMove'](first, count, shift); },
   WebEnd: function (exitCode, kind, text, length) {
     Module['page']['end'](exitCode, kind, UTF8ToString(text, length));
   },

@@ -154,6 +154,7 @@
       // What the program shows now: its phase and the pager's line (named once it is drawn).
       shows(phase, line) { if (self.live) aids.shows(phase, line); },
       textRow(row, text) { if (self.live) aids.textRow(row, text); },
+      textMove(first, count, shift) { if (self.live) aids.textMove(first, count, shift); },
       // The module could not be loaded or stopped short (out of memory, a fault): say so.
       fail(what) {
         if (!self.live) return;

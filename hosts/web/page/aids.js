@@ -161,7 +161,8 @@ window.Pelvan37Aids = function (host) {
   new ResizeObserver(fit).observe(glass);
   cells.load().then(fit, () => {});
 
-  const grouped = (n) => n.toLocaleString('en');
+  const numbers = new Intl.NumberFormat('en');  // made once: toLocaleString makes one a call
+  const grouped = (n) => numbers.format(n);
   // A value as the bar may quote it: at most `most` characters, an ellipsis for the rest.
   const shortened = (text, most) => text.length > most ? text.slice(0, most) + '\u2026' : text;
   const quoted = (which) => '\u201c' + host.bannerText(which) + '\u201d';
@@ -225,9 +226,19 @@ window.Pelvan37Aids = function (host) {
       .map((row) => row.firstChild.data).filter((text) => text) : [];
     if (!quiet) say([placeText(line), ...lines].join('\n'));
     quiet = false;
-    history.replaceState(null, '', '#line=' + line);
-    stored('place', line);
+    if (placeToKeep < 0) (window.requestIdleCallback || setTimeout)(keepPlace);
+    placeToKeep = line;
   }
+  // The address and the stored place are written once the browser is idle after a move (once
+  // for a run of moves, and not in the frame that shows the page), or as the page goes away.
+  let placeToKeep = -1;
+  function keepPlace() {
+    if (placeToKeep < 0) return;
+    history.replaceState(null, '', '#line=' + placeToKeep);
+    stored('place', placeToKeep);
+    placeToKeep = -1;
+  }
+  window.addEventListener('pagehide', keepPlace);
 
   // Values from the address or a field, bounded before they reach the module: a line or an
   // article number has a handful of digits, and a find cannot match more than a line shows.
@@ -300,7 +311,9 @@ window.Pelvan37Aids = function (host) {
     hideOffer();
     host.wake();
   }
-  function hideMark() { mark.hidden = true; }
+  function hideMark() {
+    if (!mark.hidden) mark.hidden = true;  // setting it again would have the page styled and drawn again
+  }
   function hideOffer() {
     if (document.activeElement === offer) canvas.focus();
     offer.hidden = true;

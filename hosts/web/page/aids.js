@@ -226,12 +226,14 @@ window.Pelvan37Aids = function (host) {
       .map((row) => row.firstChild.data).filter((text) => text) : [];
     if (!quiet) say([placeText(line), ...lines].join('\n'));
     quiet = false;
-    if (placeToKeep < 0) (window.requestIdleCallback || setTimeout)(keepPlace);
+    if (placeToKeep < 0) later.port2.postMessage(0);
     placeToKeep = line;
   }
-  // The address and the stored place are written once the browser is idle after a move (once
-  // for a run of moves, and not in the frame that shows the page), or as the page goes away.
+  // The address and the stored place are written in a task of their own after a move's (once for
+  // the moves of one task, and not in the frame that shows the page), or as the page goes away.
   let placeToKeep = -1;
+  const later = new MessageChannel();
+  later.port1.onmessage = keepPlace;
   function keepPlace() {
     if (placeToKeep < 0) return;
     history.replaceState(null, '', '#line=' + placeToKeep);

@@ -284,17 +284,21 @@ def main():
         keys = args.presents + 3
         pages = rounds(args.rounds, lambda layer: trace.measure(KEYS, keys, ["PageDown", "PageUp"], not layer))
         lines = rounds(args.rounds, lambda layer: trace.measure(KEYS, keys, ["ArrowDown", "ArrowUp"], not layer))
-        screens = []  # the two pages the layer showed, for the floor to write the same text
-        for _ in range(2):
-            trace.measure(KEYS, 1, ["PageDown"], False)
-            screens.append(driver.execute_script("return [...document.querySelectorAll('#text > div')].map((row) => row.textContent)"))
+        screens = {}  # the pages the layer showed, for the floor to write the same text
+        for key in ("PageDown", "PageUp", "ArrowDown", "ArrowUp"):
+            trace.measure(KEYS, 1, [key], False)
+            screens[key] = driver.execute_script("return [...document.querySelectorAll('#text > div')].map((row) => row.textContent)")
         driver.get("file://" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "text_floor.html"))
-        driver.execute_script("usePages(arguments[0])", screens)
+        driver.execute_script("usePages(arguments[0])", [screens["PageDown"], screens["PageUp"]])
         floor = rounds(args.rounds, lambda text: trace.measure(FLOOR, keys, text))
+        # A Down's floor: the bare page's rows a line apart, those that only moved moved as nodes.
+        driver.execute_script("usePages(arguments[0], true)", [screens["ArrowDown"], screens["ArrowUp"]])
+        floor_lines = [trace.measure(FLOOR, keys, True) for _ in range(args.rounds)]
         time.sleep(0.5)
         trace.read()
         pages, lines, floor = ({side: [trace.figures(name) for name in names] for side, names in results.items()}
                                for results in (pages, lines, floor))
+        floor_lines = [trace.figures(name) for name in floor_lines]
 
         def present(side):
             return [f[0] for f in side]
@@ -320,6 +324,9 @@ def main():
         with_layer = statistics.median(present(pages[True]))
         print("a Down's present beside a PgDn's, with the text layer: %.2fx (%.3f against %.3f ms)" % (
             statistics.median(present(lines[True])) / with_layer, statistics.median(present(lines[True])), with_layer))
+        floor_page = statistics.median(f[3] for f in floor[True])
+        print("its floor: the bare page's Down (1 row moved, 2 written) beside its PgDn (25 rows written): %.2fx (%.3f against %.3f ms)" % (
+            statistics.median(f[3] for f in floor_lines) / floor_page, statistics.median(f[3] for f in floor_lines), floor_page))
         print("load %s at the end" % " ".join("%.2f" % x for x in os.getloadavg()))
     finally:
         driver.quit()

@@ -3,9 +3,9 @@
 bare page redrawing a 720x400 canvas (bench/text_floor.html without its rows) and the text
 layer beside its floor (the same page with its 25 rows of plain text).
 
-The trace (Chromium's own trace events, over a DevTools connection of its own) gives every task the
-renderer's main thread ran. Each key is marked as it is given; its window runs to the next
-key's mark. In it:
+The trace (Chromium's own trace events in the categories DevTools' Performance panel records,
+over a DevTools connection of the script's own) gives every task the renderer's main thread
+ran. Each key is marked as it is given; its window runs to the next key's mark. In it:
   the present   the tasks of the animation frames that show the key's pictures: the module
                 drawing in the frame's callback (the changed rows rendered, put on the canvas,
                 sent to the text layer), the text layer's style, layout and paint, the commit;
@@ -14,7 +14,8 @@ key's mark. In it:
 A bare present is the bare page's task that fills its canvas and puts it, and the frame that
 shows it. The text layer's cost is a present with the layer less one without it (the rows
 neither written nor laid out, the live region out of the layout too), its floor the bare page
-with its rows less without; each in turns, the medians of the rounds.
+with its rows less without; each in turns, the medians of the rounds. A Down's floor is the bare
+page's rows a line apart, the rows that only moved moved as nodes and two written.
 usage: bench/web_present.py [PAGE] [--presents N] [--rounds N]   (PAGE defaults to
 build-web/index.html; run `make web` first; uses Debian's chromium, chromium-driver and
 python3-selenium)"""
@@ -33,7 +34,9 @@ import urllib.request
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
-CATEGORIES = "toplevel,cc,blink.user_timing,devtools.timeline,disabled-by-default-devtools.timeline,blink,v8.execute"
+# The categories DevTools' Performance panel records (less its JavaScript sampler).
+CATEGORIES = ("devtools.timeline,disabled-by-default-devtools.timeline,disabled-by-default-devtools.timeline.frame,"
+              "v8.execute,blink.console,blink.user_timing,loading,latencyInfo")
 MARK = "present-bench-key"
 # Gives `count` keys, PgDn and PgUp (or Down and Up) in turns, each marked in the trace, each
 # after the last one's picture is drawn and the program waits again.
@@ -214,11 +217,11 @@ class Trace:
                           key=lambda e: (e["ts"], -e["dur"]))
             tasks, end = [], -1
             for e in mine:
-                if e["name"] == "ThreadControllerImpl::RunTask" and e["ts"] >= end:
+                if e["name"] == "RunTask" and e["ts"] >= end:
                     tasks.append(e)
                     end = e["ts"] + e["dur"]
             self.tasks[thread] = tasks
-            self.frames[thread] = [e["ts"] for e in mine if e["name"] == "ProxyMain::BeginMainFrame"]
+            self.frames[thread] = sorted(e["ts"] for e in events if (e["pid"], e["tid"]) == thread and e["name"] == "BeginMainThreadFrame")
 
     def figures(self, name):
         """(present, key, frames, all), the medians over the keys of measurement `name` (its first

@@ -12,9 +12,10 @@ ran. Each key is marked as it is given; its window runs to the next key's mark. 
   the key       the rest: the click, the program's own work for the key (the pager re-reading
                 its rows through DOS, the module's waits unwound and rewound by Asyncify).
 A bare present is the bare page's task that fills its canvas and puts it, and the frame that
-shows it. The text layer's cost is a present with the layer less one without it (the rows
-neither written nor laid out, the live region out of the layout too), its floor the bare page
-with its rows less without; each in turns, the medians of the rounds. A Down's floor is the bare
+shows it. The text layer's cost is a present with the layer less one without it (its rows
+neither written nor laid out; the live region, which says the place, is another aid and stays),
+beside it the same with the live region out too; the layer's floor is the bare page with its
+rows less without; each in turns, the medians of the rounds. A Down's floor is the bare
 page's rows a line apart, the rows that only moved moved as nodes and two written.
 usage: bench/web_present.py [PAGE] [--presents N] [--rounds N]   (PAGE defaults to
 build-web/index.html; run `make web` first; uses Debian's chromium, chromium-driver and
@@ -41,9 +42,9 @@ MARK = "present-bench-key"
 # Gives `count` keys, PgDn and PgUp (or Down and Up) in turns, each marked in the trace, each
 # after the last one's picture is drawn and the program waits again.
 KEYS = """
-const [count, keys, layerOut, mark, done] = arguments;
-for (const id of ['text', 'live']) document.getElementById(id).style.display = layerOut ? 'none' : '';
-window.__layerOut = layerOut;
+const [count, keys, out, mark, done] = arguments;  // out: the ids taken out of the layout
+for (const id of ['text', 'live']) document.getElementById(id).style.display = out.includes(id) ? 'none' : '';
+window.__layerOut = out.includes('text');
 if (!window.__idleWaiters) {  // told when the program begins waiting, instead of polling for it
   let idle = pelvan37.idle;
   window.__idleWaiters = [];
@@ -256,11 +257,11 @@ def wait_for(driver, script, seconds=20):
         time.sleep(0.05)
 
 
-def rounds(count, measure_one):
-    """`measure_one(side)` for both sides (True, False) in `count` rounds, each round's order turned."""
-    results = {True: [], False: []}
+def rounds(count, measure_one, sides=(True, False)):
+    """`measure_one(side)` for each side in `count` rounds, each round's order turned."""
+    results = {side: [] for side in sides}
     for round in range(count):
-        for side in (False, True) if round % 2 else (True, False):
+        for side in sides[round % len(sides):] + sides[:round % len(sides)]:
             results[side].append(measure_one(side))
     return results
 
@@ -285,11 +286,13 @@ def main():
         wait_for(driver, "pelvan37.state === 'waiting' && pelvan37.mode === 3")
         trace = Trace(driver)
         keys = args.presents + 3
-        pages = rounds(args.rounds, lambda layer: trace.measure(KEYS, keys, ["PageDown", "PageUp"], not layer))
-        lines = rounds(args.rounds, lambda layer: trace.measure(KEYS, keys, ["ArrowDown", "ArrowUp"], not layer))
+        # True: the page as it is; False: the text layer out; "live": the live region out too.
+        out = {True: [], False: ["text"], "live": ["text", "live"]}
+        pages = rounds(args.rounds, lambda side: trace.measure(KEYS, keys, ["PageDown", "PageUp"], out[side]), (True, False, "live"))
+        lines = rounds(args.rounds, lambda side: trace.measure(KEYS, keys, ["ArrowDown", "ArrowUp"], out[side]))
         screens = {}  # the pages the layer showed, for the floor to write the same text
         for key in ("PageDown", "PageUp", "ArrowDown", "ArrowUp"):
-            trace.measure(KEYS, 1, [key], False)
+            trace.measure(KEYS, 1, [key], [])
             screens[key] = driver.execute_script("return [...document.querySelectorAll('#text > div')].map((row) => row.textContent)")
         driver.get("file://" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "text_floor.html"))
         driver.execute_script("usePages(arguments[0])", [screens["PageDown"], screens["PageUp"]])
@@ -312,6 +315,7 @@ def main():
             spread(present(pages[True])), statistics.median(f[2] for f in pages[True]), spread([f[1] for f in pages[True]])))
         print("PgDn/PgUp, without it:             the present %s; the key's own work %s" % (
             spread(alone), spread([f[1] for f in pages[False]])))
+        print("PgDn/PgUp, without it or the live region: the present %s" % spread(present(pages["live"])))
         print("Down/Up, with the text layer:      the present %s in %.0f frames; the key's own work %s" % (
             spread(present(lines[True])), statistics.median(f[2] for f in lines[True]), spread([f[1] for f in lines[True]])))
         print("Down/Up, without it:               the present %s" % spread(present(lines[False])))
@@ -324,6 +328,9 @@ def main():
         layer_floor = [a[3] - b for a, b in zip(floor[True], bare)]
         print("the text layer: %s a PgDn's present; its floor (the bare page's rows) %s; %.2fx its floor" % (
             spread(layer), spread(layer_floor), statistics.median(layer) / statistics.median(layer_floor)))
+        both = [a - b for a, b in zip(present(pages[True]), present(pages["live"]))]
+        print("the text layer and the live region: %s a PgDn's present; %.2fx the text layer's floor" % (
+            spread(both), statistics.median(both) / statistics.median(layer_floor)))
         with_layer = statistics.median(present(pages[True]))
         print("a Down's present beside a PgDn's, with the text layer: %.2fx (%.3f against %.3f ms)" % (
             statistics.median(present(lines[True])) / with_layer, statistics.median(present(lines[True])), with_layer))

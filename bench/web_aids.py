@@ -208,7 +208,8 @@ def main():
         page_alone = [r["TaskDuration"] for r in results[False]]
         canvas = [r["TaskDuration"] for r in floor[False]]
         pairs = sorted(a / b for a, b in zip(page_alone, canvas))
-        print("a present without the layer: %.3f ms (%.3f to %.3f); a bare page redrawing a 720x400 canvas: %.3f ms "
+        print("a key without the layer, all its main-thread work (the program's own for the key too; bench/web_present.py "
+              "takes the present alone): %.3f ms (%.3f to %.3f); a bare page redrawing a 720x400 canvas: %.3f ms "
               "(%.3f to %.3f); %.2fx (the rounds' ratios %.2f to %.2f)" % (
                   statistics.median(page_alone), min(page_alone), max(page_alone), statistics.median(canvas), min(canvas),
                   max(canvas), statistics.median(page_alone) / statistics.median(canvas), pairs[0], pairs[-1]))

@@ -28,7 +28,7 @@
 
 // The page's side (library.js): WebWait and WebHold yield to the browser.
 extern "C" {
-int WebWait(double milliseconds);  // a WebWake; WebWaitUntilWoken: until input or a frame
+int WebWait(double milliseconds);  // a WebWake; WebWaitUntilWoken: until input
 void WebRequestFrame();
 // The picture (width x height, whole) of which the rectangle at x, y of w x h changed.
 void WebShow(const uint8_t* rgba, int width, int height, int x, int y, int w, int h);
@@ -97,6 +97,32 @@ bool TextChange(int64_t frame, int* firstRow, int* lastRow)
     return true;
 }
 
+// The longest run of rows first..last whose cells another row held on the canvas, `shift` rows
+// below or above (the pager's scroll by a line): their dots are moved, not rendered again. A row's
+// dots depend only on its cells, the characters' blink phase where a cell blinks, and the cursor
+// where it is drawn on it; rows with a blinking cell or the cursor, before or now, are rendered.
+struct MovedRows {
+    int First = 0, Count = 0, Shift = 0;
+};
+MovedRows RowsToMove(int64_t frame, int first, int last)
+{
+    const ScreenCopy& shown = Shown.Screen();
+    const int64_t then = int64_t(Shown.BlinkPhase()) * VgaCursorBlinkFrames;
+    int cursorThen = CursorShape(shown.CursorStart, shown.CursorEnd).Visible && VgaCursorOn(then) ? shown.CursorRow : -1;
+    int cursorNow = CursorShape(Machine.CursorStart, Machine.CursorEnd).Visible && VgaCursorOn(frame) ? Machine.CursorRow : -1;
+    auto plain = [](const TextCell* cells) { return std::none_of(cells, cells + TextColumns, [](TextCell c) { return c.Attr & 0x80; }); };
+    MovedRows best;
+    for (int shift : {1, -1})
+        for (int row = first, run = 0; row <= last; ++row) {
+            int from = row + shift;
+            bool same = from >= 0 && from < TextRows && row != cursorNow && from != cursorThen && plain(Machine.Text[row]) &&
+                        std::memcmp(Machine.Text[row], shown.Text[from], sizeof shown.Text[from]) == 0;
+            run = same ? run + 1 : 0;
+            if (run > best.Count) best = {row - run + 1, run, shift};
+        }
+    return best;
+}
+
 // Draws what the VGA sends to the monitor in retrace `frame`: text as 720x400 dots, mode 13h as
 // its 320x200 pixels (the page scales both to its 4:3 box, the pixels kept sharp). Only the part
 // that changed is rendered, converted and handed to the canvas: in mode 13h its rectangle, on
@@ -122,7 +148,20 @@ void Draw(int64_t frame)
             WebRgbaRows(rgb.data(), rgba.data(), 16, 0, 0, 16, 1);
             return rgba;
         }();
-        if (dirty.H > 0) VgaRenderTextRows(Machine, frame, dirty.Y / 16, dirty.H / 16, Rgba.data(), colours.data());
+        if (dirty.H > 0) {
+            int first = dirty.Y / 16, last = first + dirty.H / 16 - 1;
+            MovedRows moved = Shown.Screen().Valid && Shown.Screen().Mode == VideoModeText ? RowsToMove(frame, first, last) : MovedRows{};
+            constexpr int RowDots = 16 * TextDotsWide;
+            if (moved.Count > 0)
+                std::memmove(Rgba.data() + moved.First * RowDots, Rgba.data() + (moved.First + moved.Shift) * RowDots,
+                             sizeof(uint32_t) * RowDots * moved.Count);
+            int end = moved.First + moved.Count;
+            if (moved.Count == 0) VgaRenderTextRows(Machine, frame, first, last - first + 1, Rgba.data(), colours.data());
+            else {
+                if (moved.First > first) VgaRenderTextRows(Machine, frame, first, moved.First - first, Rgba.data(), colours.data());
+                if (end <= last) VgaRenderTextRows(Machine, frame, end, last - end + 1, Rgba.data(), colours.data());
+            }
+        }
     }
     if (Machine.VideoMode == VideoModeGraphics) WebRgbaRows(Pixels.data(), Rgba.data(), width, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, height, dirty.X, dirty.Y, dirty.W, dirty.H);
@@ -130,10 +169,16 @@ void Draw(int64_t frame)
     Shown.Drawn(frame);
 }
 
-// A changed picture waits for the browser's next animation frame.
+// A changed picture waits for the browser's next animation frame. A text screen that changed
+// where nothing shows (the cursor moved while hidden, the DAC's colours) is taken as drawn.
 void Present(int64_t now)
 {
-    if (Shown.Changed(now)) WebRequestFrame();
+    if (!Shown.Changed(now)) return;
+    int first, last;
+    if (Machine.VideoMode == VideoModeText && TextChange(VgaFrameAt(now), &first, &last) && last < first)
+        Shown.Drawn(VgaFrameAt(now));
+    else
+        WebRequestFrame();
 }
 
 void Deliver(HostEvent event) { Input.Deliver(event); }
@@ -173,6 +218,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE double WebBannerSteps() { return static_cast<dou
 
 // Whether the keyboard buffer has taken every key delivered so far (for the page's tests).
 extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyTaken() { return Input.Empty() ? 1 : 0; }
+
+// The animation frame the program asked for, called by the page while the program sleeps: the
+// PC's picture as it is now is drawn without waking the program (a sleep's deadline does not
+// depend on what the canvas shows, and its stack is not unwound and rewound for each frame).
+extern "C" EMSCRIPTEN_KEEPALIVE void WebFrame()
+{
+    int64_t now = HostClockNow();
+    if (Shown.Changed(now)) Draw(VgaFrameAt(now));
+}
 
 namespace {
 
@@ -214,14 +268,10 @@ void SleepUntil(int64_t deadlineNs)
         }
         // Timers run in whole milliseconds: rounding up never wakes before the deadline.
         double ms = wake >= HostForever / 2 ? WebWaitUntilWoken : std::ceil(double(wake - now) / NsPerMs);
-        int woke = WebWait(ms);
         // The page wakes a sleep for input only when it gave some: a key, or keys typed by a
-        // reading aid (they wait in the aid's own queue, not in Input).
-        if (woke == WebWokeByInput) return;
-        if (woke == WebWokeForFrame) {
-            now = Now();
-            if (Shown.Changed(now)) Draw(VgaFrameAt(now));
-        }
+        // reading aid (they wait in the aid's own queue, not in Input). The frame asked for is
+        // drawn by WebFrame while the program sleeps on.
+        if (WebWait(ms) == WebWokeByInput) return;
     }
 }
 

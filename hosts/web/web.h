@@ -14,9 +14,9 @@ extern const HostFunctions WebHost;
 // here at build time: programs/page_protocol.cpp writes them as its table).
 // The modifiers held with a key, one bit each (WebKeyDown's `modifiers`).
 enum WebModifier : uint8_t { WebCtrl = 1, WebAlt = 2, WebShift = 4, WebNumLock = 8, WebMeta = 16 };
-// What the page did with the program's wait (WebWait's answer).
-enum WebWake : int { WebWokeAtDeadline = 0, WebWokeByInput = 1, WebWokeForFrame = 2 };
-constexpr int WebWaitUntilWoken = -1;  // WebWait's milliseconds: no timer, until input or a frame
+// What ended the program's wait (WebWait's answer).
+enum WebWake : int { WebWokeAtDeadline = 0, WebWokeByInput = 1 };
+constexpr int WebWaitUntilWoken = -1;  // WebWait's milliseconds: no timer, until input
 // What the PC made of a key pressed in the page (WebKeyDown's answer): the browser keeps the
 // keys it was not given.
 enum WebKeyAnswer : int { WebKeyNotTaken = 0, WebKeyGiven = 1, WebKeyFullScreen = 2 };

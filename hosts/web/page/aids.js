@@ -224,11 +224,22 @@ window.Pelvan37Aids = function (host) {
     if (noteMoves && --noteMoves === 0) setNote('');
     const lines = aloud.checked ? rows.slice(0, PcScreen.PageRows).filter((row) => !row.hasAttribute('aria-hidden'))
       .map((row) => row.firstChild.data).filter((text) => text) : [];
-    // The address first: changed after the live region, it lays the page out there and then.
-    history.replaceState(null, '', '#line=' + line);
-    stored('place', line);
     if (!foundDue) say([placeText(line), ...lines].join('\n'));
+    if (placeToKeep < 0) later.port2.postMessage(0);
+    placeToKeep = line;
   }
+  // The address and the stored place are written in a task of their own after a move's (once for
+  // the moves of one task, and not in the frame that shows the page), or as the page goes away.
+  let placeToKeep = -1;
+  const later = new MessageChannel();
+  later.port1.onmessage = keepPlace;
+  function keepPlace() {
+    if (placeToKeep < 0) return;
+    history.replaceState(null, '', '#line=' + placeToKeep);
+    stored('place', placeToKeep);
+    placeToKeep = -1;
+  }
+  window.addEventListener('pagehide', keepPlace);
 
   // Values from the address or a field, bounded before they reach the module: a line or an
   // article number has a handful of digits, and a find cannot match more than a line shows.
@@ -556,6 +567,22 @@ window.Pelvan37Aids = function (host) {
       row.firstChild.data = text.replace(/ +$/, '');
       const art = /^[\u2500-\u259f ]+$/.test(row.firstChild.data);
       if (art !== row.hasAttribute('aria-hidden')) art ? row.setAttribute('aria-hidden', 'true') : row.removeAttribute('aria-hidden');
+    },
+    // The rows first..first + count - 1 now hold the text the rows `shift` below (1) or above
+    // (-1) held (the pager's scroll by a line): those nodes move, and the node of the row the
+    // text left takes the run's other end, to be written next.
+    textMove(first, count, shift) {
+      if (shift > 0) {
+        const spare = rows[first];
+        rows.copyWithin(first, first + 1, first + count + 1);
+        rows[first + count] = spare;
+        layer.insertBefore(spare, rows[first + count + 1] || null);
+      } else {
+        const spare = rows[first + count - 1];
+        rows.copyWithin(first, first - 1, first + count - 1);
+        rows[first - 1] = spare;
+        layer.insertBefore(spare, rows[first]);
+      }
     },
     // True when the keyboard's Ctrl+C should copy the text selected in the layer, not break.
     copying() {

@@ -2,7 +2,7 @@
 // the bell and the end. Module.page is the page's side of one run of the program; the names in it
 // are quoted, as the glue is minified and the page's script is not.
 mergeInto(LibraryManager.library, {
-  // Yields to the browser until the timer (ms >= 0), a key or an animation frame wakes it.
+  // Yields to the browser until the timer (ms >= 0) or a key wakes it.
   WebWait__deps: ['$Asyncify'],
   WebWait: function (ms) {
     return Asyncify.handleSleep(function (wakeUp) { Module['page']['wait'](ms, wakeUp); });
@@ -20,6 +20,7 @@ mergeInto(LibraryManager.library, {
   WebNote: function (text) { Module['page']['note'](UTF8ToString(text)); },
   WebShows: function (phase, line) { Module['page']['shows'](phase, line); },
   WebTextRow: function (row, text, length) { Module['page']['textRow'](row, UTF8ToString(text, length)); },
+  WebTextMove: function (first, count, shift) { Module['page']['textMove'](first, count, shift); },
   WebEnd: function (exitCode, kind, text, length) {
     Module['page']['end'](exitCode, kind, UTF8ToString(text, length));
   },

@@ -93,24 +93,23 @@
     audio.resume().then(() => source.start(), () => { sounding = false; });
   }
 
+  // The program waits for a key with nothing scheduled.
+  function idle() {
+    status.state = 'waiting';
+    ++status.idle;
+    aids.idle();
+  }
+
   // One run of the program; the host in the module calls these through Module.page.
   function makeRun() {
     const self = {
-      module: null, live: true, sleeper: null, timer: 0, frameAsked: false, frameDue: false,
+      module: null, live: true, sleeper: null, timer: 0, frameAsked: false, untilWoken: false,
       wait(ms, wakeUp) {
         if (!self.live) return;
-        if (self.frameDue) {
-          self.frameDue = false;
-          wakeUp(Wake.ForFrame);
-          return;
-        }
         self.sleeper = wakeUp;
-        if (ms !== Wake.UntilWoken) self.timer = setTimeout(() => self.wake(Wake.AtDeadline), ms);
-        else if (!self.frameAsked) {
-          status.state = 'waiting';
-          ++status.idle;
-          aids.idle();
-        }
+        self.untilWoken = ms === Wake.UntilWoken;
+        if (!self.untilWoken) self.timer = setTimeout(() => self.wake(Wake.AtDeadline), ms);
+        else if (!self.frameAsked) idle();
       },
       wake(reason) {
         const wakeUp = self.sleeper;
@@ -121,13 +120,16 @@
         status.state = 'running';
         wakeUp(reason);
       },
+      // The frame is drawn by the module while the program sleeps on; a program that waits for
+      // a key with its picture now drawn is idle.
       requestFrame() {
         if (self.frameAsked || !self.live) return;
         self.frameAsked = true;
         requestAnimationFrame(() => {
           self.frameAsked = false;
-          if (self.sleeper) self.wake(Wake.ForFrame);
-          else self.frameDue = true;
+          if (!self.live || !self.sleeper) return;
+          self.module._WebFrame();
+          if (self.untilWoken && self.sleeper) idle();
         });
       },
       // The whole picture, of which only the rectangle x, y, w, h changed since the last one.
@@ -152,6 +154,7 @@
       // What the program shows now: its phase and the pager's line (named once it is drawn).
       shows(phase, line) { if (self.live) aids.shows(phase, line); },
       textRow(row, text) { if (self.live) aids.textRow(row, text); },
+      textMove(first, count, shift) { if (self.live) aids.textMove(first, count, shift); },
       // The module could not be loaded or stopped short (out of memory, a fault): say so.
       fail(what) {
         if (!self.live) return;

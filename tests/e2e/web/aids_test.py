@@ -322,6 +322,12 @@ def stored(page, key):
     return page.d.execute_script("return localStorage.getItem('pelvan37.' + arguments[0])", key)
 
 
+def place_kept(page):
+    """The page writes the address and the stored place in a task of their own after a move's,
+    a posted message: one posted now comes after it."""
+    page.d.execute_async_script("const c = new MessageChannel(); c.port1.onmessage = () => arguments[0](); c.port2.postMessage(0)")
+
+
 def reload_at(page, fragment, storage):
     """The page loaded again at `fragment` with `storage` (key: value, None to remove) in the
     browser's storage as it starts. The test sets what a last visit left rather than leaving it
@@ -353,6 +359,7 @@ def links(page, url, expected):
         check(any(title in row for row in shown[:24]), "article %s: its heading %r is not on screen" % (value, title))
         check(page.status("frames") - frames <= 2, "article %s: the go-to drew %d pictures, not only the final page"
               % (value, page.status("frames") - frames))
+    place_kept(page)
     check(page.d.execute_script("return location.hash") == "#line=%d" % status_number(page),
           "the address reads %s at line %s" % (page.d.execute_script("return location.hash"), status_number(page)))
 
@@ -368,6 +375,7 @@ def links(page, url, expected):
     check(status_number(page) == 2327, "after a reload the status row reads %s, not 2327" % status_number(page))
     check(page.d.execute_script("return history.length") == history, "paging added entries to the history")
     page.settle(page.press(Keys.PAGE_DOWN), "the page after PgDn")
+    place_kept(page)
     check(page.d.execute_script("return location.hash") == "#line=2351", "after PgDn the address reads %s"
           % page.d.execute_script("return location.hash"))
 
@@ -734,6 +742,7 @@ def coming_back(page, url, expected):
     idle = page.status("idle")
     page.d.find_element("id", "line").send_keys("2327", Keys.ENTER)
     page.settle(idle, "the page of line 2327")
+    place_kept(page)
     check(stored(page, "place") == "2327", "the page stored the place %r" % stored(page, "place"))
     reload_at(page, "", {"place": 2327})
     offer = page.d.find_element("id", "offer")
@@ -751,6 +760,7 @@ def coming_back(page, url, expected):
     check(not page.d.find_element("id", "offer").is_displayed(), "with a link, the page offers the last place too")
     page.settle(page.press(Keys.ENTER), "the page of the link")
     check(status_number(page) == 100, "the link's page reads %s" % status_number(page))
+    place_kept(page)
     check(stored(page, "place") == "100", "the page stored the place %r" % stored(page, "place"))
     reload_at(page, "", {"place": 100})
     check(page.d.find_element("id", "offer").text == "Go back to line 100, Contents?", "the offer after the link reads %r"

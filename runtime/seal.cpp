@@ -1,5 +1,6 @@
-// The digest of a sealed file (XXH3 and SHA-256 from Debian's xxhash and nettle, the latter
-// loaded when first needed; in the browser, its own SHA-256) and the executable's self-check against the seal stamped in at build time.
+// The digest of a sealed file (XXH3 and SHA-256 from Debian's xxhash and nettle, nettle loaded
+// when first needed; in the browser, its own SHA-256) and the executable's self-check against
+// the seal stamped in at build time.
 #include "seal.h"
 
 #include <elf.h>

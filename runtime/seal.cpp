@@ -23,7 +23,13 @@ extern "C" int SealSha256(const uint8_t* data, std::size_t length, uint8_t* dige
 // digest in about a third of the time.
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if defined(__clang__)
+#define _Bool bool  // the C library's header spells its result's type as C does; clang's C++ knows no _Bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #define XXH_DISPATCH_AVX2 1
 #define XXH_TARGET_AVX2 __attribute__((target("avx2")))
 #endif

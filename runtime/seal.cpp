@@ -32,6 +32,7 @@ extern "C" int SealSha256(const uint8_t* data, std::size_t length, uint8_t* dige
 #endif
 #define XXH_DISPATCH_AVX2 1
 #define XXH_TARGET_AVX2 __attribute__((target("avx2")))
+#define XXH_ACC_ALIGN 64  // the accumulators aligned for the AVX2 kernel's loads, as the header's own dispatcher has them
 #endif
 #define XXH_INLINE_ALL
 #include <xxhash.h>

@@ -4,6 +4,7 @@
 
 #include "../runtime/failure.h"
 #include "../platform/console.h"
+#include "pager.h"
 
 int32_t LineCount = -1;
 int32_t LineStart[LineStartCapacity];
@@ -64,9 +65,11 @@ bool BuildLineIndex(TextReader& reader)
         TestPendingError();
     }
     ++LineCount;
-    // The entries past the last line lead to the end of the document, where a page reads nothing.
+    // The entries past the last line lead to the end of the document, where a page reads nothing:
+    // as many as a page reads past it (a document shorter than a page). The table's pages beyond
+    // are never touched, so a run keeps resident only the part its document fills.
     int32_t end = ReaderPosition(reader);
     TestPendingError();
-    for (int32_t i = LineCount; i < LineStartCapacity; ++i) LineStart[i] = end;
+    for (int32_t i = LineCount; i < LineStartCapacity && i < LineCount + PageRows; ++i) LineStart[i] = end;
     return true;
 }

@@ -16,6 +16,7 @@ extern int32_t LineStart[LineStartCapacity];
 
 // True when the document may be shown; false after the refusal text has been written.
 bool CheckDocumentSize(TextReader& reader);
-// Fills LineStart and sets LineCount. False after the refusal text has been written, when
-// the document has more lines than the table holds.
+// Fills LineStart and sets LineCount: an entry for each line, then the end of the document in
+// the PageRows entries after them (all a page reads past the last line). False after the refusal
+// text has been written, when the document has more lines than the table holds.
 bool BuildLineIndex(TextReader& reader);

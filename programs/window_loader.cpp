@@ -71,6 +71,7 @@ const HostFunctions* LoadWindowModule()
     if (static_cast<uint64_t>(status.st_size) != expectedSize || !SealDigestOfOpenFile(fd, actual, &osError) ||
         std::memcmp(actual, expected, sizeof actual) != 0) {
         close(fd);
+        if (osError == ENOSYS) return Refuse("cannot vet " + path + ": the SHA-256 library (nettle) did not load");
         if (osError != 0) return Refuse("cannot read " + path + ": " + std::strerror(osError));
         return Refuse(path + " is not the window module this pelvan37 was built with");
     }

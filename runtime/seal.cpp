@@ -1,5 +1,6 @@
-// The digest of a sealed file (XXH3 and SHA-256 from Debian's xxhash and nettle; in the browser,
-// its own SHA-256) and the executable's self-check against the seal stamped in at build time.
+// The digest of a sealed file (XXH3 and SHA-256 from Debian's xxhash and nettle, nettle loaded
+// when first needed; in the browser, its own SHA-256) and the executable's self-check against
+// the seal stamped in at build time.
 #include "seal.h"
 
 #include <elf.h>
@@ -15,8 +16,24 @@
 // The browser digests a whole buffer at once (seal_digest.js): 1 with the digest written.
 extern "C" int SealSha256(const uint8_t* data, std::size_t length, uint8_t* digest);
 #else
+#include <dlfcn.h>
 #include <nettle/sha2.h>
-// XXH3 compiled in from Debian's header alone: no library to load at start.
+// XXH3 compiled in from Debian's header alone: no library to load at start. Its kernel is also
+// built for AVX2 (the header's own switch for that), taken where the processor has it: the same
+// digest in about a third of the time.
+#if defined(__x86_64__)
+#include <immintrin.h>
+#if defined(__clang__)
+#define _Bool bool  // the C library's header spells its result's type as C does; clang's C++ knows no _Bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
+#define XXH_DISPATCH_AVX2 1
+#define XXH_TARGET_AVX2 __attribute__((target("avx2")))
+#define XXH_ACC_ALIGN 64  // the accumulators aligned for the AVX2 kernel's loads, as the header's own dispatcher has them
+#endif
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 #endif
@@ -40,30 +57,76 @@ bool HashFinish(Hash& h, uint8_t digest[32])
     return h.Kind == SealDigestKind::Sha256 && SealSha256(h.Bytes.data(), h.Bytes.size(), digest) == 1;
 }
 #else
+// SHA-256 from the shared nettle, loaded the first time a digest needs it: only the vetting of
+// the window module and the build's tools do. A terminal run never maps it (linked in, its
+// start-up alone asked the processor for its features, a few microseconds each under a
+// hypervisor, at every start).
+struct Nettle {
+    decltype(&nettle_sha256_init) Init;
+    decltype(&nettle_sha256_update) Update;
+    decltype(&nettle_sha256_digest) Digest;
+};
+const Nettle* LoadNettle()
+{
+    static const Nettle nettle = [] {
+        Nettle n = {};
+        if (void* library = dlopen(PELVAN37_NETTLE_SONAME, RTLD_NOW | RTLD_LOCAL)) {
+            n.Init = reinterpret_cast<decltype(n.Init)>(dlsym(library, "nettle_sha256_init"));
+            n.Update = reinterpret_cast<decltype(n.Update)>(dlsym(library, "nettle_sha256_update"));
+            n.Digest = reinterpret_cast<decltype(n.Digest)>(dlsym(library, "nettle_sha256_digest"));
+        }
+        return n;
+    }();
+    return nettle.Init && nettle.Update && nettle.Digest ? &nettle : nullptr;
+}
+
 struct Hash {
     SealDigestKind Kind;
+    const Nettle* Sha256;  // null when nettle could not be loaded: no SHA-256 digest is made
     sha256_ctx Sha;
     XXH3_state_t Xxh;
 };
+
+#if defined(__x86_64__)
+XXH_TARGET_AVX2 void Xxh3UpdateAvx2(XXH3_state_t* state, const uint8_t* data, std::size_t length)
+{
+    XXH3_update(state, data, length, XXH3_accumulate_512_avx2, XXH3_scrambleAcc_avx2);
+}
+// The C library has already asked the processor (and the system, for its AVX state).
+const bool Avx2 = CPU_FEATURE_ACTIVE(AVX2);
+#endif
+
+void Xxh3Update(XXH3_state_t* state, const uint8_t* data, std::size_t length)
+{
+#if defined(__x86_64__)
+    if (Avx2) {
+        Xxh3UpdateAvx2(state, data, length);
+        return;
+    }
+#endif
+    XXH3_128bits_update(state, data, length);
+}
 void HashStart(Hash& h, SealDigestKind kind)
 {
     h.Kind = kind;
+    h.Sha256 = nullptr;
     if (kind == SealDigestKind::Xxh3)
         XXH3_128bits_reset(&h.Xxh);
-    else
-        sha256_init(&h.Sha);
+    else if ((h.Sha256 = LoadNettle()) != nullptr)
+        h.Sha256->Init(&h.Sha);
 }
 void HashAdd(Hash& h, const uint8_t* data, uint64_t length)
 {
     if (h.Kind == SealDigestKind::Xxh3)
-        XXH3_128bits_update(&h.Xxh, data, static_cast<std::size_t>(length));
-    else
-        sha256_update(&h.Sha, static_cast<std::size_t>(length), data);
+        Xxh3Update(&h.Xxh, data, static_cast<std::size_t>(length));
+    else if (h.Sha256)
+        h.Sha256->Update(&h.Sha, static_cast<std::size_t>(length), data);
 }
 bool HashFinish(Hash& h, uint8_t digest[32])
 {
     if (h.Kind == SealDigestKind::Sha256) {
-        sha256_digest(&h.Sha, SHA256_DIGEST_SIZE, digest);
+        if (!h.Sha256) return false;
+        h.Sha256->Digest(&h.Sha, SHA256_DIGEST_SIZE, digest);
         return true;
     }
     XXH128_canonical_t canonical;
@@ -234,5 +297,9 @@ bool SealDigestOfOpenFile(int fd, uint8_t digest[32], int* osError)
     Hash h;
     HashStart(h, SealDigestKind::Sha256);
     if (!HashRange(h, file, 0, file.Size, nullptr, osError)) return false;
-    return HashFinish(h, digest);
+    if (!HashFinish(h, digest)) {
+        *osError = ENOSYS;
+        return false;
+    }
+    return true;
 }

@@ -90,5 +90,6 @@ bool ExecutableIsUnaltered(SealWhileHashing whileHashing = nullptr);
 uint64_t SealSectionOffset(const char* file, std::size_t size, const char* name = PELVAN37_SEAL_SECTION,
                            std::size_t minimum = sizeof(SealSlot));
 // The SHA-256 of the whole regular file open at `fd`; false, with the OS error in *osError (0
-// for a file that is not a regular one), when it cannot be read.
+// for a file that is not a regular one), when it cannot be read (ENOSYS: no SHA-256 to be had,
+// the digest's library not loaded).
 bool SealDigestOfOpenFile(int fd, uint8_t digest[32], int* osError);

@@ -23,7 +23,8 @@ TEST_F(LineIndexTest, IndexRecordsEveryLineAndPointsTheRestAtTheEnd)
         ASSERT_TRUE(BuildLineIndex(DataFile));
         ASSERT_EQ(LineCount, static_cast<int32_t>(c.Starts.size()));
         for (int32_t i = 0; i < LineCount; ++i) EXPECT_EQ(LineStart[i], c.Starts[i]) << "line " << i;
-        for (int32_t i = LineCount; i < LineStartCapacity; ++i) ASSERT_EQ(LineStart[i], c.End) << "entry " << i;
+        // A page reads at most PageRows - 1 entries past the last line (a document shorter than a page).
+        for (int32_t i = LineCount; i < LineStartCapacity && i < LineCount + PageRows; ++i) ASSERT_EQ(LineStart[i], c.End) << "entry " << i;
         EXPECT_EQ(PendingError, 0);
     }
 }

@@ -46,6 +46,7 @@ std::string Sha256Sum(const char* path)
 }
 
 // XXH3-128 of a whole buffer at once, in its canonical bytes, then the 16 zeros a seal pads it with.
+// Built for the baseline processor: the oracle for the seal's AVX2 kernel as well.
 std::string Xxh3Of(const std::string& bytes)
 {
     XXH128_canonical_t canonical;

@@ -646,10 +646,11 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
             // Most of the screen changes (a mode switch, a cleared screen, a new page): a
             // scroll, a clear or neither may be shortest, which counting cells cannot tell.
             // All three are tried, the shortest sent; one that cannot come out shorter than the
-            // best so far is not drawn.
-            TerminalView views[3];
+            // best so far is not drawn. Two views serve: the best so far, and the one tried
+            // (each view is a whole screen's cells, and the stack a run touches stays resident).
+            TerminalView views[2];
             views[0] = *v;
-            std::string bytes[3];
+            std::string bytes[2];
             int scrolled[TextRows];
             std::copy_n(differ, want.Rows, scrolled);
             ScrollRows(want, &views[0], &bytes[0], scrolled, total, wantHash);
@@ -657,10 +658,12 @@ void TerminalEncodeFrame(const TerminalPicture& picture, const TerminalCaps& cap
             int best = 0;
             for (int i = 1; i < 3; ++i) {
                 if (GlyphBytesAtLeast(want, *v, i == 1, bytes[best].size())) continue;
-                views[i] = *v;
-                if (i == 1) Clear(want, &views[1], &bytes[1]);
-                DrawCellsPenFirst(want, &views[i], &bytes[i]);
-                if (bytes[i].size() < bytes[best].size()) best = i;
+                const int tried = 1 - best;
+                views[tried] = *v;
+                bytes[tried].clear();
+                if (i == 1) Clear(want, &views[tried], &bytes[tried]);
+                DrawCellsPenFirst(want, &views[tried], &bytes[tried]);
+                if (bytes[tried].size() < bytes[best].size()) best = tried;
             }
             *v = std::move(views[best]);
             out->append(bytes[best]);

@@ -135,7 +135,9 @@ DESTDIR=$stage t "$cmake" --install "$build" --strip --prefix "$other" > /dev/nu
 (cd "$stage$other" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) | diff "$work/files" - >&2 ||
   fail "the files below DESTDIR"
 [ "$(find "$stage" -type f | wc -l)" -eq "$(wc -l < "$work/files")" ] || fail "files outside the prefix below DESTDIR"
-cmp -s "$prefix/bin/pelvan37" "$stage$other/bin/pelvan37" && fail "the DESTDIR copy is not stripped"
+# The build keeps the symbols and the debug information in pelvan37.debug already, so the
+# stripped copy may hold the same bytes as the other: what counts is that neither is in it.
+readelf -SW "$stage$other/bin/pelvan37" | grep -qE ' \.(symtab|debug_[a-z]+) ' && fail "the DESTDIR copy is not stripped"
 
 # --help names the data folder of the install it belongs to, where it now lies.
 real=$(cd "$prefix" && pwd -P)

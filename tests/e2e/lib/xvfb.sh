@@ -32,11 +32,11 @@ start_xvfb() {
 # reader ended first (the script writes its exit status to $work/rc when it does).
 wait_for_window() {
   wid=""
-  i=0
+  deadline_in 10
   while [ -z "$wid" ]; do
-    i=$((i + 1)); [ $i -le 100 ] || fail "no window titled 'Vosk Pelvane-Dorix #37'"
+    before_deadline || fail "no window titled 'Vosk Pelvane-Dorix #37'"
     [ -s "$work/rc" ] && fail "pelvan37 ended before its window opened"
-    sleep 0.1
+    sleep 0.05
     wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) || true
   done
 }
@@ -44,10 +44,10 @@ wait_for_window() {
 # ended_within SECONDS: true once the reader has ended ($work/rc written), false if it is still
 # going after SECONDS.
 ended_within() {
-  i=0
+  deadline_in "$1"
   while [ ! -s "$work/rc" ]; do
-    i=$((i + 1)); [ $i -le $(($1 * 10)) ] || return 1
-    sleep 0.1
+    before_deadline || return 1
+    sleep 0.05
   done
 }
 # press KEY: the key, as xdotool names it, to the reader's window $wid.

@@ -239,6 +239,7 @@ TEST(TerminalHost, DrawsThenGivesEverythingBackWithTheHeldMessage)
 TEST(TerminalHost, ARunTimeErrorOnAStalledTerminalStillEnds)
 {
     Child child = Spawn(80, 25, [](int report, int go) {
+        setenv("PELVAN37_TEST_LAST_WORDS_MS", "300", 1);  // the bound shortened, as a test may
         ShellPrompt();
         KnownScreen(2);
         if (!HostTerminalStart()) _exit(90);

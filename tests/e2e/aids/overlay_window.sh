@@ -23,12 +23,13 @@ mkdir "$work/run"
 cp "$data" "$work/run/Pelvan37.Dat"
 (cd "$work/run" && "$bin" --text) > "$work/text" || fail "--text"
 
-# Starts pelvan37 in its window (arguments $@), its exit status in $work/rc.
+# Starts pelvan37 in its window (arguments $@), its exit status in $work/rc; its notes stay
+# 0.8 s instead of 2.5 (the bound a test may shorten), so that the test sees one go sooner.
 launch() {
   rm -f "$work/rc" "$work/pid"
   (
     cd "$work/run"
-    PELVAN37_HOST=window timeout 120 "$bin" "$@" >"$work/stdout" 2>"$work/stderr" &
+    PELVAN37_HOST=window PELVAN37_TEST_NOTE_MS=800 timeout 120 "$bin" "$@" >"$work/stdout" 2>"$work/stderr" &
     echo $! >"$work/pid"
     rc=0; wait $! || rc=$?
     echo $rc >"$work/rc"
@@ -54,7 +55,7 @@ box_w=$WIDTH box_h=$((WIDTH * 3 / 4))
 box_y=$(((HEIGHT - box_h) / 2))
 row_top() { echo $((box_y + ($1 - 1) * box_h / 25)); }
 
-sleep 0.5
+shows_within banner 10 || fail "the title never showed"
 press slash  # the title ends, as with any key
 green() { t convert "$1" -fill black +opaque '#00AA00' -fill white -opaque '#00AA00' -format '%[fx:int(mean*w*h+0.5)]' info:; }
 wait_until 'settled "$work/page.png" && [ "$(green "$work/page.png")" -ge 2000 ]' 15 "the first page"
@@ -104,18 +105,18 @@ same_as "$work/found.png"
 
 # The farewell ends with `/` as with any key.
 press Escape
-sleep 0.5
+shows_within banner 5 || fail "the farewell never showed"
 press slash
 ended_within 5 || fail "the farewell did not end with /"
 [ "$(cat "$work/rc")" = 0 ] || fail "exit status $(cat "$work/rc")"
 
 # The same place by --line: the same picture.
 launch --line $((top + 23))
-sleep 0.5
+shows_within banner 10 || fail "the title never showed (--line)"
 press Return
 same_as "$work/found.png"
 press Escape
-sleep 0.5
+shows_within banner 5 || fail "the farewell never showed (--line)"
 press Return
 ended_within 5 || fail "the second run did not end"
 echo "overlay_window: ok"

@@ -40,31 +40,9 @@ start() {
 }
 # A digest of what the window shows.
 shot() { t import -window "$wid" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
-# await WHAT: waits up to 10 seconds for the window to show the pager (its green 00AA00 text on
-# 2,000 pixels) or a banner (300 strongly coloured dots, under 200 of that green).
-await() {
-  i=0
-  while :; do
-    set -- $(t import -window "$wid" png:- 2>/dev/null | t convert png:- -format %c histogram:info:- 2>/dev/null | awk '
-      match($0, /\( *[0-9]+, *[0-9]+, *[0-9]+/) {
-        s = substr($0, RSTART + 1, RLENGTH - 1); gsub(/ /, "", s); split(s, c, ",")
-        n = $1 + 0; r = c[1] + 0; g = c[2] + 0; b = c[3] + 0
-        hi = r; if (g > hi) hi = g; if (b > hi) hi = b
-        lo = r; if (g < lo) lo = g; if (b < lo) lo = b
-        if (r <= 8 && b <= 8 && g >= 162 && g <= 178) green += n
-        else if (hi - lo >= 60) colour += n
-      }
-      END { printf "%d %d\n", colour, green }')
-    case $want in
-      pager) [ "${2:-0}" -ge 2000 ] && return ;;
-      banner) [ "${1:-0}" -ge 300 ] && [ "${2:-0}" -lt 200 ] && return ;;
-    esac
-    i=$((i + 1)); [ $i -le 40 ] || fail "the $want never showed"
-    sleep 0.25
-  done
-}
-await_pager() { want=pager await; }
-await_farewell() { want=banner await; }
+# The window shows the pager, or the farewell banner, within 10 seconds.
+await_pager() { shows_within pager 10 || fail "the pager never showed ($(window_colours))"; }
+await_farewell() { shows_within banner 10 || fail "the banner never showed ($(window_colours))"; }
 # Waits up to 5 seconds for the picture to settle, and prints its digest.
 settled() {
   a=$(shot); i=0

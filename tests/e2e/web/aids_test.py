@@ -414,9 +414,10 @@ def bad_values_live(page, url, expected):
         page.d.execute_script("location.hash = arguments[0]", hash_value)
         page.wait("document.getElementById('note').textContent || document.getElementById('live').textContent == 'not found'",
                   "a note for " + hash_value[:20])
-    for field, value, says in (("line", "9" * 10000000, "at most 12 digits"), ("find", "a" * 10000000, "longer than a line")):
-        page.d.execute_script("const f = document.getElementById(arguments[0]); f.value = arguments[1]; f.form.requestSubmit()",
-                              field, value)
+    # The 10 MB are made in the page, not sent through the driver.
+    for field, digit, says in (("line", "9", "at most 12 digits"), ("find", "a", "longer than a line")):
+        page.d.execute_script("const f = document.getElementById(arguments[0]); f.value = arguments[1].repeat(10000000);"
+                              "f.form.requestSubmit()", field, digit)
         note = page.d.find_element("id", "note").text
         check(says in note and len(note) < 200, "10 MB in the %s field: the note reads %r" % (field, note[:200]))
     check(page.status("state") == "waiting", "after the bad values the reader is %s" % page.status("state"))
@@ -762,8 +763,8 @@ def coming_back(page, url, expected):
 def main():
     def scenarios(path, url, work, expected):
         # In an order that shares the longest out evenly between three tests.
-        for scenario in (bad_addresses, bad_values_live, finding, phone, desktop, links, reading_aloud, copies,
-                         phone_comfort, contents_by_keyboard, coming_back):
+        for scenario in (bad_addresses, bad_values_live, finding, desktop, links, phone, copies, coming_back,
+                         phone_comfort, reading_aloud, contents_by_keyboard):
             yield scenario.__name__, functools.partial(scenario, url=url, expected=expected)
         yield "states", functools.partial(states, url=url, expected=expected, path=path, work=work)
     run_page_tests(__doc__, "pelvan37-aids-", simulator, scenarios, "the page's reading aids passed every check")

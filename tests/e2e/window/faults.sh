@@ -179,9 +179,10 @@ fi
 if part signals; then
   # 2. The X server stops mid-run: SIGTERM ends the run within a few seconds, as SIGTERM does;
   # and on a live display SIGTERM, SIGHUP and SIGALRM end it at once.
-  start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
+  # The wait for the stuck call shortened from 3 s to 1, as a test may.
+  start "PELVAN37_HOST=window PELVAN37_TEST_STALL_MS=1000" "</dev/null >/dev/null 2>'$work/stderr'"
   wait_for_window
-  sleep 0.5
+  shows_within banner 5 || fail "the title never showed"
   kill -STOP "$xvfb"
   sleep 0.5
   kill -TERM "$(cat "$work/pid")"

@@ -184,13 +184,14 @@ def banner_moves(page, what):
 
 
 def steps_after_hiding(page):
-    """The page hidden behind another tab for 2 s, then shown: the column steps it took while
-    hidden, and in its first 0.3 s back. A banner that comes back goes on at its pace; it does
-    not catch up on the steps it missed."""
+    """The page hidden behind another tab for 1 s (70 steps' time, more than twice what the
+    check allows), then shown: the column steps it took while hidden, and in its first 0.3 s
+    back. A banner that comes back goes on at its pace; it does not catch up on the steps it
+    missed."""
     ours = page.d.current_window_handle
     before = page.d.execute_script("return pelvan37.bannerSteps()")
     page.d.switch_to.new_window("tab")
-    time.sleep(2)
+    time.sleep(1)
     page.d.close()
     page.d.switch_to.window(ours)
     back = page.d.execute_script("return document.visibilityState === 'visible' && pelvan37.bannerSteps()")
@@ -378,9 +379,18 @@ def run_page_tests(usage, prefix, simulate, scenarios, passed):
         sys.exit(77)
     work = tempfile.mkdtemp(prefix=prefix)
     driver = None
+    # The browser starts while the simulator runs.
+    started = {}
+    browser = threading.Thread(target=lambda: started.update(driver=start_browser(work)), daemon=True)
+    browser.start()
     try:
-        expected = simulate(sim, data, work)
-        driver = start_browser(work)
+        try:
+            expected = simulate(sim, data, work)
+        finally:
+            browser.join()
+        driver = started.get("driver")
+        if driver is None:
+            raise SystemExit("the browser did not start")
         page = Page(driver)
         for index, (name, call) in enumerate(scenarios(path, "file://" + path, work, expected)):
             if index % shares != share - 1:

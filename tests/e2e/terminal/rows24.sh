@@ -22,8 +22,7 @@ wait_for "$(snapshot_rows first | sed -n 24p | cut -f1 | cut -c1-30)" 5
 expect_snapshot first 24
 [ "$(title)" = "pelvan37 - line $first" ] || fail "title '$(title)', want the line number $first"
 keys End
-sleep 0.5
-expect_snapshot end 24
+await_snapshot end 24
 [ "$(title)" = "pelvan37 - line $end" ] || fail "title '$(title)', want the line number $end"
 keys Escape
 wait_banner

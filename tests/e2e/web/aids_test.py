@@ -24,7 +24,7 @@ import re
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from page_test import check, decode_png, run_page_tests, same_picture  # noqa: E402
+from page_test import check, decode_png, run_page_tests  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -118,7 +118,7 @@ def rows(page):
 def same_screen(page, expected, name):
     """The canvas and the text layer both show what the simulator showed."""
     picture, text = expected[name]
-    same_picture(page.canvas(), picture, name)
+    page.shows(picture, name)
     got = rows(page)
     if check(len(got) == 25, "%s: the text layer has %d rows" % (name, len(got))):
         wrong = [i for i in range(25) if got[i] != text[i].rstrip(" ")]
@@ -398,7 +398,7 @@ def bad_addresses(page, url, expected):
         page.settle(page.press(Keys.ENTER), "the page after the title of " + name)
         check(status_number(page) == line, "%s: the status row reads %s, not %d" % (name, status_number(page), line))
         if line in (23, 4745):
-            same_picture(page.canvas(), expected["first" if line == 23 else "end"][0], name)
+            page.shows(expected["first" if line == 23 else "end"][0], name)
 
 
 def bad_values_live(page, url, expected):
@@ -421,7 +421,7 @@ def bad_values_live(page, url, expected):
         note = page.d.find_element("id", "note").text
         check(says in note and len(note) < 200, "10 MB in the %s field: the note reads %r" % (field, note[:200]))
     check(page.status("state") == "waiting", "after the bad values the reader is %s" % page.status("state"))
-    same_picture(page.canvas(), expected["first"][0], "the first page after bad values by hashchange")
+    page.shows(expected["first"][0], "the first page after bad values by hashchange")
     page.d.find_element("id", "glass").click()
     page.settle(page.press(Keys.PAGE_DOWN), "the page after PgDn, after the bad values")
     same_screen(page, expected, "pgdn")
@@ -633,7 +633,7 @@ def phone_comfort(page, url, expected):
         zoomed = screen_box(page)
         check(zoomed[2] > 2 * width, "two fingers spread 80 to 200 px made the screen %g px wide, not over %g" % (zoomed[2], 2 * width))
         check(page.d.execute_script("return visualViewport.scale") == 1, "the zoom scaled the whole page")
-        same_picture(page.canvas(), expected["article12"][0], "the zoomed screen's canvas")
+        page.shows(expected["article12"][0], "the zoomed screen's canvas")
         idle = page.status("idle")
         touch(page, [(middle[0], middle[1] + 80), (middle[0], middle[1] + 20), (middle[0], middle[1] - 60)])
         page.settle(idle, "the page after a swipe on the zoomed screen")

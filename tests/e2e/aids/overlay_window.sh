@@ -37,15 +37,15 @@ launch() {
   wait_for_window
 }
 name() { t xdotool getwindowname "$wid"; }
-# shot FILE: the window's picture.
+# shot FILE: the window's picture (PPM: no compression to spend time on).
 shot() { t import -window "$wid" "$1" 2>/dev/null; }
 # The pixels in which two shots differ, and the box they lie in (WxH+X+Y).
 differ() { t compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1 || true; }
 changed_box() { t convert "$1" "$2" -compose difference -composite -trim -format '%wx%h+%X+%Y' info: 2>/dev/null; }
 # settled FILE: a shot, the same twice in a row (a key may still be on its way).
-settled() { shot "$work/a.png" && sleep 0.2 && shot "$1" && [ "$(differ "$work/a.png" "$1")" = 0 ]; }
+settled() { shot "$work/a.ppm" && sleep 0.2 && shot "$1" && [ "$(differ "$work/a.ppm" "$1")" = 0 ]; }
 # same_as FILE: the window settles on the picture in FILE.
-same_as() { wait_until "settled '$work/now.png' && [ \"\$(differ '$1' '$work/now.png')\" = 0 ]" 5 "the picture of $1"; }
+same_as() { wait_until "settled '$work/now.ppm' && [ \"\$(differ '$1' '$work/now.ppm')\" = 0 ]" 5 "the picture of $1"; }
 
 # The text screen's box in the window: 4:3, letterboxed; row R (1-25) spans its y range.
 launch
@@ -58,24 +58,24 @@ row_top() { echo $((box_y + ($1 - 1) * box_h / 25)); }
 shows_within banner 10 || fail "the title never showed"
 press slash  # the title ends, as with any key
 green() { t convert "$1" -fill black +opaque '#00AA00' -fill white -opaque '#00AA00' -format '%[fx:int(mean*w*h+0.5)]' info:; }
-wait_until 'settled "$work/page.png" && [ "$(green "$work/page.png")" -ge 2000 ]' 15 "the first page"
+wait_until 'settled "$work/page.ppm" && [ "$(green "$work/page.ppm")" -ge 2000 ]' 15 "the first page"
 
 # The prompt, over the status row only; Esc takes it away.
 press slash
 for key in b r i c k; do press "$key"; done
-wait_until 'settled "$work/prompt.png" && [ "$(differ "$work/page.png" "$work/prompt.png")" -gt 500 ]' 5 "the prompt"
-box=$(changed_box "$work/page.png" "$work/prompt.png")
+wait_until 'settled "$work/prompt.ppm" && [ "$(differ "$work/page.ppm" "$work/prompt.ppm")" -gt 500 ]' 5 "the prompt"
+box=$(changed_box "$work/page.ppm" "$work/prompt.ppm")
 y=${box##*+}
 [ "$y" -ge "$(($(row_top 25) - 2))" ] || fail "the prompt changed the picture above the status row ($box)"
 press Escape
-same_as "$work/page.png"
+same_as "$work/page.ppm"
 
 # The help over the page; any key closes it and reaches nothing.
 for opening in question F1; do
   press "$opening"
-  wait_until 'settled "$work/help.png" && [ "$(differ "$work/page.png" "$work/help.png")" -gt 20000 ]' 5 "the help ($opening)"
+  wait_until 'settled "$work/help.ppm" && [ "$(differ "$work/page.ppm" "$work/help.ppm")" -gt 20000 ]' 5 "the help ($opening)"
   press Next  # PgDn, had it reached the pager
-  same_as "$work/page.png"
+  same_as "$work/page.ppm"
 done
 
 # A find: the page --line shows for the same place, the match inverted on its third row until
@@ -83,25 +83,25 @@ done
 top=$(page_top "$(find_line brickwork 0 f)")
 press slash
 for key in b r i c k w o r k Return; do press "$key"; done
-wait_until 'settled "$work/found-marked.png" && [ "$(differ "$work/page.png" "$work/found-marked.png")" -gt 20000 ]' 5 "the page found"
+wait_until 'settled "$work/found-marked.ppm" && [ "$(differ "$work/page.ppm" "$work/found-marked.ppm")" -gt 20000 ]' 5 "the page found"
 press z
-wait_until 'settled "$work/found.png" && [ "$(differ "$work/found.png" "$work/found-marked.png")" -gt 0 ]' 5 "the mark to go"
-box=$(changed_box "$work/found.png" "$work/found-marked.png")
+wait_until 'settled "$work/found.ppm" && [ "$(differ "$work/found.ppm" "$work/found-marked.ppm")" -gt 0 ]' 5 "the mark to go"
+box=$(changed_box "$work/found.ppm" "$work/found-marked.ppm")
 y=${box##*+} h=${box#*x}
 h=${h%%+*}
 [ "$y" -ge "$(($(row_top 3) - 2))" ] && [ $((y + h)) -le "$(($(row_top 4) + 2))" ] || fail "the mark is not on the third row ($box)"
 press n
-wait_until 'settled "$work/next.png" && [ "$(differ "$work/found.png" "$work/next.png")" -gt 20000 ]' 5 "the next match"
+wait_until 'settled "$work/next.ppm" && [ "$(differ "$work/found.ppm" "$work/next.ppm")" -gt 20000 ]' 5 "the next match"
 press N
 press z
-same_as "$work/found.png"
+same_as "$work/found.ppm"
 
 # Nowhere in the issue: said in the title, briefly.
 press slash
 for key in z q x j q Return; do press "$key"; done
 wait_until '[ "$(name)" = "Vosk Pelvane-Dorix #37 - Not found: zqxjq" ]' 5 "the note in the title"
 wait_until '[ "$(name)" = "Vosk Pelvane-Dorix #37" ]' 6 "the title back"
-same_as "$work/found.png"
+same_as "$work/found.ppm"
 
 # The farewell ends with `/` as with any key.
 press Escape
@@ -114,7 +114,7 @@ ended_within 5 || fail "the farewell did not end with /"
 launch --line $((top + 23))
 shows_within banner 10 || fail "the title never showed (--line)"
 press Return
-same_as "$work/found.png"
+same_as "$work/found.ppm"
 press Escape
 shows_within banner 5 || fail "the farewell never showed (--line)"
 press Return

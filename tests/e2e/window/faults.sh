@@ -68,7 +68,9 @@ start_xvfb 1024x768x24
 if part silent; then
   # 1. A display that never answers: no terminal to fall back on either (a session of its own,
   # no controlling terminal), so the run must give up on the display and end with 1, saying why.
-  # Each case runs in the background, all of them side by side.
+  # Each case runs in the background, all of them side by side, with the display's bound
+  # shortened from 3 s to 1, as a test may.
+  export PELVAN37_TEST_DISPLAY_MS=1000
   "$silent" </dev/null >"$work/fake" 2>/dev/null &
   fake=$!
   for _ in $(seq 50); do [ -s "$work/fake" ] && break; sleep 0.1; done
@@ -144,12 +146,12 @@ if part silent; then
     name=$(basename "$said" .said)
     fail_context=$name
     [ "$(cat "$work/cases/$name.rc")" = 1 ] || fail "exit code $(cat "$work/cases/$name.rc") after the silent display, not 1"
-    grep -qx "pelvan37: no window on the display $(cat "$said"): it did not answer within 3 seconds" "$work/cases/$name.err" ||
+    grep -qx "pelvan37: no window on the display $(cat "$said"): it did not answer within 1 second" "$work/cases/$name.err" ||
       fail "no reason given for leaving the display $(cat "$said"): $(cat "$work/cases/$name.err")"
   done
   fail_context=""
   wait_until 't xdotool search --onlyvisible --pid "$beside" >/dev/null' 5 "the window on $DISPLAY beside the silent Wayland socket"
-  grep -qx "pelvan37: no window on the display wayland-0: it did not answer within 3 seconds" "$work/cases/beside-x.err" ||
+  grep -qx "pelvan37: no window on the display wayland-0: it did not answer within 1 second" "$work/cases/beside-x.err" ||
     fail "no reason given for leaving the Wayland socket beside $DISPLAY: $(cat "$work/cases/beside-x.err")"
   kill "$beside"
   if [ -n "$sock" ]; then

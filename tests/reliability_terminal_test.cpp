@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -241,6 +242,7 @@ struct Reader {
     std::string Output;
     int Status = -1;
     bool Gone = false;
+    Clock::time_point LastBytes = Clock::now();  // when the reader last wrote
 };
 
 // Starts pelvan37 on the terminal host in a pseudo-terminal of `rows` x 80, in the current
@@ -274,6 +276,7 @@ bool Pump(Reader& r, Terminal& t, int ms, Done done)
             char buffer[65536];
             ssize_t got = read(r.Master, buffer, sizeof buffer);
             if (got > 0) {
+                r.LastBytes = Clock::now();
                 r.Output.append(buffer, static_cast<std::size_t>(got));
                 t.Feed(std::string(buffer, static_cast<std::size_t>(got)));
             } else if (errno != EAGAIN && errno != EINTR) {
@@ -383,9 +386,12 @@ void PageHostileDocument(const HeadlessSnapshot& first, int rows)
             if (shown == 0) shown = 0x20;  // an erased cell is a blank
             ASSERT_EQ(shown, glyph) << "row " << row + 1 << " col " << col + 1;
         }
+    // Each key once the reader has drawn what the last one did: nothing sent for 80 ms (some
+    // keys draw nothing where the short document ends).
     for (const char* key : {"\x1b[6~", "\x1b[6~", "\x1b[B", "\x1b[F", "\x1b[5~", "\x1b[A", "\x1b[H"}) {
         Keys(r, key);
-        Pump(r, t, 150, [] { return false; });
+        const auto sent = Clock::now();
+        Pump(r, t, 2000, [&r, sent] { return Clock::now() - std::max(sent, r.LastBytes) > std::chrono::milliseconds(80); });
     }
     Keys(r, "\x1b");  // ESC alone, then the key that ends the farewell once it shows
     EXPECT_TRUE(Pump(r, t, 5000, [&] { return BannerShown(t, rows); })) << "the farewell never showed";

@@ -3,8 +3,8 @@
 # key; `/` draws the prompt over the status row alone, Esc takes it away and the picture is the
 # page's again, pixel for pixel; `?` and F1 draw the help over the page and a key closes it,
 # reaching nothing; Enter finds, the match inverted until the next key, and the page is the one
-# --line shows for the same place; `n` then `N` come back to it; a text nowhere in the issue is
-# said in the window's title, briefly; the farewell ends with `/`.
+# --line shows for the same place (in a run beside it); `n` then `N` come back to it; a text
+# nowhere in the issue is said in the window's title, briefly; the farewell ends with `/`.
 # usage: overlay_window.sh PELVAN37 DATAFILE
 set -eu
 bin=$1
@@ -47,6 +47,31 @@ settled() { shot "$work/a.ppm" && sleep 0.2 && shot "$1" && [ "$(differ "$work/a
 # same_as FILE: the window settles on the picture in FILE.
 same_as() { wait_until "settled '$work/now.ppm' && [ \"\$(differ '$1' '$work/now.ppm')\" = 0 ]" 5 "the picture of $1"; }
 
+# The same place by --line, in a run beside this one on an X server of its own: once this run has
+# found its page (found.ppm, then found.ready), the same picture.
+top=$(page_top "$(find_line brickwork 0 f)")
+found=$work/found.ppm ready=$work/found.ready
+line_run() {
+  work=$work/line fail_context="--line" xvfb=""
+  trap 'set +e; [ -s "$work/pid" ] && kill "$(cat "$work/pid")" 2>/dev/null; xvfb_end' EXIT
+  trap 'exit 1' INT TERM HUP
+  mkdir -p "$work/run"
+  cp "$data" "$work/run/Pelvan37.Dat"
+  start_xvfb 1280x1024x24
+  launch --line $((top + 23))
+  shows_within banner 10 || fail "the title never showed"
+  press Return
+  wait_until '[ -e "$ready" ]' 60 "the first run to find its page"
+  same_as "$found"
+  press Escape
+  shows_within banner 5 || fail "the farewell never showed"
+  press Return
+  ended_within 5 || fail "the run did not end"
+}
+( line_run ) &
+line_pid=$!
+at_exit 'kill "$line_pid" 2>/dev/null'
+
 # The text screen's box in the window: 4:3, letterboxed; row R (1-25) spans its y range.
 launch
 eval "$(t xdotool getwindowgeometry --shell "$wid")"
@@ -80,12 +105,12 @@ done
 
 # A find: the page --line shows for the same place, the match inverted on its third row until
 # the next key (z, which the pager ignores).
-top=$(page_top "$(find_line brickwork 0 f)")
 press slash
 for key in b r i c k w o r k Return; do press "$key"; done
 wait_until 'settled "$work/found-marked.ppm" && [ "$(differ "$work/page.ppm" "$work/found-marked.ppm")" -gt 20000 ]' 5 "the page found"
 press z
 wait_until 'settled "$work/found.ppm" && [ "$(differ "$work/found.ppm" "$work/found-marked.ppm")" -gt 0 ]' 5 "the mark to go"
+touch "$ready"
 box=$(changed_box "$work/found.ppm" "$work/found-marked.ppm")
 y=${box##*+} h=${box#*x}
 h=${h%%+*}
@@ -110,13 +135,5 @@ press slash
 ended_within 5 || fail "the farewell did not end with /"
 [ "$(cat "$work/rc")" = 0 ] || fail "exit status $(cat "$work/rc")"
 
-# The same place by --line: the same picture.
-launch --line $((top + 23))
-shows_within banner 10 || fail "the title never showed (--line)"
-press Return
-same_as "$work/found.ppm"
-press Escape
-shows_within banner 5 || fail "the farewell never showed (--line)"
-press Return
-ended_within 5 || fail "the second run did not end"
+wait "$line_pid" || fail "the run with --line failed (see above)"
 echo "overlay_window: ok"

@@ -202,21 +202,62 @@ if part signals; then
 fi
 
 if part input; then
+  # beside NAME: runs the function NAME in a subshell beside the rest of this part, with a folder
+  # (holding the document) and an X server of its own; its pid joins $beside.
+  beside=""
+  at_exit 'for p in $beside; do kill "$p" 2>/dev/null; done'
+  beside() {
+    (
+      outer=$work work=$work/$1 xvfb="" fail_context=$1
+      trap 'set +e; [ -s "$work/pid" ] && kill -KILL "$(cat "$work/pid")" 2>/dev/null; xvfb_end' EXIT
+      trap 'exit 1' INT TERM HUP
+      mkdir -p "$work/run"
+      cp "$outer/run/Pelvan37.Dat" "$work/run/"
+      start_xvfb 1024x768x24
+      "$1"
+    ) &
+    beside="$beside $!"
+  }
+
   # 3. Standard error closed: it is /dev/null while the run goes, the BEL on the first page
   # rings, and ESC then a key end the run with 0.
-  start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>&-"
-  wait_for_window
-  err=$(readlink "/proc/$(cat "$work/pid")/fd/2" || true)
-  [ "$err" = /dev/null ] || fail "standard error of the run is '$err', not /dev/null"
-  press space
-  await_pager
-  press Escape
-  await_farewell
-  press Return
-  ended_within 5 || fail "the run with standard error closed did not end after ESC and a key"
-  [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc") with standard error closed, not 0"
+  stderr_closed() {
+    start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>&-"
+    wait_for_window
+    err=$(readlink "/proc/$(cat "$work/pid")/fd/2" || true)
+    [ "$err" = /dev/null ] || fail "standard error of the run is '$err', not /dev/null"
+    press space
+    await_pager
+    press Escape
+    await_farewell
+    press Return
+    ended_within 5 || fail "the run with standard error closed did not end after ESC and a key"
+    [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc") with standard error closed, not 0"
+  }
+  beside stderr_closed
 
-  # 4. The wheel: each notch down is one Down, each notch up one Up.
+  # 5. The program records its window module's digest: a copy of both in a folder of their own
+  # opens its window; with one byte of the module changed, no window: the reason, and exit 1.
+  module_seal() {
+    mkdir "$work/copy"
+    cp "$bin" "$(dirname "$bin")/pelvan37-window.so" "$work/copy/"
+    bin=$work/copy/pelvan37
+    start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
+    wait_for_window
+    kill -TERM "$(cat "$work/pid")"
+    ended_within 5 || fail "the copied program did not end on SIGTERM"
+    module=$work/copy/pelvan37-window.so
+    at=$(($(wc -c <"$module") / 2))
+    byte=$(dd if="$module" bs=1 skip=$at count=1 2>/dev/null | od -An -tu1 | tr -d ' ')
+    printf "\\$(printf '%03o' $(((byte + 1) % 256)))" | dd of="$module" bs=1 seek=$at conv=notrunc 2>/dev/null
+    start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
+    ended_within 10 || fail "the altered module kept the run going"
+    [ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") with an altered module, not 1"
+    grep -q "pelvan37-window.so is not the window module this pelvan37 was built with" "$work/stderr" || fail "no word of the altered module"
+  }
+  beside module_seal
+
+  # 4. The wheel, here while the others run beside: each notch down is one Down, each notch up one Up.
   start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
   wait_for_window
   press space
@@ -237,23 +278,6 @@ if part input; then
   press Return
   ended_within 5 || fail "the wheel run did not end"
   [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc") after the wheel run, not 0"
-
-  # 5. The program records its window module's digest: a copy of both in a folder of their own
-  # opens its window; with one byte of the module changed, no window: the reason, and exit 1.
-  mkdir "$work/copy"
-  cp "$bin" "$(dirname "$bin")/pelvan37-window.so" "$work/copy/"
-  bin=$work/copy/pelvan37
-  start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
-  wait_for_window
-  kill -TERM "$(cat "$work/pid")"
-  ended_within 5 || fail "the copied program did not end on SIGTERM"
-  module=$work/copy/pelvan37-window.so
-  at=$(($(wc -c <"$module") / 2))
-  byte=$(dd if="$module" bs=1 skip=$at count=1 2>/dev/null | od -An -tu1 | tr -d ' ')
-  printf "\\$(printf '%03o' $(((byte + 1) % 256)))" | dd of="$module" bs=1 seek=$at conv=notrunc 2>/dev/null
-  start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
-  ended_within 10 || fail "the altered module kept the run going"
-  [ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") with an altered module, not 1"
-  grep -q "pelvan37-window.so is not the window module this pelvan37 was built with" "$work/stderr" || fail "no word of the altered module"
+  for p in $beside; do wait "$p" || fail "a part beside the wheel failed (see above)"; done
 fi
 echo "ok ($phase): silent displays left within the bound; SIGTERM on a stopped display; stderr closed; the wheel; the module's seal"

@@ -53,10 +53,11 @@ int Steps(int32_t from, int32_t to, int32_t lastTop, Type type, bool write)
 
 }  // namespace
 
-int GoToLineKeys(int32_t line, HostEvent* keys, int capacity)
+int GoToLineKeys(int32_t line, HostEvent* keys, int capacity, int32_t fromTop)
 {
     // From Home (top 0) or from End (the last page's top), whichever takes fewer keys: each key
-    // is one redraw of the page. Either starts the same from any page, keys still unread or not.
+    // is one redraw of the page. Either starts the same from any page, keys still unread or not;
+    // from the page itself only when it is known to be the one they start on.
     const int32_t top = ClampStatusLine(line) - FirstStatusLine;
     const int32_t lastTop = LastStatusLine() - FirstStatusLine;
     int count = 0;
@@ -66,7 +67,10 @@ int GoToLineKeys(int32_t line, HostEvent* keys, int capacity)
     };
     const int fromHome = 1 + Steps(0, top, lastTop, type, false);
     const int fromEnd = 1 + Steps(lastTop, top, lastTop, type, false);
-    if (fromEnd < fromHome) {
+    const bool here = fromTop >= 0 && fromTop <= lastTop;
+    if (here && Steps(fromTop, top, lastTop, type, false) < std::min(fromHome, fromEnd)) {
+        Steps(fromTop, top, lastTop, type, true);
+    } else if (fromEnd < fromHome) {
         type(ScanEnd);
         Steps(lastTop, top, lastTop, type, true);
     } else {
@@ -76,7 +80,8 @@ int GoToLineKeys(int32_t line, HostEvent* keys, int capacity)
     return count;
 }
 
-// Home, a page short of the last page's top, and the most lines: no go-to takes more.
+// Home, a page short of the last page's top, and the most lines: no go-to takes more (from the
+// page itself, only when that takes fewer).
 int GoToMostKeys() { return 1 + (LastStatusLine() - FirstStatusLine) / PageRows + PageRows; }
 
 int32_t ArticleStatusLine(int article)

@@ -1,5 +1,6 @@
-// Going to a line or an article by typing the keys a reader would: Home or End, then PgDn or
-// PgUp, then Down or Up, so that the pager's status row reads the line asked for.
+// Going to a line or an article by typing the keys a reader would: Home or End (or nothing, from
+// the page shown), then PgDn or PgUp, then Down or Up, so that the pager's status row reads the
+// line asked for.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,8 +15,10 @@ int32_t ClampStatusLine(int32_t line);  // into FirstStatusLine..LastStatusLine(
 
 // Writes the keys that take the pager from any page to the one whose status row reads
 // ClampStatusLine(line); returns how many that takes. Writes at most `capacity` of them, so a
-// caller can ask for the count with capacity 0 first.
-int GoToLineKeys(int32_t line, HostEvent* keys, int capacity);
+// caller can ask for the count with capacity 0 first. They start with Home or End, or, when
+// `fromTop` is the top line of the page the pager will be on when it reads them (>= 0, as
+// ProgramSettledTop() tells), go from there when that takes fewer.
+int GoToLineKeys(int32_t line, HostEvent* keys, int capacity, int32_t fromTop = -1);
 // The most keys any go-to takes.
 int GoToMostKeys();
 

@@ -18,8 +18,10 @@ struct Loaded {
     std::string Text;
     int32_t Lines = 0;
     std::vector<Article> Articles;
+    uint64_t Number = 0;  // which of the run's loads this is: 1 for the first
 };
 Loaded Issue;
+uint64_t Loads = 0;
 
 const std::vector<Article>& ShippedContents()
 {
@@ -71,12 +73,14 @@ void UseIssue(const uint8_t* bytes, std::size_t size)
     for (const char* at = Issue.Text.data(); (at = static_cast<const char*>(std::memchr(at, '\n', Issue.Text.data() + Issue.Text.size() - at))); ++at) ++lines;
     Issue.Lines = lines;
     Issue.Articles = ContentsOf(Issue.Text);
+    Issue.Number = ++Loads;
 }
 
 void ForgetIssue()
 {
     Issue = Loaded{};
     Issue.Tried = true;
+    Issue.Number = ++Loads;
 }
 
 namespace {
@@ -93,6 +97,7 @@ const Loaded& Used()
 
 bool IssueLoaded() { return Used().Valid; }
 const std::string& IssueText() { return Used().Text; }
+uint64_t IssueNumber() { return Used().Number; }
 int32_t IssueLineCount() { return Used().Valid ? Issue.Lines : DocumentLineCount; }
 const std::vector<Article>& IssueContents() { return Used().Valid ? Issue.Articles : ShippedContents(); }
 

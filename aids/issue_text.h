@@ -25,5 +25,8 @@ void UseIssue(const uint8_t* bytes, std::size_t size);
 void ForgetIssue();  // back to nothing loaded
 bool IssueLoaded();
 const std::string& IssueText();     // "" when none is loaded
+// Tells one issue from the next: a number that changes whenever the issue read, given or
+// forgotten changes, so that what is made from its text can be kept until then.
+uint64_t IssueNumber();
 int32_t IssueLineCount();           // the loaded issue's lines; the shipped issue's when none
 const std::vector<Article>& IssueContents();  // likewise

@@ -2,6 +2,7 @@
 #include "program_view.h"
 
 #include "../driver/driver.h"
+#include "../hosts/aids/typed_keys.h"
 #include "../pager/pager.h"
 
 ProgramView ProgramShows()
@@ -11,3 +12,5 @@ ProgramView ProgramShows()
 }
 
 bool ProgramPagerWaits() { return RunningPhase == ProgramPhase::Pager; }
+
+int32_t ProgramSettledTop() { return ProgramPagerWaits() && !AidKeysUnread() ? TopLine : -1; }

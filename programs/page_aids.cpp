@@ -10,6 +10,7 @@
 #include "../aids/find.h"
 #include "../aids/go_to.h"
 #include "../aids/issue_text.h"
+#include "../aids/program_view.h"
 #include "../hosts/aids/typed_keys.h"
 #include "page_aids.h"
 
@@ -49,7 +50,7 @@ EMSCRIPTEN_KEEPALIVE int WebGoTo(int kind, int afterNextKey)
     Note = request.Note;
     if (!request.Valid) return -1;
     std::vector<HostEvent> keys(static_cast<std::size_t>(GoToMostKeys()));
-    int count = GoToLineKeys(request.Line, keys.data(), static_cast<int>(keys.size()));
+    int count = GoToLineKeys(request.Line, keys.data(), static_cast<int>(keys.size()), afterNextKey ? -1 : ProgramSettledTop());
     if (afterNextKey) AidTypeAfterNextKey(keys.data(), count);
     else AidTypeKeys(keys.data(), count);
     return request.Line;

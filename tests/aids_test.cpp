@@ -117,6 +117,67 @@ TEST(GoTo, KeysMakeTheStatusRowReadTheLine)
     }
 }
 
+// From a page the pager is known to stay on, the keys go from there when that takes fewer than
+// from Home or End, and land on the line asked for all the same.
+TEST(GoTo, KeysFromThePageShownWhenFewer)
+{
+    ScratchDir dir;
+    const int32_t last = DocumentLineCount - 1;
+    const struct {
+        int32_t From, Asked;
+        bool Fewer;  // the page itself is nearer than Home and End
+    } cases[] = {{2327, 2357, true}, {2327, 2322, true}, {2327, 2350, true}, {2327, 2327, true}, {2327, 1200, true}, {2327, 500, false},
+                 {47, 24, false}, {last - 10, last, false}, {last - 30, last + 5, false}, {100, 23, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.From) + " to " + std::to_string(c.Asked));
+        std::vector<HostEvent> keys(static_cast<std::size_t>(GoToMostKeys()));
+        std::string script = "frames 10\nkey Enter\n";
+        int count = GoToLineKeys(c.From, keys.data(), static_cast<int>(keys.size()));
+        for (int i = 0; i < count; ++i) script += ScriptKey(keys[static_cast<std::size_t>(i)]);
+        const int fromHomeOrEnd = GoToLineKeys(c.Asked, nullptr, 0);
+        count = GoToLineKeys(c.Asked, keys.data(), static_cast<int>(keys.size()), c.From - FirstStatusLine);
+        EXPECT_EQ(GoToLineKeys(c.Asked, nullptr, 0, c.From - FirstStatusLine), count);
+        EXPECT_EQ(count < fromHomeOrEnd, c.Fewer) << count << " keys, from Home or End " << fromHomeOrEnd;
+        EXPECT_LE(count, fromHomeOrEnd);
+        script += "frames 600\n";
+        for (int i = 0; i < count; ++i) script += ScriptKey(keys[static_cast<std::size_t>(i)]);
+        script += "frames 600\nsnap there\nkey Esc\nframes 10\nkey Enter\n";
+        WriteFile(DataName, ShippedIssue());
+        SimOptions options;
+        options.Script = script;
+        SimResult result;
+        std::string error;
+        ASSERT_TRUE(SimRun(options, &result, &error)) << error;
+        const HeadlessSnapshot* there = nullptr;
+        for (const HeadlessSnapshot& s : HeadlessSnapshots())
+            if (s.Name == "there") there = &s;
+        ASSERT_NE(there, nullptr);
+        EXPECT_EQ(StatusNumber(*there), ClampStatusLine(c.Asked));
+    }
+}
+
+// The page is known only while the pager waits with no key still to read: one in the PC's
+// keyboard, or typed by an aid, may move it yet.
+TEST(ProgramView, TheSettledPageWaitsForEveryKeyToBeRead)
+{
+    SimPowerOn();
+    AidReset();
+    EXPECT_EQ(ProgramSettledTop(), -1) << "not in the pager";
+    RunningPhase = ProgramPhase::Pager;
+    TopLine = 100;
+    EXPECT_EQ(ProgramSettledTop(), 100);
+    Machine.KeyCount = 1;
+    EXPECT_EQ(ProgramSettledTop(), -1) << "a key in the PC's keyboard";
+    Machine.KeyCount = 0;
+    const HostEvent pgDn{HostEventKind::Key, PcKeys::PgDn.Char, PcKeys::PgDn.Scan};
+    AidTypeKeys(&pgDn, 1);
+    EXPECT_EQ(ProgramSettledTop(), -1) << "a key typed by an aid";
+    AidReset();
+    EXPECT_EQ(ProgramSettledTop(), 100);
+    DriverReset();
+    PagerReset();
+}
+
 TEST(GoTo, ArticleLinePutsItsHeadingOnTheTopRow)
 {
     for (int k = 1; k <= ContentsCount; ++k) {

@@ -111,6 +111,8 @@ void AidSleepUntil(const HostFunctions& host, int64_t deadlineNs)
 
 bool AidHoldsDrawing() { return Holding; }
 
+bool AidKeysUnread() { return KeysUnread() || !Behind.empty(); }
+
 namespace {
 const HostFunctions* Inner = nullptr;
 HostFunctions Around{};

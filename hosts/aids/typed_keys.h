@@ -31,4 +31,7 @@ int64_t AidNow(const HostFunctions& host);
 void AidSleepUntil(const HostFunctions& host, int64_t deadlineNs);
 
 bool AidHoldsDrawing();
+// True while the program has keys still to read: typed by an aid (the drawing held until the
+// page they lead to is shown), in the PC's keyboard, or the user's waiting behind an aid's.
+bool AidKeysUnread();
 void AidReset();  // no keys, no hold, the clock the host's own

@@ -43,7 +43,7 @@ window.Pelvan37Aids = function (host) {
   let reason = '';      // why the start-up checks failed, as the program said it
   let ownNote = false;  // the bar's note is the page's (a go-to's), not the program's
   let noteMoves = 0;    // the page's note goes after this many moves
-  let quiet = false;    // the next move was a find's: its answer was said already
+  let foundDue = null;  // a find's answer and mark, shown with the page its keys lead to
   let pendingFind = null;
   let zoom = { s: 1, x: 0, y: 0 };
 
@@ -161,7 +161,8 @@ window.Pelvan37Aids = function (host) {
   new ResizeObserver(fit).observe(glass);
   cells.load().then(fit, () => {});
 
-  const grouped = (n) => n.toLocaleString('en');
+  const numbers = new Intl.NumberFormat('en');  // made once: toLocaleString makes one a call
+  const grouped = (n) => numbers.format(n);
   // A value as the bar may quote it: at most `most` characters, an ellipsis for the rest.
   const shortened = (text, most) => text.length > most ? text.slice(0, most) + '\u2026' : text;
   const quoted = (which) => '\u201c' + host.bannerText(which) + '\u201d';
@@ -170,7 +171,7 @@ window.Pelvan37Aids = function (host) {
     if (live.textContent !== what) live.textContent = what;
   }
   function setNote(text, moves) {
-    note.textContent = text;
+    if (note.textContent !== text) note.textContent = text;
     ownNote = !!text;
     noteMoves = moves || 0;
   }
@@ -223,10 +224,10 @@ window.Pelvan37Aids = function (host) {
     if (noteMoves && --noteMoves === 0) setNote('');
     const lines = aloud.checked ? rows.slice(0, PcScreen.PageRows).filter((row) => !row.hasAttribute('aria-hidden'))
       .map((row) => row.firstChild.data).filter((text) => text) : [];
-    if (!quiet) say([placeText(line), ...lines].join('\n'));
-    quiet = false;
+    // The address first: changed after the live region, it lays the page out there and then.
     history.replaceState(null, '', '#line=' + line);
     stored('place', line);
+    if (!foundDue) say([placeText(line), ...lines].join('\n'));
   }
 
   // Values from the address or a field, bounded before they reach the module: a line or an
@@ -279,29 +280,41 @@ window.Pelvan37Aids = function (host) {
       return;
     }
     if (phase !== Phase.Pager) return;
-    hideMark();
+    foundDue = null;
     if (text.length <= MostFind) give(module, text);
     const at = text.length > MostFind ? -1 : module._WebFind(backward ? 1 : 0);
     const [wrapped, row, column, length] = [Found.Wrapped, Found.Row, Found.Column, Found.Length]
       .map((shift) => module._WebFoundAt() >> shift & Found.FieldMask);
     if (at < 0) {
+      hideMark();
       say('not found');
       setNote("'" + shortened(text, 20) + "' is not in the issue" + (text.length > MostFind ? ' (longer than a line)' : '') + '.', 1);
       return;
     }
-    say('found on line ' + grouped(at) + (articleAt(at) ? ', ' + articleAt(at) : '') +
-      (wrapped ? backward ? ', from the end' : ', from the start' : ''));
-    quiet = module._WebFoundStatusLine() !== line;  // the page the keys lead to is not this one
-    const percent = (cells, of) => cells * 100 / of + '%';
-    Object.assign(mark.style, { left: percent(column, PcScreen.Columns), top: percent(row, PcScreen.Rows),
-      width: percent(length, PcScreen.Columns) });
-    mark.hidden = false;
+    const answer = { said: 'found on line ' + grouped(at) + (articleAt(at) ? ', ' + articleAt(at) : '') +
+      (wrapped ? backward ? ', from the end' : ', from the start' : ''), row, column, length };
     setNote('', 0);
     hideOffer();
+    // On another page, the answer is said and the match marked in the frame that draws that page
+    // (once the program has read the keys and waits), not over the page shown before it: a mark
+    // there stays until then, with the page it marks.
+    if (module._WebFoundStatusLine() === line) showFound(answer);
+    else foundDue = answer;
     host.wake();
   }
-  function hideMark() { mark.hidden = true; }
+  function showFound(answer) {
+    say(answer.said);
+    const percent = (cells, of) => cells * 100 / of + '%';
+    Object.assign(mark.style, { left: percent(answer.column, PcScreen.Columns), top: percent(answer.row, PcScreen.Rows),
+      width: percent(answer.length, PcScreen.Columns) });
+    mark.hidden = false;
+  }
+  function hideMark() {
+    if (!mark.hidden) mark.hidden = true;
+    foundDue = null;  // a key of the reader's own came first: the page it leads to is said as any move
+  }
   function hideOffer() {
+    if (offer.hidden) return;
     if (document.activeElement === offer) canvas.focus();
     offer.hidden = true;
   }
@@ -518,7 +531,8 @@ window.Pelvan37Aids = function (host) {
       queueMicrotask(() => {  // after the last picture's drawn(), and out of the module's wait
         if (placeDue >= 0 && placeDue !== line) moved(placeDue);
         placeDue = -1;
-        quiet = false;
+        if (foundDue) showFound(foundDue);
+        foundDue = null;
         if (phase !== Phase.Pager || !pendingFind) return;
         const [text, backward] = pendingFind;
         pendingFind = null;

@@ -15,6 +15,7 @@
 #include "../platform/console.h"
 #include "../platform/dos.h"
 #include "../platform/machine.h"
+#include "../platform/test_bounds.h"
 #include "../platform/vga_render.h"
 #include "../platform/video.h"
 #include "test_support.h"
@@ -781,3 +782,20 @@ TEST(VgaRender, CursorShapesOnTheSixteenLineCell)
 }
 
 }  // namespace
+
+// A test's bound is taken only as a whole number of milliseconds no longer than the default.
+TEST(TestBounds, OnlyAShorterWholeNumberOfMillisecondsIsTaken)
+{
+    struct Case {
+        const char* Value;  // nullptr: unset
+        int64_t Bound;
+    } const cases[] = {{nullptr, 2000}, {"500", 500}, {"1", 1}, {"2000", 2000}, {"2001", 2000}, {"99999999999999999999", 2000},
+                       {"0", 2000},     {"-5", 2000}, {"5x", 2000}, {"", 2000}, {" 5", 2000},   {"+5", 2000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Value ? c.Value : "unset");
+        if (c.Value) setenv("PELVAN37_TEST_PLATFORM_MS", c.Value, 1);
+        else unsetenv("PELVAN37_TEST_PLATFORM_MS");
+        EXPECT_EQ(TestBoundMs("PELVAN37_TEST_PLATFORM_MS", 2000), c.Bound);
+    }
+    unsetenv("PELVAN37_TEST_PLATFORM_MS");
+}

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -241,12 +242,13 @@ struct Reader {
     std::string Output;
     int Status = -1;
     bool Gone = false;
+    Clock::time_point LastBytes = Clock::now();  // when the reader last wrote
 };
 
 // Starts pelvan37 on the terminal host in a pseudo-terminal of `rows` x 80, in the current
-// folder, with no colour, block, display or statistics settings from the test's environment;
-// r.Pid stays below 0 when it cannot.
-void StartOnPty(Reader& r, int rows)
+// folder, with no colour, block, display or statistics settings from the test's environment
+// (and the last words' bound of `lastWordsMs` when given); r.Pid stays below 0 when it cannot.
+void StartOnPty(Reader& r, int rows, const char* lastWordsMs = nullptr)
 {
     winsize size = {static_cast<unsigned short>(rows), 80, 0, 0};
     std::fflush(nullptr);
@@ -255,6 +257,7 @@ void StartOnPty(Reader& r, int rows)
         setenv("TERM", "xterm-256color", 1);
         setenv("PELVAN37_HOST", "terminal", 1);
         for (const char* name : {"COLORTERM", "PELVAN37_BLOCKS", "PELVAN37_STATS", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
+        if (lastWordsMs) setenv("PELVAN37_TEST_LAST_WORDS_MS", lastWordsMs, 1);
         execl(PELVAN37_BINARY, "pelvan37", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -273,6 +276,7 @@ bool Pump(Reader& r, Terminal& t, int ms, Done done)
             char buffer[65536];
             ssize_t got = read(r.Master, buffer, sizeof buffer);
             if (got > 0) {
+                r.LastBytes = Clock::now();
                 r.Output.append(buffer, static_cast<std::size_t>(got));
                 t.Feed(std::string(buffer, static_cast<std::size_t>(got)));
             } else if (errno != EAGAIN && errno != EINTR) {
@@ -290,6 +294,18 @@ bool Pump(Reader& r, Terminal& t, int ms, Done done)
 }
 
 void Keys(const Reader& r, const char* bytes) { ASSERT_EQ(write(r.Master, bytes, std::strlen(bytes)), ssize_t(std::strlen(bytes))); }
+
+// A banner is on the terminal: braille, which the banners are drawn in here and which no text
+// screen of code page 437 holds.
+bool BannerShown(const Terminal& t, int rows)
+{
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < 80; ++col) {
+            const uint32_t c = t.Cell(row, col).chars[0];
+            if (c > 0x2800 && c <= 0x28ff) return true;
+        }
+    return false;
+}
 
 // The checks below are not blind: the document's bytes sent raw would act on the terminal.
 // (Only its titles, clipboard writes, device strings and queries: the rest, margins among
@@ -349,12 +365,19 @@ void PageHostileDocument(const HeadlessSnapshot& first, int rows)
     ASSERT_GE(r.Pid, 0);
     Terminal t(rows);
     auto paged = [&t, rows] { return rows == 25 ? t.Row(24).find("<-Line") != std::string::npos : t.Title == "pelvan37 - line 23"; };
-    auto quiet = [&](int ms) { Pump(r, t, ms, [] { return false; }); };
+    auto firstPage = [&] {
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < 80; ++col) {
+                uint32_t shown = t.Cell(row, col).chars[0];
+                if ((shown == 0 ? 0x20 : shown) != Cp437ShownAs(first.Text[row][col].Char)) return false;
+            }
+        return true;
+    };
 
-    quiet(500);  // the title
+    EXPECT_TRUE(Pump(r, t, 5000, [&] { return BannerShown(t, rows); })) << "the title never showed";
     Keys(r, "\r");
     EXPECT_TRUE(Pump(r, t, 5000, paged)) << "the first page never came";
-    quiet(300);
+    Pump(r, t, 5000, firstPage);  // the rest of the page, after its status row
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < 80; ++col) {
             uint8_t code = first.Text[row][col].Char;
@@ -363,19 +386,22 @@ void PageHostileDocument(const HeadlessSnapshot& first, int rows)
             if (shown == 0) shown = 0x20;  // an erased cell is a blank
             ASSERT_EQ(shown, glyph) << "row " << row + 1 << " col " << col + 1;
         }
+    // Each key once the reader has drawn what the last one did: nothing sent for 80 ms (some
+    // keys draw nothing where the short document ends).
     for (const char* key : {"\x1b[6~", "\x1b[6~", "\x1b[B", "\x1b[F", "\x1b[5~", "\x1b[A", "\x1b[H"}) {
         Keys(r, key);
-        quiet(150);
+        const auto sent = Clock::now();
+        Pump(r, t, 2000, [&r, sent] { return Clock::now() - std::max(sent, r.LastBytes) > std::chrono::milliseconds(80); });
     }
-    Keys(r, "\x1b");  // ESC alone, then the key that ends the farewell
-    quiet(600);
+    Keys(r, "\x1b");  // ESC alone, then the key that ends the farewell once it shows
+    EXPECT_TRUE(Pump(r, t, 5000, [&] { return BannerShown(t, rows); })) << "the farewell never showed";
     Keys(r, "\r");
     EXPECT_TRUE(Pump(r, t, 10000, [&r] { return r.Status >= 0; })) << "the reader did not end";
     if (r.Status < 0) {
         kill(r.Pid, SIGKILL);
         waitpid(r.Pid, &r.Status, 0);
     }
-    quiet(100);
+    Pump(r, t, 5000, [&r] { return r.Gone; });  // what it wrote as it ended
     close(r.Master);
     EXPECT_TRUE(WIFEXITED(r.Status) && WEXITSTATUS(r.Status) == 0) << "status " << r.Status;
 
@@ -411,10 +437,11 @@ TEST(StalledTerminal, TheLastWordsDoNotHoldTheRunsEnd)
         ScratchDir dir;
         WriteFile("Pelvan37.Dat", std::string(c.DataFile ? PELVAN37_EXPECTED_SIZE : 1000, 'x'));
         Reader r;
-        StartOnPty(r, 25);
+        // The bound shortened, as a test may: what is checked is that the run ends by it.
+        StartOnPty(r, 25, "300");
         ASSERT_GE(r.Pid, 0);
         Terminal t;
-        Pump(r, t, 800, [] { return false; });  // the banner
+        ASSERT_TRUE(Pump(r, t, 5000, [&t] { return BannerShown(t, 25); })) << "the banner never showed";
         ASSERT_LT(r.Status, 0) << "the reader ended during its banner";
         if (c.DataFile) {
             ASSERT_EQ(unlink("Pelvan37.Dat"), 0);

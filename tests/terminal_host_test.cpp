@@ -172,19 +172,27 @@ void ExpectGivenBack(const VtScreen& vt)
     EXPECT_EQ(vt.CursorCol(), 8) << "the shell's cursor is back";
 }
 
-void ExpectShows(const VtScreen& vt, const TerminalPicture& want, int originRow, int originCol)
+// The first cell where the terminal does not show `want` (placed at the origin), and how; empty
+// when it shows it all.
+std::string FirstDifference(const VtScreen& vt, const TerminalPicture& want, int originRow, int originCol)
 {
     for (int r = 0; r < TextRows; ++r)
         for (int c = 0; c < TextColumns; ++c) {
             VtCell got = vt.Cell(originRow + r, originCol + c);
             const TerminalCell& cell = want.Cells[r][c];
-            ASSERT_EQ(got.Glyph, cell.Glyph) << "row " << r << " col " << c;
-            ASSERT_EQ(got.Bg, cell.Bg) << "row " << r << " col " << c;
-            ASSERT_EQ(got.Blink, cell.Blink) << "row " << r << " col " << c;
-            if (cell.Fg != TerminalAnyFg) {
-                ASSERT_EQ(got.Fg, cell.Fg) << "row " << r << " col " << c;
-            }
+            const char* what = got.Glyph != cell.Glyph ? "glyph"
+                               : got.Bg != cell.Bg     ? "background"
+                               : got.Blink != cell.Blink ? "blink"
+                               : cell.Fg != TerminalAnyFg && got.Fg != cell.Fg ? "foreground"
+                                                                                : nullptr;
+            if (what) return "row " + std::to_string(r) + " col " + std::to_string(c) + ": another " + what;
         }
+    return "";
+}
+
+void ExpectShows(const VtScreen& vt, const TerminalPicture& want, int originRow, int originCol)
+{
+    EXPECT_EQ(FirstDifference(vt, want, originRow, originCol), "");
 }
 
 TerminalPicture PictureOf(uint8_t salt)
@@ -239,6 +247,7 @@ TEST(TerminalHost, DrawsThenGivesEverythingBackWithTheHeldMessage)
 TEST(TerminalHost, ARunTimeErrorOnAStalledTerminalStillEnds)
 {
     Child child = Spawn(80, 25, [](int report, int go) {
+        setenv("PELVAN37_TEST_LAST_WORDS_MS", "300", 1);  // the bound shortened, as a test may
         ShellPrompt();
         KnownScreen(2);
         if (!HostTerminalStart()) _exit(90);
@@ -498,7 +507,7 @@ TEST(TerminalHost, SleepEndsEarlyOnlyForNewInput)
 // skipped rather than queued, and once the terminal reads again it shows the latest screen.
 TEST(TerminalHost, ASlowTerminalSkipsFramesAndNeverFallsBehind)
 {
-    Child child = Spawn(80, 25, [](int report, int) {
+    Child child = Spawn(80, 25, [](int report, int go) {
         ShellPrompt();
         MachineReset();
         if (!HostTerminalStart()) _exit(90);
@@ -518,7 +527,8 @@ TEST(TerminalHost, ASlowTerminalSkipsFramesAndNeverFallsBehind)
         (void)!write(report, &count, sizeof count);
         KnownScreen(9);
         HostTerminalPresent();
-        HostTerminalSleepUntil(HostTerminalNow() + 1500000000LL);
+        // The host goes on sending as the terminal reads, until the test has seen the screen.
+        for (pollfd fd = {go, POLLIN, 0}; poll(&fd, 1, 0) == 0;) HostTerminalSleepUntil(HostTerminalNow() + 50000000LL);
         HostTerminalExit(0, EndKind::Exit);
     });
     VtScreen vt(25, 80);
@@ -532,8 +542,12 @@ TEST(TerminalHost, ASlowTerminalSkipsFramesAndNeverFallsBehind)
     }
     EXPECT_GE(steps, 95) << "1.5 s at 70 frames a second, whatever the terminal does";
     EXPECT_LE(steps, 110);
-    Pump(child, vt, 700, false);
-    ExpectShows(vt, PictureOf(9), 0, 0);
+    // Within the 0.7 s it was always given, now as soon as it shows.
+    const TerminalPicture latest = PictureOf(9);
+    for (auto until = Clock::now() + std::chrono::milliseconds(700); Clock::now() < until && FirstDifference(vt, latest, 0, 0) != "";)
+        Pump(child, vt, 20, false);
+    ExpectShows(vt, latest, 0, 0);
+    Tell(child.Go, 'g');
     Finish(child, vt);
     EXPECT_TRUE(WIFEXITED(child.Status) && WEXITSTATUS(child.Status) == 0);
     ExpectTermiosRestored(child);

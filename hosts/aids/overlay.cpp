@@ -9,6 +9,7 @@
 
 #include "../../platform/cp437.h"
 #include "../../platform/pc_keys.h"
+#include "../../platform/test_bounds.h"
 #include "../../platform/utf8.h"
 #include "help.h"
 
@@ -113,7 +114,7 @@ void Show(const HostFunctions& host)
 void SetNote(const HostFunctions& host, std::vector<uint8_t> note)
 {
     Note = std::move(note);
-    NoteDue = host.Now() + AidNoteNs;
+    NoteDue = host.Now() + AidNoteLastsNs();
     if (host.Note) host.Note(Utf8Of(Note).c_str());
 }
 
@@ -220,6 +221,12 @@ bool AidOverlayWants(const HostEvent& key)
 }
 
 int64_t AidOverlayDueAt() { return NoteDue; }
+
+int64_t AidNoteLastsNs()
+{
+    static const int64_t lasts = TestBoundMs("PELVAN37_TEST_NOTE_MS", AidNoteNs / 1000000) * 1000000;
+    return lasts;
+}
 
 void AidOverlayTick(const HostFunctions& host, int64_t now)
 {

@@ -47,8 +47,9 @@ bool AidOverlayWants(const HostEvent& key);
 int64_t AidOverlayDueAt();
 // Takes the note away once `now` has reached its time, telling the host.
 void AidOverlayTick(const HostFunctions& host, int64_t now);
-// How long a note stays (or until the next key).
+// How long a note stays (or until the next key); a test may shorten it with PELVAN37_TEST_NOTE_MS.
 constexpr int64_t AidNoteNs = 2500000000;
+int64_t AidNoteLastsNs();
 
 const HostOverlay& AidOverlayNow();
 // The text `n` and `N` find again, given by the command line (--find); a text the code page

@@ -13,10 +13,17 @@
 #include <cstdint>
 #include <string>
 
+#include "../../platform/test_bounds.h"
 #include "clock.h"
 
-// How long the program's last words may wait for a stalled terminal or pipe, all of them.
+// How long the program's last words may wait for a stalled terminal or pipe, all of them (a test
+// may shorten it with PELVAN37_TEST_LAST_WORDS_MS).
 constexpr int HeldStdoutLimitMs = 2000;
+inline int64_t HeldStdoutBoundMs()
+{
+    static const int64_t bound = TestBoundMs("PELVAN37_TEST_LAST_WORDS_MS", HeldStdoutLimitMs);
+    return bound;
+}
 
 inline int64_t HeldStdoutClockMs() { return HostMonotonicNs() / 1000000; }
 
@@ -30,7 +37,7 @@ inline int64_t& LastWordsGiveUpMs()
 
 inline void LastWordsStart()
 {
-    if (LastWordsGiveUpMs() < 0) LastWordsGiveUpMs() = HeldStdoutClockMs() + HeldStdoutLimitMs;
+    if (LastWordsGiveUpMs() < 0) LastWordsGiveUpMs() = HeldStdoutClockMs() + HeldStdoutBoundMs();
 }
 
 // Writes `bytes` to fd (standard output or error) within what is left of the last words' time;

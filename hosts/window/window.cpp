@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../platform/test_bounds.h"
 #include "../core/clock.h"
 #include "../core/held_stdout.h"
 #include "../core/input.h"
@@ -29,7 +30,9 @@ namespace {
 
 constexpr int64_t NsPerSecond = 1000000000;
 constexpr int64_t NsPerMs = 1000000;
-constexpr int DisplayTimeoutMs = 3000;  // a display that has not answered by then is not used
+// A display that has not answered by then is not used (a test may shorten it with
+// PELVAN37_TEST_DISPLAY_MS, taken up to the next second).
+constexpr int DisplayTimeoutMs = 3000;
 
 int64_t FramePeriodNs = 0;  // the least time between presents; 0: every change is shown
 int DisplayFd = -1;          // the X connection, slept on directly; -1 on other drivers
@@ -302,13 +305,14 @@ bool DisplayAnswers()
         leaveOutWayland = true;
     const bool waylandAsked = Names(drivers, "wayland") && !wayland.Socket.empty();
 
+    const int seconds = static_cast<int>((TestBoundMs("PELVAN37_TEST_DISPLAY_MS", DisplayTimeoutMs) + 999) / 1000);
     WindowDisplayAnswer xAnswer = WindowDisplayAnswer::Unreachable, waylandAnswer = WindowDisplayAnswer::Unreachable;
     std::thread waylandProbe;
-    if (waylandAsked) waylandProbe = std::thread([&] { waylandAnswer = WindowWaylandAnswers(wayland.Socket, DisplayTimeoutMs); });
-    if (x11) xAnswer = WindowDisplayAnswers(display, DisplayTimeoutMs);
+    if (waylandAsked) waylandProbe = std::thread([&] { waylandAnswer = WindowWaylandAnswers(wayland.Socket, seconds * 1000); });
+    if (x11) xAnswer = WindowDisplayAnswers(display, seconds * 1000);
     if (waylandProbe.joinable()) waylandProbe.join();
 
-    const std::string silent = "it did not answer within " + std::to_string(DisplayTimeoutMs / 1000) + " seconds";
+    const std::string silent = "it did not answer within " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
     bool leaveOutX11 = false;
     if (x11 && xAnswer == WindowDisplayAnswer::Silent) SayWhy(display, silent.c_str());
     if (x11 && xAnswer == WindowDisplayAnswer::Refused) SayWhy(display, "its number is not one this reader connects to");

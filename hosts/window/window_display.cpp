@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 
+#include "../../platform/test_bounds.h"
 #include "../core/clock.h"
 #include "../core/end_by_signal.h"
 #include "../core/wake.h"
@@ -23,7 +24,11 @@
 
 namespace {
 
-constexpr int StallSeconds = 3;  // how long an ending signal waits for the program to end by itself
+// How long an ending signal waits for the program to end by itself, in whole seconds (a test
+// may shorten it with PELVAN37_TEST_STALL_MS, taken up to the next second): read as the
+// handlers are set, never in them.
+constexpr int StallSeconds = 3;
+unsigned StallAlarmSeconds = StallSeconds;
 constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t Armed = 0;  // our alarm is set: a SIGALRM now means the run is stuck
@@ -34,7 +39,7 @@ void OnSignal(int sig)
 {
     HostNoteSignal(sig);
     Armed = 1;
-    alarm(StallSeconds);
+    alarm(StallAlarmSeconds);
 }
 
 // The signal came, the program did not end: it is stuck in a call to a display that no longer
@@ -202,6 +207,7 @@ bool WindowSignalsTake()
     HostGotBreak = 0;
     HostGotEnd = 0;
     Armed = 0;
+    StallAlarmSeconds = static_cast<unsigned>((TestBoundMs("PELVAN37_TEST_STALL_MS", StallSeconds * 1000) + 999) / 1000);
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     action.sa_flags = SA_RESTART;

@@ -48,5 +48,5 @@ endif()
 if(TARGET pelvan37 AND TARGET host_window)
   add_test(NAME aids_window_overlay
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/aids/overlay_window.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE})
-  set_tests_properties(aids_window_overlay PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
+  set_tests_properties(aids_window_overlay PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77 COST 9)  # among the longest: started early
 endif()

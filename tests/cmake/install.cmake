@@ -1,12 +1,12 @@
-# Installing: a build of its own installed into a scratch prefix and a DESTDIR, the installed
+# Installing: the suite's build installed into a scratch prefix and a DESTDIR, the installed
 # program run from another folder in tmux; and the executable stripped as Debian strips it, then
 # sealed again.
 if(TARGET pelvan37 AND TARGET host_terminal)
-  # The install builds a plain tree of its own: the sanitizer suite would only repeat it.
+  # The install is of a plain build: the sanitizer suite would only repeat it.
   if(NOT PELVAN37_SANITIZE)
     add_test(NAME install_e2e
-      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/install/install.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
-              ${CMAKE_CXX_COMPILER} ${PELVAN37_DATA_FILE} $<$<TARGET_EXISTS:foreign_module>:$<TARGET_FILE:foreign_module>>)
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/install/install.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${CMAKE_COMMAND}
+              ${PELVAN37_DATA_FILE} $<$<TARGET_EXISTS:foreign_module>:$<TARGET_FILE:foreign_module>>)
     set_tests_properties(install_e2e PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
   endif()
   add_test(NAME strip_seal_e2e

@@ -16,14 +16,15 @@ if(PELVAN37_CHROMIUM AND PELVAN37_CHROMEDRIVER AND PELVAN37_SELENIUM_FOUND AND N
   add_test(NAME web_e2e
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/web/page_test.py ${PELVAN37_WEB_PAGE}
             $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE})
-  set_tests_properties(web_e2e PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
+  # The page tests are the longest of the suite: started first when it runs in parallel.
+  set_tests_properties(web_e2e PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77 COST 10)
   # The reading aids: touch at a phone's size, the text layer, copy and find; their scenarios
   # shared out between three tests that run side by side.
   foreach(share 1 2 3)
     add_test(NAME web_aids_e2e.${share}
       COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/web/aids_test.py ${PELVAN37_WEB_PAGE}
               $<TARGET_FILE:pelvan37-sim> ${PELVAN37_DATA_FILE} ${share}/3)
-    set_tests_properties(web_aids_e2e.${share} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
+    set_tests_properties(web_aids_e2e.${share} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77 COST 10)
   endforeach()
 endif()
 

@@ -18,11 +18,14 @@ if(TARGET host_window)
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/copy.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE}
               $<TARGET_FILE:window_requestor>)
     set_tests_properties(window_copy PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
-    # The first window's size and place on small and large screens, with and without a window manager.
-    add_test(NAME window_fit
-      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/fit.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE}
-              ${PROJECT_BINARY_DIR}/packaging/org.pelvan37.reader.desktop)
-    set_tests_properties(window_fit PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
+    # The first window's size and place on small and large screens, with and without a window
+    # manager: one test a manager, each on X servers of its own, side by side.
+    foreach(manager none openbox twm)
+      add_test(NAME window_fit.${manager}
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/fit.sh $<TARGET_FILE:pelvan37> ${PELVAN37_DATA_FILE}
+                ${PROJECT_BINARY_DIR}/packaging/org.pelvan37.reader.desktop ${manager})
+      set_tests_properties(window_fit.${manager} PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
+    endforeach()
     # Without a terminal, a failed check is told in a box as well.
     add_test(NAME window_alert
       COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/alert.sh $<TARGET_FILE:pelvan37> ${PELVAN37_BUILD_DATA_DIR})
@@ -46,7 +49,7 @@ if(TARGET host_window)
     set_tests_properties(window_outside PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
     if(PELVAN37_SANITIZE)
       # System libraries behind SDL keep memory to the end; the full unwind finds their frames.
-      set_tests_properties(window_e2e window_faults.silent window_faults.signals window_faults.input window_copy window_outside window_fit window_alert window_environment PROPERTIES ENVIRONMENT
+      set_tests_properties(window_e2e window_faults.silent window_faults.signals window_faults.input window_copy window_outside window_fit.none window_fit.openbox window_fit.twm window_alert window_environment PROPERTIES ENVIRONMENT
         "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0")
     endif()
   endif()

@@ -21,20 +21,41 @@ run_reader() {
 
 "$bin" --contents > "$work/contents" || fail "--contents"
 [ "$(wc -l < "$work/contents")" -eq 18 ] || fail "--contents lists $(wc -l < "$work/contents") articles"
+# The articles' readers side by side, one session each in a folder of its own, on one server:
+# the first in the session "t" (which a failure shows), article K's in "aK".
+session() { if [ "$1" = 1 ]; then echo t; else echo "a$1"; fi; }
+pane() { tmux_do capture-pane -p -t "$(session "$1")"; }
 k=0
 while read -r number_given line title; do
   k=$((k + 1))
   [ "$number_given" = "$k" ] || fail "--contents numbers article $k as $number_given"
+  mkdir "$work/a$k"
+  cp "$work/Pelvan37.Dat" "$work/a$k/"
+  command="$(reader_command "$bin" --line $((line + 23)) 2\>err)"
+  if [ "$k" = 1 ]; then tmux_session 80 25 "$command" "$work/a1"
+  else tmux_do new-session -d -s "a$k" -x 80 -y 25 -c "$work/a$k" "$command"; fi
+done < "$work/contents"
+k=0
+while read -r number_given line title; do
+  k=$((k + 1))
+  fail_context="article $k"
+  wait_until 'pane $k | LC_ALL=C grep -q "$braille"' 10 "the title"
+  tmux_do send-keys -t "$(session $k)" Enter
+done < "$work/contents"
+k=0
+while read -r number_given line title; do
+  k=$((k + 1))
   number=$(printf '%02d' "$k")
   want=$((line + 23))
-  run_reader --line "$want"
-  keys Enter
-  wait_for "░ $number ░.*$title"
-  row 1 | grep -q "^█▓▒░ $number ░▒▓█  $title " || fail "article $number: the top row is '$(row 1)'"
-  [ "$(status_number)" = "$want" ] || fail "article $number: the status row reads $(status_number), want $want"
+  fail_context="article $number"
+  wait_until 'pane $k | LC_ALL=C grep -q -- "░ $number ░.*$title"' 10 "its heading"
+  pane "$k" | sed -n 1p | grep -q "^█▓▒░ $number ░▒▓█  $title " || fail "the top row is '$(pane "$k" | sed -n 1p)'"
+  shown=$(pane "$k" | sed -n 25p | cut -c2-6 | tr -d ' ')
+  [ "$shown" = "$want" ] || fail "the status row reads $shown, want $want"
   # The terminal keeps its own selection: the reader asks for no mouse reports.
-  [ "$(tmux -L "$sock" display-message -p -t t '#{mouse_any_flag}')" = 0 ] || fail "the reader asked the terminal for mouse reports"
+  [ "$(tmux_do display-message -p -t "$(session "$k")" '#{mouse_any_flag}')" = 0 ] || fail "the reader asked the terminal for mouse reports"
 done < "$work/contents"
+fail_context=""
 
 run_reader --article 18
 keys Enter

@@ -27,9 +27,10 @@ key Esc
 frames 100
 key Enter"; }
 
-# 80x25: the title, ended by `/`; three pages on.
+# 80x25: the title, ended by `/`; three pages on. A note stays 0.8 s instead of 2.5 (the bound
+# a test may shorten), so that the test sees it go sooner.
 simulate_top 48 page3
-start 80 25 "$(reader_command "$bin")"
+start 80 25 "$(reader_command PELVAN37_TEST_NOTE_MS=800 "$bin")"
 wait_banner
 own=$(title)
 keys /

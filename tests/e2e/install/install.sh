@@ -1,19 +1,19 @@
 #!/bin/sh
-# pelvan37 installed: a build of its own (configured for the default prefix) installed with
+# pelvan37 installed: the suite's build (configured for the default prefix) installed with
 # `cmake --install --prefix` into a scratch folder, then moved; stripped, into a DESTDIR with
-# another prefix. Every file where it belongs, the desktop entry, metadata and man page clean;
-# each installed program, started from /tmp, finds its issue and shows the title, pages and
-# ends with 0 in tmux. With FOREIGN_MODULE and Xvfb, a stray module beside the moved program
-# leaves the window to the one in the library folder. First, `make -n install` names no test
-# package and builds no tests; `make install` then `make uninstall` leave the prefix as it was.
-# usage: install.sh SOURCEDIR CMAKE CXX DATAFILE [FOREIGN_MODULE]
-src=$1 cmake=$2 cxx=$3 data=$4 foreign=${5:-}
+# another prefix. Every file where it belongs, and nothing of the tests the build also holds; the
+# desktop entry, metadata and man page clean; each installed program, started from /tmp, finds
+# its issue and shows the title, pages and ends with 0 in tmux. With FOREIGN_MODULE and Xvfb, a
+# stray module beside the moved program leaves the window to the one in the library folder.
+# First, `make -n install` names no test package and builds no tests; `make install` then `make
+# uninstall` leave the prefix as it was.
+# usage: install.sh SOURCEDIR BUILDDIR CMAKE DATAFILE [FOREIGN_MODULE]
+src=$1 build=$2 cmake=$3 data=$4 foreign=${5:-}
 . "$(dirname "$0")/../terminal/lib.sh"
 setup
 rm "$work/Pelvan37.Dat"
 id=org.pelvan37.reader
 prefix=$work/prefix
-build=$work/build
 t() { timeout 300 "$@"; }
 
 # `make install` installs the build's packages alone and builds no tests.
@@ -30,10 +30,11 @@ sys.exit(0 if run.get("PELVAN37_TESTS") == "OFF" and run.get("PELVAN37_BENCH") =
 PY
 fi
 
-t "$cmake" -S "$src" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPELVAN37_TESTS=OFF -DPELVAN37_BENCH=OFF > "$work/configure.log" 2>&1 ||
-  { cat "$work/configure.log" >&2; fail "configure"; }
-t "$cmake" --build "$build" -j "$(nproc)" > "$work/build.log" 2>&1 || { tail -40 "$work/build.log" >&2; fail "build"; }
+# The installs write their lists in the build: the lists it had before are put back at the end.
+for list in install_manifest.txt install_folders.txt; do
+  if [ -e "$build/$list" ]; then mv "$build/$list" "$work/kept-$list"; fi
+  at_exit "rm -f '$build/$list'; if [ -e '$work/kept-$list' ]; then mv '$work/kept-$list' '$build/$list'; fi"
+done
 t "$cmake" --install "$build" --prefix "$work/first" > /dev/null || fail "install"
 mv "$work/first" "$prefix"
 

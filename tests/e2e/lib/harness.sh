@@ -11,13 +11,27 @@ fail() {
   exit 1
 }
 
+# harness_clock sets $harness_now to the time since boot in hundredths of a second (the kernel's
+# clock, read without starting a process): the deadlines below are in seconds, however long each
+# try takes.
+harness_clock() {
+  read -r harness_up _ </proc/uptime
+  harness_now=$((${harness_up%.*}${harness_up#*.}))
+}
+
+# deadline_in SECONDS sets the deadline that before_deadline is true until, for a loop of its own.
+deadline_in() { harness_clock; harness_deadline=$((harness_now + $1 * 100)); }
+before_deadline() { harness_clock; [ "$harness_now" -lt "$harness_deadline" ]; }
+
 # wait_until COMMAND [SECONDS] [WHAT] runs the shell command until it succeeds, at most SECONDS
-# (default 10), then fails naming WHAT (default the command): no wait of a test is without an end.
+# (default 10) of the clock, then fails naming WHAT (default the command): no wait of a test is
+# without an end.
 wait_until() {
-  tries=$(( ${2:-10} * 20 ))
+  harness_clock
+  wait_until_end=$((harness_now + ${2:-10} * 100))
   while ! eval "$1" 2>/dev/null; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "waited ${2:-10} s for ${3:-$1}"
+    harness_clock
+    [ "$harness_now" -lt "$wait_until_end" ] || fail "waited ${2:-10} s for ${3:-$1}"
     sleep 0.05
   done
 }

@@ -32,11 +32,11 @@ start_xvfb() {
 # reader ended first (the script writes its exit status to $work/rc when it does).
 wait_for_window() {
   wid=""
-  i=0
+  deadline_in 10
   while [ -z "$wid" ]; do
-    i=$((i + 1)); [ $i -le 100 ] || fail "no window titled 'Vosk Pelvane-Dorix #37'"
+    before_deadline || fail "no window titled 'Vosk Pelvane-Dorix #37'"
     [ -s "$work/rc" ] && fail "pelvan37 ended before its window opened"
-    sleep 0.1
+    sleep 0.05
     wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) || true
   done
 }
@@ -44,10 +44,42 @@ wait_for_window() {
 # ended_within SECONDS: true once the reader has ended ($work/rc written), false if it is still
 # going after SECONDS.
 ended_within() {
-  i=0
+  deadline_in "$1"
   while [ ! -s "$work/rc" ]; do
-    i=$((i + 1)); [ $i -le $(($1 * 10)) ] || return 1
-    sleep 0.1
+    before_deadline || return 1
+    sleep 0.05
+  done
+}
+# window_colours prints, for a shot of the reader's window $wid, the strongly coloured pixels
+# (banner dots) and the pixels of the pager's green 00AA00: "COLOURED GREEN" ("0 0" with no shot).
+window_colours() {
+  t import -window "$wid" "$work/colours.png" 2>/dev/null || { echo "0 0"; return; }
+  t convert "$work/colours.png" -format %c histogram:info:- | awk '
+    match($0, /\( *[0-9]+, *[0-9]+, *[0-9]+/) {
+      s = substr($0, RSTART + 1, RLENGTH - 1); gsub(/ /, "", s); split(s, c, ",")
+      n = $1 + 0; r = c[1] + 0; g = c[2] + 0; b = c[3] + 0
+      hi = r; if (g > hi) hi = g; if (b > hi) hi = b
+      lo = r; if (g < lo) lo = g; if (b < lo) lo = b
+      if (r <= 8 && b <= 8 && g >= 162 && g <= 178) green += n
+      else if (hi - lo >= 60) colour += n
+    }
+    END { printf "%d %d\n", colour, green }'
+}
+# shows_within WHAT SECONDS: true once the window shows WHAT, a banner (300 coloured dots, under
+# 200 of the pager's green) or the pager (2,000 of its green); false when SECONDS pass first, or
+# when the reader ends ($work/rc written).
+shows_within() {
+  shows_want=$1
+  deadline_in "$2"
+  while :; do
+    set -- $(window_colours)
+    case $shows_want in
+      banner) [ "$1" -ge 300 ] && [ "$2" -lt 200 ] && return 0 ;;
+      pager) [ "$2" -ge 2000 ] && return 0 ;;
+    esac
+    [ -s "$work/rc" ] && return 1
+    before_deadline || return 1
+    sleep 0.05
   done
 }
 # press KEY: the key, as xdotool names it, to the reader's window $wid.

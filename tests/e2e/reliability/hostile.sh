@@ -69,7 +69,7 @@ for key in PgDn PgDn Down End PgUp Up Home; do
   [ "$(state)" = "$before" ] || fail "after $key: $(state), was $before"
 done
 tmux -L "$sock" send-keys -t t Escape
-sleep 0.5
+wait_until 'screen | LC_ALL=C grep -q "$braille"' 5 "the farewell"
 tmux -L "$sock" send-keys -t t Enter
 wait_until '[ -s "$work/status" ]'
 [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status")"

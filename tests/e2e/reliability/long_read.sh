@@ -14,7 +14,12 @@ stop_writer() { [ -n "$writer" ] && kill "$writer" 2>/dev/null; writer=; }
 at_exit stop_writer
 size=$(wc -c <"$data")
 
-for how in ESC TERM INT C-c hang-up; do
+# One way to end, in a subshell with a folder and a tmux server of its own: the five run side by
+# side, each waiting on its own reader.
+round() {
+  how=$1
+  tmux_base=$tmux_base-$(echo "$how" | tr -dc 'A-Za-z')
+  trap 'stop_writer; cleanup' EXIT
   start_reader longread
   tmux -L "$sock" send-keys -t t Enter
   wait_until 'on_screen "<-Line"'
@@ -56,5 +61,18 @@ for how in ESC TERM INT C-c hang-up; do
   fi
   stop_writer
   cleanup
+}
+
+rounds=""
+for how in ESC TERM INT C-c hang-up; do
+  ( round "$how" ) &
+  rounds="$rounds $!"
 done
+failed=0 skipped=0
+for p in $rounds; do
+  rc=0; wait "$p" || rc=$?
+  case $rc in 0) ;; 77) skipped=1 ;; *) failed=$((failed + 1)) ;; esac
+done
+[ "$failed" = 0 ] || { echo "FAIL: $failed of the five ways to end (see above)" >&2; exit 1; }
+[ "$skipped" = 0 ] || exit 77
 echo "long read: a file grown without end under the pager is read as it was; ESC, SIGTERM, SIGINT, Ctrl+C and a hang-up each ended the run at once"

@@ -97,11 +97,12 @@ run_one() {
   echo "$where $stopped $winched $resized ${step%:*}" >"$results/$run"
 }
 
-# Four runs at a time: each waits on its own reader, so their waits overlap.
+# Five runs at a time (two rounds of the default ten): each waits on its own reader, so their
+# waits overlap.
 run=1
 while [ "$run" -le "$runs" ]; do
   batch=""
-  for _ in 1 2 3 4; do
+  for _ in 1 2 3 4 5; do
     [ "$run" -le "$runs" ] || break
     ( run_one "$run" ) &
     batch="$batch $!"

@@ -45,10 +45,10 @@ round() {
     echo "/proc/PID/io cannot be read here"; exit 77
   fi
   wait_until 'wid=$(t xdotool search --onlyvisible --name "^Vosk Pelvane-Dorix #37$" | head -n 1); [ -n "$wid" ]' 10
-  sleep 1
+  shows_within banner 10 || fail "the title never showed"
   t xdotool windowfocus "$wid" 2>/dev/null || true
   t xdotool key --clearmodifiers Return
-  sleep 1  # the pager's first page
+  shows_within pager 5 || fail "the pager's first page never showed"
   [ ! -s "$work/rc" ] || fail "ended before the pager"
   : > "$work/run/Pelvan37.Dat"
   truncate -s 200M "$work/run/Pelvan37.Dat"
@@ -60,7 +60,9 @@ round() {
   read=$(( $(read_so_far) - first ))
   [ "$read" -lt $((size * 50)) ] || fail "read $read bytes of the grown file for two pages"
   case $how in
-    ESC) t xdotool key --clearmodifiers Escape; sleep 0.5; t xdotool key --clearmodifiers Return ;;
+    ESC) t xdotool key --clearmodifiers Escape
+         shows_within banner 5 || fail "the farewell never showed"
+         t xdotool key --clearmodifiers Return ;;
     SIGTERM) kill -s TERM "$pid" ;;
     Ctrl+C) t xdotool key --clearmodifiers ctrl+c ;;
   esac

@@ -134,6 +134,19 @@ expect_snapshot() {
     END { exit bad > 0 }' "$work/got-sgr" >&2 || fail "colours of snapshot $1"
 }
 
+# await_snapshot NAME [ROWS]: waits (at most 5 s) for the screen's text to be snapshot NAME's,
+# then checks it whole, colours too, as expect_snapshot does (which shows what differs).
+await_snapshot() {
+  await_rows=${2:-25}
+  snapshot_rows "$1" | head -"$await_rows" | cut -f1 > "$work/await-text"
+  deadline_in 5
+  until screen | head -"$await_rows" | sed 's/ *$//' | cmp -s - "$work/await-text"; do
+    before_deadline || break
+    sleep 0.05
+  done
+  expect_snapshot "$@"
+}
+
 # The reader's end: its exit status $1, and the terminal settings as they were.
 expect_end() {
   wait_file "$work/status" 10

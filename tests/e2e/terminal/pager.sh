@@ -15,8 +15,7 @@ keys Enter
 wait_for '<-Line'
 expect_snapshot first
 keys End
-sleep 0.5
-expect_snapshot end
+await_snapshot end
 keys Escape
 wait_banner
 keys Enter

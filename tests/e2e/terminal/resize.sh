@@ -38,11 +38,12 @@ tmux -L "$sock" resize-window -t t -x 80 -y 25
 wait_for '<-Line' 5
 expect_snapshot moved
 tmux -L "$sock" resize-window -t t -x 100 -y 31
-sleep 0.5
 snapshot_rows moved | cut -f1 > "$work/want-text"
 # Centred: 3 rows above, 10 columns left of the 80x25 picture.
-screen | sed -n '4,28p' | LC_ALL=C sed 's/^          //; s/ *$//' > "$work/got-text"
-cmp -s "$work/want-text" "$work/got-text" || { diff "$work/want-text" "$work/got-text" >&2 || true; fail "not the moved page, centred"; }
+centred() { screen | sed -n '4,28p' | LC_ALL=C sed 's/^          //; s/ *$//' > "$work/got-text"; cmp -s "$work/want-text" "$work/got-text"; }
+deadline_in 5
+until centred; do before_deadline || break; sleep 0.05; done
+centred || { diff "$work/want-text" "$work/got-text" >&2 || true; fail "not the moved page, centred"; }
 [ -z "$(screen | sed -n '1,3p' | tr -d ' ')" ] || fail "rows above the picture are not blank"
 keys Escape
 wait_banner

@@ -20,11 +20,11 @@ wait_banner
 keys Enter
 wait_for "$(snapshot_rows first | sed -n 24p | cut -f1 | cut -c1-30)" 5
 expect_snapshot first 24
-[ "$(title)" = "pelvan37 - line $first" ] || fail "title '$(title)', want the line number $first"
+# The title comes in a write of its own, which may follow the screen's.
+wait_until '[ "$(title)" = "pelvan37 - line $first" ]' 5 "the title to read the line number $first"
 keys End
-sleep 0.5
-expect_snapshot end 24
-[ "$(title)" = "pelvan37 - line $end" ] || fail "title '$(title)', want the line number $end"
+await_snapshot end 24
+wait_until '[ "$(title)" = "pelvan37 - line $end" ]' 5 "the title to read the line number $end"
 keys Escape
 wait_banner
 [ "$(title)" = "$own" ] || fail "the title was not given back for the farewell: $(title)"

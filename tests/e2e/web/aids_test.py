@@ -24,7 +24,7 @@ import re
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from page_test import check, decode_png, run_page_tests, same_picture  # noqa: E402
+from page_test import check, decode_png, run_page_tests  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -118,7 +118,7 @@ def rows(page):
 def same_screen(page, expected, name):
     """The canvas and the text layer both show what the simulator showed."""
     picture, text = expected[name]
-    same_picture(page.canvas(), picture, name)
+    page.shows(picture, name)
     got = rows(page)
     if check(len(got) == 25, "%s: the text layer has %d rows" % (name, len(got))):
         wrong = [i for i in range(25) if got[i] != text[i].rstrip(" ")]
@@ -406,7 +406,7 @@ def bad_addresses(page, url, expected):
         page.settle(page.press(Keys.ENTER), "the page after the title of " + name)
         check(status_number(page) == line, "%s: the status row reads %s, not %d" % (name, status_number(page), line))
         if line in (23, 4745):
-            same_picture(page.canvas(), expected["first" if line == 23 else "end"][0], name)
+            page.shows(expected["first" if line == 23 else "end"][0], name)
 
 
 def bad_values_live(page, url, expected):
@@ -422,13 +422,14 @@ def bad_values_live(page, url, expected):
         page.d.execute_script("location.hash = arguments[0]", hash_value)
         page.wait("document.getElementById('note').textContent || document.getElementById('live').textContent == 'not found'",
                   "a note for " + hash_value[:20])
-    for field, value, says in (("line", "9" * 10000000, "at most 12 digits"), ("find", "a" * 10000000, "longer than a line")):
-        page.d.execute_script("const f = document.getElementById(arguments[0]); f.value = arguments[1]; f.form.requestSubmit()",
-                              field, value)
+    # The 10 MB are made in the page, not sent through the driver.
+    for field, digit, says in (("line", "9", "at most 12 digits"), ("find", "a", "longer than a line")):
+        page.d.execute_script("const f = document.getElementById(arguments[0]); f.value = arguments[1].repeat(10000000);"
+                              "f.form.requestSubmit()", field, digit)
         note = page.d.find_element("id", "note").text
         check(says in note and len(note) < 200, "10 MB in the %s field: the note reads %r" % (field, note[:200]))
     check(page.status("state") == "waiting", "after the bad values the reader is %s" % page.status("state"))
-    same_picture(page.canvas(), expected["first"][0], "the first page after bad values by hashchange")
+    page.shows(expected["first"][0], "the first page after bad values by hashchange")
     page.d.find_element("id", "glass").click()
     page.settle(page.press(Keys.PAGE_DOWN), "the page after PgDn, after the bad values")
     same_screen(page, expected, "pgdn")
@@ -640,7 +641,7 @@ def phone_comfort(page, url, expected):
         zoomed = screen_box(page)
         check(zoomed[2] > 2 * width, "two fingers spread 80 to 200 px made the screen %g px wide, not over %g" % (zoomed[2], 2 * width))
         check(page.d.execute_script("return visualViewport.scale") == 1, "the zoom scaled the whole page")
-        same_picture(page.canvas(), expected["article12"][0], "the zoomed screen's canvas")
+        page.shows(expected["article12"][0], "the zoomed screen's canvas")
         idle = page.status("idle")
         touch(page, [(middle[0], middle[1] + 80), (middle[0], middle[1] + 20), (middle[0], middle[1] - 60)])
         page.settle(idle, "the page after a swipe on the zoomed screen")
@@ -772,8 +773,8 @@ def coming_back(page, url, expected):
 def main():
     def scenarios(path, url, work, expected):
         # In an order that shares the longest out evenly between three tests.
-        for scenario in (bad_addresses, bad_values_live, finding, phone, desktop, links, reading_aloud, copies,
-                         phone_comfort, contents_by_keyboard, coming_back):
+        for scenario in (bad_addresses, bad_values_live, finding, desktop, links, phone, copies, coming_back,
+                         phone_comfort, reading_aloud, contents_by_keyboard):
             yield scenario.__name__, functools.partial(scenario, url=url, expected=expected)
         yield "states", functools.partial(states, url=url, expected=expected, path=path, work=work)
     run_page_tests(__doc__, "pelvan37-aids-", simulator, scenarios, "the page's reading aids passed every check")

@@ -7,6 +7,7 @@ usage: page_test.py PAGE SIMULATOR DATAFILE"""
 import base64
 import functools
 import gzip
+import hashlib
 import http.server
 import os
 import shutil
@@ -74,6 +75,17 @@ window.__keys = [];
 window.addEventListener('keydown', (e) => window.__keys.push([e.code, e.defaultPrevented]));
 """
 
+# The canvas's size and the SHA-256 of its RGB bytes, row by row, as decode_png gives them; null
+# where the page has no SubtleCrypto.
+CANVAS_DIGEST = """
+const done = arguments[0], c = document.getElementById('screen');
+const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data, rgb = new Uint8Array(rgba.length / 4 * 3);
+for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) { rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2]; }
+if (!(globalThis.crypto && crypto.subtle)) done(null);
+else crypto.subtle.digest('SHA-256', rgb).then((h) => done([c.width, c.height,
+  [...new Uint8Array(h)].map((b) => b.toString(16).padStart(2, '0')).join('')]), () => done(null));
+"""
+
 failures = []
 
 
@@ -111,6 +123,16 @@ class Page:
     def canvas(self):
         url = self.d.execute_script("return document.getElementById('screen').toDataURL('image/png')")
         return decode_png(base64.b64decode(url.split(",", 1)[1]))
+
+    def shows(self, expected, name):
+        """The canvas is the picture `expected`, pixel for pixel: their RGB bytes' SHA-256 (the
+        canvas's taken in the page) are the same; when they are not, the whole canvas is fetched
+        to say where they differ."""
+        width, height, rows = expected
+        digest = self.d.execute_async_script(CANVAS_DIGEST)
+        if digest == [width, height, hashlib.sha256(b"".join(rows)).hexdigest()]:
+            return True
+        return same_picture(self.canvas(), expected, name)
 
     def console_errors(self):
         return [e["message"] for e in self.d.get_log("browser") if e["level"] == "SEVERE"]
@@ -184,13 +206,14 @@ def banner_moves(page, what):
 
 
 def steps_after_hiding(page):
-    """The page hidden behind another tab for 2 s, then shown: the column steps it took while
-    hidden, and in its first 0.3 s back. A banner that comes back goes on at its pace; it does
-    not catch up on the steps it missed."""
+    """The page hidden behind another tab for 1 s (70 steps' time, more than twice what the
+    check allows), then shown: the column steps it took while hidden, and in its first 0.3 s
+    back. A banner that comes back goes on at its pace; it does not catch up on the steps it
+    missed."""
     ours = page.d.current_window_handle
     before = page.d.execute_script("return pelvan37.bannerSteps()")
     page.d.switch_to.new_window("tab")
-    time.sleep(2)
+    time.sleep(1)
     page.d.close()
     page.d.switch_to.window(ours)
     back = page.d.execute_script("return document.visibilityState === 'visible' && pelvan37.bannerSteps()")
@@ -212,9 +235,9 @@ def walk(page, url, expected):
     check(back <= 30, "back from a hidden tab (%d steps while hidden) the title took %d column steps in 0.3 s: "
           "it caught up in a burst" % (hidden, back))
     page.settle(page.press(Keys.ENTER), "the first page")
-    same_picture(page.canvas(), expected["first"], "first page")
+    page.shows(expected["first"], "first page")
     page.settle(page.press(Keys.ARROW_DOWN), "the page after Down")
-    same_picture(page.canvas(), expected["down"], "after Down")
+    page.shows(expected["down"], "after Down")
 
     page.d.execute_script("window.__calls.timers = 0; window.__calls.frames = 0;")
     frames = page.status("frames")
@@ -233,16 +256,16 @@ def walk(page, url, expected):
             page.wait("(document.fullscreenElement && document.fullscreenElement.id) == %s" % (
                 "'monitor'" if wanted else "null"), "full screen %s by %s" % ("on" if wanted else "off", way))
     page.d.find_element("id", "glass").click()
-    same_picture(page.canvas(), expected["down"], "after full screen on and off")
+    page.shows(expected["down"], "after full screen on and off")
 
     page.settle(page.press(Keys.PAGE_DOWN), "the page after PgDn")
-    same_picture(page.canvas(), expected["pgdn"], "after PgDn")
+    page.shows(expected["pgdn"], "after PgDn")
     canvas = page.d.find_element("id", "screen")
     for delta, name in ((100, "wheel"), (-100, "pgdn")):
         idle = page.status("idle")
         ActionChains(page.d).scroll_from_origin(ScrollOrigin.from_element(canvas), 0, delta).perform()
         page.settle(idle, "the page after a wheel notch")
-        same_picture(page.canvas(), expected[name], "after a wheel notch of %d" % delta)
+        page.shows(expected[name], "after a wheel notch of %d" % delta)
     # A flick of 500 notches moves no further than the keys the PC holds (15 and 64 behind them),
     # as in the window: the simulator's 79 Downs.
     idle = page.status("idle")
@@ -250,7 +273,7 @@ def walk(page, url, expected):
     page.d.execute_script("document.getElementById('text').dispatchEvent("
                           "new WheelEvent('wheel', {deltaY: 50000, cancelable: true, bubbles: true}))")
     page.settle(idle, "the page after 500 wheel notches")
-    same_picture(page.canvas(), expected["flood"], "after 500 wheel notches")
+    page.shows(expected["flood"], "after 500 wheel notches")
     keys = [k for k in page.d.execute_script("return window.__keys") if not k[0].startswith(("Alt", "Control", "Shift"))]
     check(keys and all(prevented for _, prevented in keys), "the browser kept its own action for %s" % keys)
 
@@ -282,7 +305,7 @@ def break_and_again(page, url, expected):
     page.wait("pelvan37.mode === 19 && pelvan37.state === 'running'", "the title after Start again")
     page.d.find_element("id", "glass").click()
     page.settle(page.press(Keys.ENTER), "the first page of the second run")
-    same_picture(page.canvas(), expected["first"], "first page of the second run")
+    page.shows(expected["first"], "first page of the second run")
 
 
 def runtime_error(page, url, expected):
@@ -378,9 +401,18 @@ def run_page_tests(usage, prefix, simulate, scenarios, passed):
         sys.exit(77)
     work = tempfile.mkdtemp(prefix=prefix)
     driver = None
+    # The browser starts while the simulator runs.
+    started = {}
+    browser = threading.Thread(target=lambda: started.update(driver=start_browser(work)), daemon=True)
+    browser.start()
     try:
-        expected = simulate(sim, data, work)
-        driver = start_browser(work)
+        try:
+            expected = simulate(sim, data, work)
+        finally:
+            browser.join()
+        driver = started.get("driver")
+        if driver is None:
+            raise SystemExit("the browser did not start")
         page = Page(driver)
         for index, (name, call) in enumerate(scenarios(path, "file://" + path, work, expected)):
             if index % shares != share - 1:

@@ -32,7 +32,7 @@ cp "$data" "$work/run/Pelvan37.Dat"
 ) </dev/null >/dev/null 2>&1 &
 window_up() { wid=$(t xdotool search --onlyvisible --name '^Vosk Pelvane-Dorix #37$' 2>/dev/null | head -n 1) && [ -n "$wid" ]; }
 wait_until window_up 10 "a window titled 'Vosk Pelvane-Dorix #37'"
-sleep 0.5
+shows_within banner 10 || fail "the title never showed"
 t xdotool windowfocus "$wid" 2>/dev/null || true
 t xdotool key --clearmodifiers Return
 

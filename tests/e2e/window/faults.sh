@@ -40,31 +40,9 @@ start() {
 }
 # A digest of what the window shows.
 shot() { t import -window "$wid" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
-# await WHAT: waits up to 10 seconds for the window to show the pager (its green 00AA00 text on
-# 2,000 pixels) or a banner (300 strongly coloured dots, under 200 of that green).
-await() {
-  i=0
-  while :; do
-    set -- $(t import -window "$wid" png:- 2>/dev/null | t convert png:- -format %c histogram:info:- 2>/dev/null | awk '
-      match($0, /\( *[0-9]+, *[0-9]+, *[0-9]+/) {
-        s = substr($0, RSTART + 1, RLENGTH - 1); gsub(/ /, "", s); split(s, c, ",")
-        n = $1 + 0; r = c[1] + 0; g = c[2] + 0; b = c[3] + 0
-        hi = r; if (g > hi) hi = g; if (b > hi) hi = b
-        lo = r; if (g < lo) lo = g; if (b < lo) lo = b
-        if (r <= 8 && b <= 8 && g >= 162 && g <= 178) green += n
-        else if (hi - lo >= 60) colour += n
-      }
-      END { printf "%d %d\n", colour, green }')
-    case $want in
-      pager) [ "${2:-0}" -ge 2000 ] && return ;;
-      banner) [ "${1:-0}" -ge 300 ] && [ "${2:-0}" -lt 200 ] && return ;;
-    esac
-    i=$((i + 1)); [ $i -le 40 ] || fail "the $want never showed"
-    sleep 0.25
-  done
-}
-await_pager() { want=pager await; }
-await_farewell() { want=banner await; }
+# The window shows the pager, or the farewell banner, within 10 seconds.
+await_pager() { shows_within pager 10 || fail "the pager never showed ($(window_colours))"; }
+await_farewell() { shows_within banner 10 || fail "the banner never showed ($(window_colours))"; }
 # Waits up to 5 seconds for the picture to settle, and prints its digest.
 settled() {
   a=$(shot); i=0
@@ -90,7 +68,9 @@ start_xvfb 1024x768x24
 if part silent; then
   # 1. A display that never answers: no terminal to fall back on either (a session of its own,
   # no controlling terminal), so the run must give up on the display and end with 1, saying why.
-  # Each case runs in the background, all of them side by side.
+  # Each case runs in the background, all of them side by side, with the display's bound
+  # shortened from 3 s to 1, as a test may.
+  export PELVAN37_TEST_DISPLAY_MS=1000
   "$silent" </dev/null >"$work/fake" 2>/dev/null &
   fake=$!
   for _ in $(seq 50); do [ -s "$work/fake" ] && break; sleep 0.1; done
@@ -166,12 +146,12 @@ if part silent; then
     name=$(basename "$said" .said)
     fail_context=$name
     [ "$(cat "$work/cases/$name.rc")" = 1 ] || fail "exit code $(cat "$work/cases/$name.rc") after the silent display, not 1"
-    grep -qx "pelvan37: no window on the display $(cat "$said"): it did not answer within 3 seconds" "$work/cases/$name.err" ||
+    grep -qx "pelvan37: no window on the display $(cat "$said"): it did not answer within 1 second" "$work/cases/$name.err" ||
       fail "no reason given for leaving the display $(cat "$said"): $(cat "$work/cases/$name.err")"
   done
   fail_context=""
   wait_until 't xdotool search --onlyvisible --pid "$beside" >/dev/null' 5 "the window on $DISPLAY beside the silent Wayland socket"
-  grep -qx "pelvan37: no window on the display wayland-0: it did not answer within 3 seconds" "$work/cases/beside-x.err" ||
+  grep -qx "pelvan37: no window on the display wayland-0: it did not answer within 1 second" "$work/cases/beside-x.err" ||
     fail "no reason given for leaving the Wayland socket beside $DISPLAY: $(cat "$work/cases/beside-x.err")"
   kill "$beside"
   if [ -n "$sock" ]; then
@@ -201,9 +181,10 @@ fi
 if part signals; then
   # 2. The X server stops mid-run: SIGTERM ends the run within a few seconds, as SIGTERM does;
   # and on a live display SIGTERM, SIGHUP and SIGALRM end it at once.
-  start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
+  # The wait for the stuck call shortened from 3 s to 1, as a test may.
+  start "PELVAN37_HOST=window PELVAN37_TEST_STALL_MS=1000" "</dev/null >/dev/null 2>'$work/stderr'"
   wait_for_window
-  sleep 0.5
+  shows_within banner 5 || fail "the title never showed"
   kill -STOP "$xvfb"
   sleep 0.5
   kill -TERM "$(cat "$work/pid")"
@@ -221,21 +202,62 @@ if part signals; then
 fi
 
 if part input; then
+  # beside NAME: runs the function NAME in a subshell beside the rest of this part, with a folder
+  # (holding the document) and an X server of its own; its pid joins $beside.
+  beside=""
+  at_exit 'for p in $beside; do kill "$p" 2>/dev/null; done'
+  beside() {
+    (
+      outer=$work work=$work/$1 xvfb="" fail_context=$1
+      trap 'set +e; [ -s "$work/pid" ] && kill -KILL "$(cat "$work/pid")" 2>/dev/null; xvfb_end' EXIT
+      trap 'exit 1' INT TERM HUP
+      mkdir -p "$work/run"
+      cp "$outer/run/Pelvan37.Dat" "$work/run/"
+      start_xvfb 1024x768x24
+      "$1"
+    ) &
+    beside="$beside $!"
+  }
+
   # 3. Standard error closed: it is /dev/null while the run goes, the BEL on the first page
   # rings, and ESC then a key end the run with 0.
-  start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>&-"
-  wait_for_window
-  err=$(readlink "/proc/$(cat "$work/pid")/fd/2" || true)
-  [ "$err" = /dev/null ] || fail "standard error of the run is '$err', not /dev/null"
-  press space
-  await_pager
-  press Escape
-  await_farewell
-  press Return
-  ended_within 5 || fail "the run with standard error closed did not end after ESC and a key"
-  [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc") with standard error closed, not 0"
+  stderr_closed() {
+    start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>&-"
+    wait_for_window
+    err=$(readlink "/proc/$(cat "$work/pid")/fd/2" || true)
+    [ "$err" = /dev/null ] || fail "standard error of the run is '$err', not /dev/null"
+    press space
+    await_pager
+    press Escape
+    await_farewell
+    press Return
+    ended_within 5 || fail "the run with standard error closed did not end after ESC and a key"
+    [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc") with standard error closed, not 0"
+  }
+  beside stderr_closed
 
-  # 4. The wheel: each notch down is one Down, each notch up one Up.
+  # 5. The program records its window module's digest: a copy of both in a folder of their own
+  # opens its window; with one byte of the module changed, no window: the reason, and exit 1.
+  module_seal() {
+    mkdir "$work/copy"
+    cp "$bin" "$(dirname "$bin")/pelvan37-window.so" "$work/copy/"
+    bin=$work/copy/pelvan37
+    start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
+    wait_for_window
+    kill -TERM "$(cat "$work/pid")"
+    ended_within 5 || fail "the copied program did not end on SIGTERM"
+    module=$work/copy/pelvan37-window.so
+    at=$(($(wc -c <"$module") / 2))
+    byte=$(dd if="$module" bs=1 skip=$at count=1 2>/dev/null | od -An -tu1 | tr -d ' ')
+    printf "\\$(printf '%03o' $(((byte + 1) % 256)))" | dd of="$module" bs=1 seek=$at conv=notrunc 2>/dev/null
+    start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
+    ended_within 10 || fail "the altered module kept the run going"
+    [ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") with an altered module, not 1"
+    grep -q "pelvan37-window.so is not the window module this pelvan37 was built with" "$work/stderr" || fail "no word of the altered module"
+  }
+  beside module_seal
+
+  # 4. The wheel, here while the others run beside: each notch down is one Down, each notch up one Up.
   start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
   wait_for_window
   press space
@@ -256,23 +278,6 @@ if part input; then
   press Return
   ended_within 5 || fail "the wheel run did not end"
   [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc") after the wheel run, not 0"
-
-  # 5. The program records its window module's digest: a copy of both in a folder of their own
-  # opens its window; with one byte of the module changed, no window: the reason, and exit 1.
-  mkdir "$work/copy"
-  cp "$bin" "$(dirname "$bin")/pelvan37-window.so" "$work/copy/"
-  bin=$work/copy/pelvan37
-  start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
-  wait_for_window
-  kill -TERM "$(cat "$work/pid")"
-  ended_within 5 || fail "the copied program did not end on SIGTERM"
-  module=$work/copy/pelvan37-window.so
-  at=$(($(wc -c <"$module") / 2))
-  byte=$(dd if="$module" bs=1 skip=$at count=1 2>/dev/null | od -An -tu1 | tr -d ' ')
-  printf "\\$(printf '%03o' $(((byte + 1) % 256)))" | dd of="$module" bs=1 seek=$at conv=notrunc 2>/dev/null
-  start "PELVAN37_HOST=window" "</dev/null >/dev/null 2>'$work/stderr'"
-  ended_within 10 || fail "the altered module kept the run going"
-  [ "$(cat "$work/rc")" = 1 ] || fail "exit code $(cat "$work/rc") with an altered module, not 1"
-  grep -q "pelvan37-window.so is not the window module this pelvan37 was built with" "$work/stderr" || fail "no word of the altered module"
+  for p in $beside; do wait "$p" || fail "a part beside the wheel failed (see above)"; done
 fi
 echo "ok ($phase): silent displays left within the bound; SIGTERM on a stopped display; stderr closed; the wheel; the module's seal"

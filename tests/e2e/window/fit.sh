@@ -3,9 +3,10 @@
 # with each one installed here (openbox names its frame, twm does not), and with a panel taken
 # out of the usable area: the frame lies inside the usable area and the inside is 4:3, 960x720
 # where that fits; the window carries the issue's icon and the class its desktop entry names.
-# usage: fit.sh PELVAN37 DATAFILE DESKTOP-ENTRY
+# MANAGER (none, openbox or twm) tries that one alone, so that the three run side by side.
+# usage: fit.sh PELVAN37 DATAFILE DESKTOP-ENTRY [MANAGER]
 set -eu
-bin=$1 data=$2 entry=$3
+bin=$1 data=$2 entry=$3 only=${4:-}
 case $bin in /*) ;; *) bin=$(pwd)/$bin ;; esac
 . "$(dirname "$0")/../lib/harness.sh"
 make_work fit
@@ -16,7 +17,14 @@ mkdir "$work/run"
 cp "$data" "$work/run/Pelvan37.Dat"
 managers=none
 for wm in openbox twm; do command -v "$wm" >/dev/null && managers="$managers $wm"; done
-[ "$managers" != none ] || echo "no window manager installed (openbox, twm): tried without one only"
+if [ -n "$only" ]; then
+  case " $managers " in *" $only "*) managers=$only ;; *) echo "$only is not installed"; exit 77 ;; esac
+else
+  [ "$managers" != none ] || echo "no window manager installed (openbox, twm): tried without one only"
+fi
+# A manager's settings and state are the test's own, apart from any other test's manager.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_CACHE_HOME="$work/home/cache" XDG_DATA_HOME="$work/home/data"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 
 # geometry WINDOW prints "X Y W H" of the window, X and Y on the screen.
 geometry() {
@@ -46,8 +54,10 @@ try() {
   if [ "$wm" != none ]; then
     "$wm" >"$work/wm.log" 2>&1 &
     wmpid=$!
-    # openbox names itself on the root once it manages the screen; twm is given a moment.
-    if [ "$wm" = openbox ]; then wait_until 't xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' 10 "openbox to start"; else sleep 1; fi
+    # openbox names itself on the root once it manages the screen; twm makes its own windows
+    # (its menus and boxes, children of the root) as it starts.
+    if [ "$wm" = openbox ]; then wait_until 't xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' 10 "openbox to start"
+    else wait_until '[ "$(t xwininfo -root -children | grep -c "^ *0x")" -gt 0 ]' 10 "$wm to start"; fi
   fi
   top=0
   if [ "$panel" -gt 0 ]; then
@@ -90,5 +100,5 @@ for wm in $managers; do
   try 1280x800 "$wm" 960
   try 1920x1080 "$wm" 960
 done
-try 1024x768 none max 40
+case " $managers " in *" none "*) try 1024x768 none max 40 ;; esac
 echo "window fit: ok"

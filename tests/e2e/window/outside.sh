@@ -67,7 +67,7 @@ start_xvfb 1280x1024x24
 fail_context="full screen"
 start
 press Return
-sleep 1
+shows_within pager 5 || fail "the pager never showed"
 before=$(geometry)
 press alt+Return
 await_geometry "0 0 1280 1024" "after Alt+Enter"
@@ -83,7 +83,7 @@ set -- $(lit)
 [ "$3" -ge "$x" ] && [ "$4" -ge "$y" ] && [ $(($3 + $1)) -le $((x + w)) ] && [ $(($4 + $2)) -le $((y + h)) ] &&
   [ "$2" -ge $((h - 64)) ] || fail "back from full screen the picture lies at $*, not in the window at $before"
 press Escape
-sleep 0.5
+shows_within banner 5 || fail "the farewell never showed"
 press Return
 ended_within 5 || fail "the run did not end after ESC and a key"
 [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc"), not 0"
@@ -112,7 +112,7 @@ ended_within 5 || fail "the failure banner did not end on a key"
 # 3. The window destroyed by another client: the run ends as when it is closed, in one line.
 fail_context="window destroyed"
 start
-sleep 0.5
+shows_within banner 5 || fail "the title never showed"
 t xdotool windowclose "$wid"
 ended_within 5 || fail "the run went on after its window was destroyed"
 [ "$(cat "$work/rc")" = 255 ] || fail "exit code $(cat "$work/rc") after the window was destroyed, not 255"
@@ -122,7 +122,7 @@ ended_within 5 || fail "the run went on after its window was destroyed"
 # 4. The display lost: the same end, and the same one line.
 fail_context="display lost"
 start
-sleep 0.5
+shows_within banner 5 || fail "the title never showed"
 kill "$xvfb"
 xvfb=""
 ended_within 5 || fail "the run went on after its display went away"

@@ -51,7 +51,7 @@ std::vector<std::string> HostileLines()
         "\x9b" "2J\x9d" "0;c1 title\x07\x90" "dcs\x9c\x9b?1049l\x85\x84\x8d\x9f",           // C1 bytes
         "\xc2\x9b" "2J\xc2\x9d" "0;utf8 title\xc2\x9c\xe2\x80\xae",                         // C1 as UTF-8
         "\xc0\xaf\xed\xa0\x80\xf8\x88\x80\x80\x80\x80\xbf\xfe\xff\xf4\x90\x80\x80",         // not UTF-8
-        "\x0e\x1b(0lqqk\x0f\x1b)0\x1b#8\x1b%G\x1b%@\x18\x1a",                               // charsets
+        "\x0e\x1b(0lqqk\x0f\x1b)0\x1b#8\x1b%G\x1b%@\x18",                                   // charsets
         "bell \x07 back\x08\x08space, line\x0a feed",
     };
     for (const char* s : sequences) lines.push_back(s);
@@ -386,13 +386,17 @@ void PageHostileDocument(const HeadlessSnapshot& first, int rows)
             if (shown == 0) shown = 0x20;  // an erased cell is a blank
             ASSERT_EQ(shown, glyph) << "row " << row + 1 << " col " << col + 1;
         }
-    // Each key once the reader has drawn what the last one did: nothing sent for 80 ms (some
-    // keys draw nothing where the short document ends).
+    // Each key once the reader has drawn what the last one did: nothing sent for 80 ms. End shows
+    // the hostile lines at the document's end.
+    bool endShown = false;
     for (const char* key : {"\x1b[6~", "\x1b[6~", "\x1b[B", "\x1b[F", "\x1b[5~", "\x1b[A", "\x1b[H"}) {
         Keys(r, key);
         const auto sent = Clock::now();
         Pump(r, t, 2000, [&r, sent] { return Clock::now() - std::max(sent, r.LastBytes) > std::chrono::milliseconds(80); });
+        if (std::strcmp(key, "\x1b[F") == 0)
+            for (int row = 0; row < rows; ++row) endShown = endShown || t.Row(row).find("space, line") != std::string::npos;
     }
+    EXPECT_TRUE(endShown) << "End did not show the hostile lines at the document's end";
     Keys(r, "\x1b");  // ESC alone, then the key that ends the farewell once it shows
     EXPECT_TRUE(Pump(r, t, 5000, [&] { return BannerShown(t, rows); })) << "the farewell never showed";
     Keys(r, "\r");

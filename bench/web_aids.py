@@ -79,7 +79,9 @@ next();
 METRICS = ("TaskDuration", "ScriptDuration", "RecalcStyleDuration", "LayoutDuration")
 
 
-def browser(work):
+def browser(work, source=COUNT_CALLS, metrics=True):
+    """Headless Chromium with `source` run in every page before its own scripts, and its
+    Performance metrics on when `metrics`."""
     options = webdriver.ChromeOptions()
     for arg in ("--headless=new", "--no-first-run", "--disable-background-networking", "--disable-component-update",
                 "--disable-sync", "--disable-gpu", "--disable-quic", "--window-size=1280,900",
@@ -89,9 +91,14 @@ def browser(work):
         options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"), options=options)
     driver.set_script_timeout(300)
-    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": COUNT_CALLS})
-    driver.execute_cdp_cmd("Performance.enable", {})
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+    if metrics:
+        driver.execute_cdp_cmd("Performance.enable", {})
     return driver
+
+
+def spread(values):
+    return "%.3f ms (%.3f to %.3f)" % (statistics.median(values), min(values), max(values))
 
 
 def metrics(driver):

@@ -16,7 +16,7 @@ import shutil
 import statistics
 import tempfile
 
-from web_aids import METRICS, PRESSES, WAITING, browser, metrics, per_present, wait_for
+from web_aids import METRICS, PRESSES, WAITING, browser, metrics, per_present, spread, wait_for
 
 # Each match alone in the issue, one early and one near its end (not on the last page, where a PgDn
 # would show nothing new); and a text of two matches as far apart, for Next again with the field as it is.
@@ -62,10 +62,6 @@ def finds(driver, count, texts=TEXTS):
     if any(a == b for a, b in zip(pages, pages[1:])):
         raise SystemExit("web_find: a find did not move the page: " + " ".join(pages))
     return figures
-
-
-def spread(values):
-    return "%.3f ms (%.3f to %.3f)" % (statistics.median(values), min(values), max(values))
 
 
 def main():

@@ -32,8 +32,7 @@ import tempfile
 import time
 import urllib.request
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+from web_aids import browser, spread
 
 # The categories DevTools' Performance panel records (less its JavaScript sampler).
 CATEGORIES = ("devtools.timeline,disabled-by-default-devtools.timeline,disabled-by-default-devtools.timeline.frame,"
@@ -85,20 +84,6 @@ let left = count;
   }, 0);
 })();
 """
-
-
-def browser(work):
-    options = webdriver.ChromeOptions()
-    for arg in ("--headless=new", "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", "--disable-gpu", "--disable-quic", "--window-size=1280,900",
-                "--user-data-dir=" + os.path.join(work, "profile")):
-        options.add_argument(arg)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
-    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"), options=options)
-    driver.set_script_timeout(300)
-    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": LAYER_OUT})
-    return driver
 
 
 class DevTools:
@@ -266,10 +251,6 @@ def rounds(count, measure_one, sides=(True, False)):
     return results
 
 
-def spread(values):
-    return "%.3f ms (%.3f to %.3f)" % (statistics.median(values), min(values), max(values))
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("page", nargs="?", default="build-web/index.html")
@@ -277,7 +258,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=7)
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="pelvan37-present-bench-")
-    driver = browser(work)
+    driver = browser(work, LAYER_OUT, metrics=False)
     try:
         print("load %s at the start" % " ".join("%.2f" % x for x in os.getloadavg()))
         driver.get("file://" + os.path.abspath(args.page))

@@ -56,6 +56,26 @@ std::string ScriptKey(const HostEvent& key)
     return "";
 }
 
+// The status row's number on the screen the simulator shows at the snapshot "there" of `script`,
+// run over the shipped issue to its end.
+int32_t StatusThere(const std::string& script)
+{
+    WriteFile(DataName, ShippedIssue());
+    SimOptions options;
+    options.Script = script;
+    SimResult result;
+    std::string error;
+    if (!SimRun(options, &result, &error)) {
+        ADD_FAILURE() << error;
+        return -1;
+    }
+    EXPECT_EQ(result.End, "exit");
+    for (const HeadlessSnapshot& s : HeadlessSnapshots())
+        if (s.Name == "there") return StatusNumber(s);
+    ADD_FAILURE() << "no snapshot";
+    return -1;
+}
+
 }  // namespace
 
 TEST(Contents, EveryArticleHeadingIsAtItsLine)
@@ -102,18 +122,7 @@ TEST(GoTo, KeysMakeTheStatusRowReadTheLine)
         for (int i = 0; i < count; ++i) script += ScriptKey(keys[static_cast<std::size_t>(i)]);
         // Each key takes one redraw, a retrace or so of the clock: the snapshot waits for them all.
         script += "frames 600\nsnap there\nkey Esc\nframes 10\nkey Enter\n";
-        WriteFile(DataName, ShippedIssue());
-        SimOptions options;
-        options.Script = script;
-        SimResult result;
-        std::string error;
-        ASSERT_TRUE(SimRun(options, &result, &error)) << error;
-        EXPECT_EQ(result.End, "exit");
-        const HeadlessSnapshot* there = nullptr;
-        for (const HeadlessSnapshot& s : HeadlessSnapshots())
-            if (s.Name == "there") there = &s;
-        ASSERT_NE(there, nullptr);
-        EXPECT_EQ(StatusNumber(*there), c.Shown);
+        EXPECT_EQ(StatusThere(script), c.Shown);
     }
 }
 
@@ -142,17 +151,7 @@ TEST(GoTo, KeysFromThePageShownWhenFewer)
         script += "frames 600\n";
         for (int i = 0; i < count; ++i) script += ScriptKey(keys[static_cast<std::size_t>(i)]);
         script += "frames 600\nsnap there\nkey Esc\nframes 10\nkey Enter\n";
-        WriteFile(DataName, ShippedIssue());
-        SimOptions options;
-        options.Script = script;
-        SimResult result;
-        std::string error;
-        ASSERT_TRUE(SimRun(options, &result, &error)) << error;
-        const HeadlessSnapshot* there = nullptr;
-        for (const HeadlessSnapshot& s : HeadlessSnapshots())
-            if (s.Name == "there") there = &s;
-        ASSERT_NE(there, nullptr);
-        EXPECT_EQ(StatusNumber(*there), ClampStatusLine(c.Asked));
+        EXPECT_EQ(StatusThere(script), ClampStatusLine(c.Asked));
     }
 }
 

@@ -9,6 +9,7 @@ bin=$(realpath "$1")
 data=$(realpath "$2")
 runs=${3:-11}
 . "$(dirname "$0")/../tests/e2e/lib/harness.sh"
+. "$(dirname "$0")/key_timing.sh"
 make_work find
 cp "$data" "$work/Pelvan37.Dat"
 cd "$work"
@@ -21,12 +22,7 @@ measure() {
   (sleep 0.8; printf '\r'; sleep 0.4; printf '/'; sleep 0.2; printf '%s' "$1"; sleep 0.3; printf '\r'; sleep 0.7) |
     TERM=xterm-256color PELVAN37_HOST=terminal timeout -s INT 2.8 \
     script -q -B io -T timing -m advanced -c "$bin" >/dev/null 2>&1 || true
-  awk '$1 == "H" { next }
-       { t += $2 }
-       $1 == "I" { k = t; last = 0; n = 0; next }
-       k && $1 == "O" && t - last < 0.2 { last = t; n += $3 }
-       k && !last && $1 == "O" { last = t; n += $3 }
-       END { if (k && last) printf "%.2f %d\n", (last - k) * 1000, n }' timing
+  key_to_output timing last
 }
 
 i=0
@@ -36,6 +32,5 @@ while [ "$i" -lt "$runs" ]; do
   measure "zqxjq" >> missed
 done
 [ -s found ] && [ -s missed ] || fail "no run wrote anything after the Enter"
-median() { sort -n "$1" | awk '{ v[NR] = $1; b[NR] = $2 } END { printf "%.2f ms (max %.2f, %d runs; %d bytes written after the key)", v[int((NR + 1) / 2)], v[NR], NR, b[int((NR + 1) / 2)] }'; }
 echo "Enter -> the last page's match (/last scroller): $(median found)"
 echo "Enter -> not found (/zqxjq):                      $(median missed)"

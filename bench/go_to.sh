@@ -9,6 +9,7 @@ bin=$(realpath "$1")
 data=$(realpath "$2")
 runs=${3:-11}
 . "$(dirname "$0")/../tests/e2e/lib/harness.sh"
+. "$(dirname "$0")/key_timing.sh"
 make_work goto
 cp "$data" "$work/Pelvan37.Dat"
 cd "$work"
@@ -20,12 +21,7 @@ measure() {
   rm -f io timing
   (sleep 0.8; printf '\r'; sleep 0.7) | TERM=xterm-256color PELVAN37_HOST=terminal timeout -s INT 1.6 \
     script -q -B io -T timing -m advanced -c "$bin $*" >/dev/null 2>&1 || true
-  awk '$1 == "H" { next }
-       { t += $2 }
-       $1 == "I" && !k { k = t; next }
-       k && $1 == "O" && t - last < 0.2 { last = t; n += $3 }
-       k && !last && $1 == "O" { last = t; n += $3 }
-       END { if (k && last) printf "%.2f %d\n", (last - k) * 1000, n }' timing
+  key_to_output timing first
 }
 
 i=0
@@ -35,6 +31,5 @@ while [ "$i" -lt "$runs" ]; do
   measure --line 4745 >> goto
 done
 [ -s plain ] && [ -s goto ] || fail "no run wrote a page after the key"
-median() { sort -n "$1" | awk '{ v[NR] = $1; b[NR] = $2 } END { printf "%.2f ms (max %.2f, %d runs; %d bytes written after the key)", v[int((NR + 1) / 2)], v[NR], NR, b[int((NR + 1) / 2)] }'; }
 echo "key -> first page:              $(median plain)"
 echo "key -> line 4745 (--line 4745): $(median goto)"

@@ -45,7 +45,7 @@ Object.defineProperty(CharacterData.prototype, 'data', {
 # for the frame that shows its picture to be drawn. The script is told when the program waits
 # rather than polling for it: polls would be counted as the page's work, and more of them the
 # longer a frame takes.
-WAITING = """
+IDLE_WAITERS = """
 if (!window.__idleWaiters) {  // told when the program begins waiting, instead of polling for it
   let idle = pelvan37.idle;
   window.__idleWaiters = [];
@@ -54,6 +54,8 @@ if (!window.__idleWaiters) {  // told when the program begins waiting, instead o
     set(value) { idle = value; for (const waiter of window.__idleWaiters.splice(0)) waiter(); },
   });
 }
+"""
+WAITING = IDLE_WAITERS + """
 // Calls `then` once the program waits again and the frame that shows its new picture is drawn.
 function settled(then) {
   const frames = pelvan37.frames;

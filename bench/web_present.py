@@ -32,7 +32,7 @@ import tempfile
 import time
 import urllib.request
 
-from web_aids import browser, spread
+from web_aids import IDLE_WAITERS, browser, spread
 
 # The categories DevTools' Performance panel records (less its JavaScript sampler).
 CATEGORIES = ("devtools.timeline,disabled-by-default-devtools.timeline,disabled-by-default-devtools.timeline.frame,"
@@ -44,14 +44,7 @@ KEYS = """
 const [count, keys, out, mark, done] = arguments;  // out: the ids taken out of the layout
 for (const id of ['text', 'live']) document.getElementById(id).style.display = out.includes(id) ? 'none' : '';
 window.__layerOut = out.includes('text');
-if (!window.__idleWaiters) {  // told when the program begins waiting, instead of polling for it
-  let idle = pelvan37.idle;
-  window.__idleWaiters = [];
-  Object.defineProperty(pelvan37, 'idle', {
-    get() { return idle; },
-    set(value) { idle = value; for (const waiter of window.__idleWaiters.splice(0)) waiter(); },
-  });
-}
+""" + IDLE_WAITERS + """
 let left = count, turn = 0;
 function next() {
   if (left-- === 0) return setTimeout(done, 50);

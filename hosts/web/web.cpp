@@ -111,7 +111,7 @@ MovedRows RowsToMove(int64_t frame, int first, int last)
     int cursorThen = CursorShape(shown.CursorStart, shown.CursorEnd).Visible && VgaCursorOn(then) ? shown.CursorRow : -1;
     int cursorNow = CursorShape(Machine.CursorStart, Machine.CursorEnd).Visible && VgaCursorOn(frame) ? Machine.CursorRow : -1;
     auto plain = [](const TextCell* cells) { return std::none_of(cells, cells + TextColumns, [](TextCell c) { return c.Attr & 0x80; }); };
-    MovedRows best;
+    MovedRows best{first, 0, 0};  // none: the rows from `first` on are all rendered
     for (int shift : {1, -1})
         for (int row = first, run = 0; row <= last; ++row) {
             int from = row + shift;
@@ -136,11 +136,11 @@ void Draw(int64_t frame)
         height = GraphicsHeight;
         if (!GraphicsChange(&dirty)) dirty = {0, 0, GraphicsWidth, GraphicsHeight};
         VgaRenderGraphicsRows(Machine, FrameBuffer, dirty.Y, dirty.H, Pixels.data());
+        WebRgbaRows(Pixels.data(), Rgba.data(), width, dirty.X, dirty.Y, dirty.W, dirty.H);
     } else {
-        int first = 0, last = TextRows - 1;
-        if (TextChange(frame, &first, &last)) {
-            dirty = last < first ? Rect{0, 0, 0, 0} : Rect{0, first * 16, TextDotsWide, (last - first + 1) * 16};
-        }
+        int first = 0, last = TextRows - 1;  // the whole screen when the canvas holds another mode
+        const bool textShown = TextChange(frame, &first, &last);
+        dirty = last < first ? Rect{0, 0, 0, 0} : Rect{0, first * 16, TextDotsWide, (last - first + 1) * 16};
         // Rendered straight in the canvas's byte order.
         static const auto colours = [] {
             std::array<uint32_t, 16> rgb, rgba;
@@ -148,22 +148,18 @@ void Draw(int64_t frame)
             WebRgbaRows(rgb.data(), rgba.data(), 16, 0, 0, 16, 1);
             return rgba;
         }();
-        if (dirty.H > 0) {
-            int first = dirty.Y / 16, last = first + dirty.H / 16 - 1;
-            MovedRows moved = Shown.Screen().Valid && Shown.Screen().Mode == VideoModeText ? RowsToMove(frame, first, last) : MovedRows{};
+        if (first <= last) {
+            MovedRows moved = textShown ? RowsToMove(frame, first, last) : MovedRows{first, 0, 0};
             constexpr int RowDots = 16 * TextDotsWide;
             if (moved.Count > 0)
                 std::memmove(Rgba.data() + moved.First * RowDots, Rgba.data() + (moved.First + moved.Shift) * RowDots,
                              sizeof(uint32_t) * RowDots * moved.Count);
-            int end = moved.First + moved.Count;
-            if (moved.Count == 0) VgaRenderTextRows(Machine, frame, first, last - first + 1, Rgba.data(), colours.data());
-            else {
-                if (moved.First > first) VgaRenderTextRows(Machine, frame, first, moved.First - first, Rgba.data(), colours.data());
-                if (end <= last) VgaRenderTextRows(Machine, frame, end, last - end + 1, Rgba.data(), colours.data());
-            }
+            // The rows above and below the moved ones are rendered.
+            const int end = moved.First + moved.Count;
+            if (moved.First > first) VgaRenderTextRows(Machine, frame, first, moved.First - first, Rgba.data(), colours.data());
+            if (end <= last) VgaRenderTextRows(Machine, frame, end, last - end + 1, Rgba.data(), colours.data());
         }
     }
-    if (Machine.VideoMode == VideoModeGraphics) WebRgbaRows(Pixels.data(), Rgba.data(), width, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebShow(reinterpret_cast<const uint8_t*>(Rgba.data()), width, height, dirty.X, dirty.Y, dirty.W, dirty.H);
     WebMirrorText();
     Shown.Drawn(frame);

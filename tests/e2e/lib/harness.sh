@@ -55,6 +55,25 @@ make_work() {
   at_exit "rm -rf '$work'"
 }
 
+# side_by_side WHAT FUNCTION ARG... runs FUNCTION ARG for every ARG at once, each in a subshell,
+# and waits for them all: fails naming how many of WHAT failed, exits 77 when one was skipped.
+side_by_side() {
+  side_what=$1 side_function=$2
+  shift 2
+  side_pids=""
+  for side_arg in "$@"; do
+    ( "$side_function" "$side_arg" ) &
+    side_pids="$side_pids $!"
+  done
+  side_failed=0 side_skipped=0
+  for side_pid in $side_pids; do
+    side_rc=0; wait "$side_pid" || side_rc=$?
+    case $side_rc in 0) ;; 77) side_skipped=1 ;; *) side_failed=$((side_failed + 1)) ;; esac
+  done
+  [ "$side_failed" = 0 ] || { echo "FAIL: $side_failed of $side_what (see above)" >&2; exit 1; }
+  [ "$side_skipped" = 0 ] || exit 77
+}
+
 # alone_copy PROGRAM FOLDER copies the program into $work/alone/bin, away from the issue the
 # build stages at its install place (FOLDER), and sets $alone to the copy and $alone_folder to
 # the (missing) folder the copy looks in instead.

@@ -63,16 +63,5 @@ round() {
   cleanup
 }
 
-rounds=""
-for how in ESC TERM INT C-c hang-up; do
-  ( round "$how" ) &
-  rounds="$rounds $!"
-done
-failed=0 skipped=0
-for p in $rounds; do
-  rc=0; wait "$p" || rc=$?
-  case $rc in 0) ;; 77) skipped=1 ;; *) failed=$((failed + 1)) ;; esac
-done
-[ "$failed" = 0 ] || { echo "FAIL: $failed of the five ways to end (see above)" >&2; exit 1; }
-[ "$skipped" = 0 ] || exit 77
+side_by_side "the five ways to end" round ESC TERM INT C-c hang-up
 echo "long read: a file grown without end under the pager is read as it was; ESC, SIGTERM, SIGINT, Ctrl+C and a hang-up each ended the run at once"

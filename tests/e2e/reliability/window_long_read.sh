@@ -78,16 +78,5 @@ round() {
   pid=
 }
 
-rounds=""
-for how in ESC SIGTERM Ctrl+C; do
-  ( round "$how" ) &
-  rounds="$rounds $!"
-done
-failed=0 skipped=0
-for p in $rounds; do
-  rc=0; wait "$p" || rc=$?
-  case $rc in 0) ;; 77) skipped=1 ;; *) failed=$((failed + 1)) ;; esac
-done
-[ "$failed" = 0 ] || { echo "FAIL: $failed of the three ways to end (see above)" >&2; exit 1; }
-[ "$skipped" = 0 ] || exit 77
+side_by_side "the three ways to end" round ESC SIGTERM Ctrl+C
 echo "window long read: a file grown without end is read as it was; ESC, SIGTERM and Ctrl+C each ended the run at once"
